@@ -457,6 +457,7 @@ void DesignerWindow::onMouse(wxMouseEvent &e)
         SetFocus();
         /* the drag's motions and release come through the form */
         form_->beginObjectDrag(this);
+        form_->notePress(this, e);
         Refresh();
     } else if (e.GetEventType() == wxEVT_MOTION) {
         if (o->pressed) /* a motion the form's capture did not take */

@@ -218,6 +218,28 @@ void FormPanel::endObjectDrag(DesignerWindow *w)
     SetCursor(wxNullCursor);
 }
 
+void FormPanel::notePress(DesignerWindow *w, const wxMouseEvent &e)
+{
+    pressed_ = w;
+    pressedAt_ = e.GetTimestamp();
+    pressedPoint_ = w->ClientToScreen(e.GetPosition());
+}
+
+DesignerWindow *FormPanel::secondPressOf(const wxMouseEvent &e) const
+{
+    auto *w = static_cast<DesignerWindow *>(pressed_.get());
+    if (!w || !w->GetRect().Contains(e.GetPosition()))
+        return nullptr;
+    int time = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
+    int dx = wxSystemSettings::GetMetric(wxSYS_DCLICK_X), dy = wxSystemSettings::GetMetric(wxSYS_DCLICK_Y);
+    long gap = e.GetTimestamp() - pressedAt_;
+    wxPoint d = ClientToScreen(e.GetPosition()) - pressedPoint_;
+    if (gap < 0 || gap > (time > 0 ? time : 400) || std::abs(d.x) > (dx > 0 ? dx : 4) ||
+        std::abs(d.y) > (dy > 0 ? dy : 4))
+        return nullptr;
+    return w;
+}
+
 void FormPanel::onMouse(wxMouseEvent &e)
 {
     FormEditor &f = studio->form;
@@ -226,6 +248,12 @@ void FormPanel::onMouse(wxMouseEvent &e)
         return;
     }
     if (e.GetEventType() == wxEVT_LEFT_DOWN) {
+        if (DesignerWindow *w = secondPressOf(e)) {
+            pressed_ = nullptr;
+            f.current = w->object;
+            studio->runEventsDialog();
+            return;
+        }
         SetFocus();
         f.formPress(e.GetX(), e.GetY(), e.ControlDown());
         if (!HasCapture())

@@ -12,6 +12,7 @@
 #define QEN_STUDIO_FRAME_H
 
 #include <wx/propgrid/propgrid.h>
+#include <wx/weakref.h>
 #include <wx/wx.h>
 
 #include <memory>
@@ -59,9 +60,19 @@ class FormPanel : public wxPanel {
        exact however far the object's own window has moved meanwhile. */
     void beginObjectDrag(DesignerWindow *w);
     void endObjectDrag(DesignerWindow *w);
+    /* An object's press (its time and screen point): the display sends a
+       second press that comes while the form still has the mouse for the
+       first one's drag (a busy studio) to the form, where it is the
+       object's double click when it is soon enough, near enough and on
+       the object. */
+    void notePress(DesignerWindow *w, const wxMouseEvent &e);
 
   private:
     DesignerWindow *dragged_ = nullptr;
+    wxWeakRef<wxWindow> pressed_;
+    long pressedAt_ = 0;
+    wxPoint pressedPoint_;
+    DesignerWindow *secondPressOf(const wxMouseEvent &e) const;
     void onPaint(wxPaintEvent &);
     void onMouse(wxMouseEvent &);
     void onKeyUp(wxKeyEvent &);

@@ -21,6 +21,28 @@ def highlighter(s):
     return ints(s, "bbhighlighter")
 
 
+# the gaps between two screenshots of the blink, which turns every 200 ms:
+# on a loaded display a screenshot alone can take about one period or two,
+# and gaps that differ keep the shots from meeting the same phase each time
+SHOT_GAPS = (0.05, 0.13, 0.21, 0.29)
+
+
+def blink_colours(q, nx, ny, timeout=60):
+    """The colours the node at (nx, ny) showed in screenshots taken until it
+    showed both yellow and blue, or for timeout seconds."""
+    colours, end, k = set(), time.time() + timeout, 0
+    while len(colours) < 2 and time.time() < end:
+        shot = q.shot("highlight-%d" % k)
+        px3 = q.pixels(shot, nx - 1, ny - 1, 3, 3)
+        if sum(1 for c in px3 if near(c, YELLOW, 40)) >= 5:
+            colours.add("yellow")
+        if sum(1 for c in px3 if near(c, BLUE, 40)) >= 5:
+            colours.add("blue")
+        time.sleep(SHOT_GAPS[k % len(SHOT_GAPS)])
+        k += 1
+    return colours
+
+
 def body(exe, source, artifacts, started):
     config, work = scratch(artifacts)
     path = os.path.join(work, "facility.vrl")
@@ -63,17 +85,7 @@ def body(exe, source, artifacts, started):
     # screenshots, blue in others
     s = q.wait("a highlighted node drawn", lambda s: highlighter(s)[9] >= 0)
     nx, ny = highlighter(s)[9:11]
-    colours = set()
-    for k in range(8):
-        shot = q.shot("highlight-%d" % k)
-        px3 = q.pixels(shot, nx - 1, ny - 1, 3, 3)
-        if sum(1 for c in px3 if near(c, YELLOW, 40)) >= 5:
-            colours.add("yellow")
-        if sum(1 for c in px3 if near(c, BLUE, 40)) >= 5:
-            colours.add("blue")
-        if len(colours) == 2:
-            break
-        time.sleep(0.09)
+    colours = blink_colours(q, nx, ny)
     check(colours == {"yellow", "blue"}, "the node at %d,%d branching on %s blinks: %s" % (nx, ny, chosen, colours))
     # Pause again continues: the highlight and the list go while the search runs
     q.click(px, py)

@@ -16,7 +16,7 @@ import struct
 import subprocess
 import time
 
-from qen_driver import FRAME, TIMEOUT, check, Failure, main, Qen, quit_cleanly, scratch, sh
+from qen_driver import FRAME, TIMEOUT, check, Failure, file_dialog_path, main, Qen, quit_cleanly, scratch, sh
 
 
 def wait_window(q, name, present=True, timeout=TIMEOUT):
@@ -46,22 +46,12 @@ def save_bim(q, work, name, shot):
         except Failure:
             pass
     wait_window(q, "^Save .BIM file$", timeout=1)
-    time.sleep(0.5)
-    # a loaded display may lose the name typed as the chooser appears, or
-    # give Return to the chooser's completion: while the chooser is still
-    # shown and nothing is written, the name is typed over and confirmed again
-    for attempt in range(4):
-        if os.path.exists(saved) or (attempt > 0 and not q.windows("^Save .BIM file$")):
-            break
-        q.focus("^Save .BIM file$")
-        q.key("ctrl+a")
-        q.type(name)
-        if attempt == 0 and shot:
-            q.shot("save-bim")
-        q.key("Return")
-        end = time.time() + TIMEOUT / 4
-        while time.time() < end and not os.path.exists(saved):
-            time.sleep(0.2)
+    # the name typed into the chooser's field, read back before Return and
+    # typed over while the chooser stays (file_dialog_path)
+    file_dialog_path(q, "Save .BIM file", name, label="save-bim" if shot else None)
+    end = time.time() + TIMEOUT
+    while time.time() < end and not os.path.exists(saved):
+        time.sleep(0.2)
     check(os.path.exists(saved), "no compiled model %s" % saved)
     wait_window(q, "^Save .BIM file$", present=False)
     return saved

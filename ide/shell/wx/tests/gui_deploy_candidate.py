@@ -28,9 +28,7 @@ def deploy_candidate(q):
     else:
         s = q.wait("the deployment options", lambda s: "deploydialog" in s, timeout=1)
     q.shot("deploy-options")
-    q.focus("^Deployment$")
-    q.key("Escape")
-    q.wait("the deployment options closed", lambda s: "deploydialog" not in s)
+    q.press_until("^Deployment$", "Escape", "the deployment options closed", lambda s: "deploydialog" not in s)
     return s["deploydialog"]
 
 
@@ -44,8 +42,8 @@ def body(exe, source, artifacts, started):
 
     q.menu_until_window(["alt+o", "m"], MATRIX_DIALOG)
     q.shot("matrix-dialog")
-    q.key("Escape")
-    q.wait("the matrix dialog closed", lambda s: "Optimize a matrix from a file|" not in s["dialogs"])
+    q.press_until(MATRIX_DIALOG, "Escape", "the matrix dialog closed",
+                  lambda s: "Optimize a matrix from a file|" not in s["dialogs"])
 
     q.focus(FRAME, small=False)
     q.key("alt+f")

@@ -8,7 +8,7 @@ sorts by a click on a column header."""
 import math
 import os
 
-from qen_driver import FRAME, check, Failure, main, Qen, quit_cleanly, rect, run_key, scratch, sh
+from qen_driver import FRAME, TIP_REST, check, Failure, main, Qen, quit_cleanly, rect, resting_points, run_key, scratch, sh
 
 MODEL = """model Assist
   uses "vltrns"
@@ -211,18 +211,21 @@ def body(exe, source, artifacts, started):
     q.key("Home")
     s = q.wait("caret on the assignment", lambda s: s["curline"].strip() == "shipment_total := 7")
     x, y, h = [int(v) for v in s["caretpoint"].split()]
-    q.sh_mouse(x + 20, y + h // 2)
-    s = q.wait("the value of shipment_total", lambda s: s["hovertip"] == "shipment_total integer  7", timeout=15)
-    png = q.shot("hover-value")
+    s = q.move_until("the value of shipment_total", lambda s: s["hovertip"] == "shipment_total integer  7",
+                     resting_points(x + 20, y + h // 2), step=TIP_REST)
+
     # the picture of an integer on its white square before the first line
-    hx, hy = rect(s, "hoverrect")[:2]
-    px = q.pixels(png, hx + 2, hy + 2, 15, 14)
-    check(len([p for p in px if min(p) > 245]) > 20 and any(min(p) < 120 for p in px),
-          "the kind's picture at the pop-up's corner: %s" % px[:20])
+    def no_picture(png, s):
+        hx, hy = rect(s, "hoverrect")[:2]
+        px = q.pixels(png, hx + 2, hy + 2, 15, 14)
+        if len([p for p in px if min(p) > 245]) > 20 and any(min(p) < 120 for p in px):
+            return ""
+        return "no kind's picture at the pop-up's corner: %s" % px[:20]
+    q.shot_until("hover-value", no_picture)
     # moving the mouse away closes it
     e = rect(s, "editor")
-    q.sh_mouse(e[0] + e[2] - 40, e[1] + e[3] - 40)
-    q.wait("the value closed", lambda s: s["hovertip"] == "")
+    q.move_until("the value closed", lambda s: s["hovertip"] == "",
+                 [(e[0] + e[2] - 40, e[1] + e[3] - 40), (e[0] + e[2] - 42, e[1] + e[3] - 40)])
     # the entities pane lists the model's entities
     s = q.wait("the entity tree", lambda s: "|Primitives@" in s["entitytree"] and ".Main Problem@" in s["entitytree"])
     item = [i for i in s["entitytree"].split("|") if i.startswith("Primitives@")][0]
@@ -256,8 +259,8 @@ def body(exe, source, artifacts, started):
     q.shot("entity-pictures")
     item = [i for i in s["entitytree"].split("|") if i.startswith("..shipment_total@")][0]
     x, y, w, h = [int(v) for v in item.split("@")[1].split(",")]
-    q.sh_mouse(x + w // 2, y + h // 2)
-    q.wait("the value tip of shipment_total", lambda s: s["entitytip"] == "shipment_total|integer||7")
+    q.move_until("the value tip of shipment_total", lambda s: s["entitytip"] == "shipment_total|integer||7",
+                 resting_points(x + w // 2, y + h // 2), step=TIP_REST)
     s = q.wait("the tree", lambda s: "|..Demand@" in s["entitytree"])
     tree = s["entitytree"].split("|")
     # a double click on the array opens its table

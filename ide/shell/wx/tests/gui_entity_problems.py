@@ -7,7 +7,7 @@ recent entities with its picture, and the solution navigator shows the run's sto
 solution with its buttons off."""
 import os
 
-from qen_driver import FRAME, check, Failure, main, Qen, quit_cleanly, run_key, scratch
+from qen_driver import FRAME, TIP_REST, check, Failure, main, Qen, quit_cleanly, resting_points, run_key, scratch
 
 MODEL = """model Problems
   uses "vltrns"
@@ -107,8 +107,8 @@ def body(exe, source, artifacts, started):
     s = q.wait("z shown", lambda s: item_rect(s, "....z") is not None)
     q.shot("problem-pb")
     x, y, w, h = item_rect(s, "....z")
-    q.sh_mouse(x + w // 2, y + h // 2)
-    s = q.wait("the value tip of z", lambda s: s["entitytip"].startswith("z|"), timeout=20)
+    s = q.move_until("the value tip of z", lambda s: s["entitytip"].startswith("z|"),
+                     resting_points(x + w // 2, y + h // 2), step=TIP_REST)
     check(s["entitytip"] == "z|mpvar||Solution: 2, Reduced cost: 0", "z's value in pb: " + s["entitytip"])
     q.shot("value-in-pb")
     # choosing a variable finds it in the editor and makes it a recent entity, with the

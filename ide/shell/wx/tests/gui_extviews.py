@@ -108,19 +108,21 @@ def stochastic(exe, artifacts, config, work, started, dso):
     # the model's random parameter, listed with its stage
     check(s["stochentities"] == "1 {2}xi 1", "the random parameter xi of stage 2 listed: " + s["stochentities"])
     check("SP:" in s["runtabsxy"], "the run pane has its SP tab: " + s["runtabsxy"])
-    time.sleep(0.8)
-    s = q.state()
-    check(fields(s, "stochtree")[4] == "2", "the tree drawn as blocks: " + s["stochtree"])
+    s = q.wait("the tree drawn as blocks", lambda s: fields(s, "stochtree")[4] == "2")
     centres = node_centres(s)
     raise_window("^Stochastic Dashboard$")
-    png = q.shot("stochastic-dashboard")
+
     # beside each node's circle, the block's own fill: the root 0x00AF00,
     # an only child's shade 202, the first of three 185, the last 255
-    for key, dx, dy, green in (("1:1", 0, 20, 0xAF), ("3:3", -20, 4, 185), ("3:5", -20, 8, 255)):
-        x, y = centres[key]
-        c = pixel(q, png, x + dx, y + dy)
-        check(c is not None and near(c, (0, green, 0), 12),
-              "block of node %s filled green %d at %d,%d: %s" % (key, green, x + dx, y + dy, c))
+    def unfilled(png, s):
+        bad = []
+        for key, dx, dy, green in (("1:1", 0, 20, 0xAF), ("3:3", -20, 4, 185), ("3:5", -20, 8, 255)):
+            x, y = centres[key]
+            c = pixel(q, png, x + dx, y + dy)
+            if not (c is not None and near(c, (0, green, 0), 12)):
+                bad.append("block of node %s not filled green %d at %d,%d: %s" % (key, green, x + dx, y + dy, c))
+        return "; ".join(bad)
+    q.shot_until("stochastic-dashboard", unfilled)
     show_xi_values(q, centres)
     q.shot("stochastic-values")
     # the SP tab: the scenario list first (number, probability, the values
@@ -134,12 +136,12 @@ def stochastic(exe, artifacts, config, work, started, dso):
     q.click(bx, by)
     s = q.wait("the tree as blocks", lambda s: s["spblocks"].endswith(" 1") and s["splist"].split()[2] == "0"
                and ints(s, "sptree")[0] >= 0)
-    time.sleep(0.8)
-    s = q.state()
-    px, py, pw, ph = ints(s, "sptree")
-    png = q.shot("sp-blocks")
-    greens = sum(1 for c in q.pixels(png, px, py, pw, ph) if c[0] < 40 and c[1] > 150 and c[2] < 40)
-    check(greens > 200, "the SP tab draws the tree's green blocks: %d pixels" % greens)
+
+    def no_blocks(png, s):
+        px, py, pw, ph = ints(s, "sptree")
+        greens = sum(1 for c in q.pixels(png, px, py, pw, ph) if c[0] < 40 and c[1] > 150 and c[2] < 40)
+        return "" if greens > 200 else "the SP tab draws the tree's green blocks: %d pixels" % greens
+    q.shot_until("sp-blocks", no_blocks)
     quit_cleanly(q, "after the stochastic model")
 
 
@@ -179,27 +181,34 @@ def scheduling(exe, artifacts, config, work, started, dso):
     # the tree's table: its top entry, the root and the three branches
     check(fields(s, "cpnodes") == ["5", "1"], "the search tree holds the root and three nodes: " + s["cpnodes"])
     check("CP search:" in s["runtabsxy"], "the run pane has its CP search tab: " + s["runtabsxy"])
-    time.sleep(0.8)
-    s = q.state()
-    g = fields(s, "gantt")
-    gx, gy = int(g[0]), int(g[1])
-    origin, height = int(g[4]), int(g[5])
-    bars = [[int(v) for v in b.split(",")] for b in g[6:9]]
+    def layout(s):
+        """The Gantt chart's bars (start and end x on the screen) and their
+        rows' centres (y), as the state gives them now."""
+        g = fields(s, "gantt")
+        gx, gy = int(g[0]), int(g[1])
+        origin, height = int(g[4]), int(g[5])
+        bars = [[gx + int(v) for v in b.split(",")] for b in g[6:9]]
+        return bars, [gy + origin + i * height + height // 2 for i in range(len(bars))]
 
-    def row(i):
-        return gy + origin + i * height + height // 2
-
+    q.wait("the Gantt chart's three bars", lambda s: len(layout(s)[0]) == 3)
     raise_window("Scheduling Dashboard$")
-    png = q.shot("scheduling-dashboard")
+
     # the fixed tasks' bars are blue across their whole time
-    for i in (0, 1):
-        x = gx + (bars[i][0] + bars[i][1]) // 2
-        c = pixel(q, png, x, row(i))
-        check(c is not None and near(c, (0, 0, 255), 30), "task %d's bar blue at %d,%d: %s" % (i, x, row(i), c))
+    def not_blue(png, s):
+        bad = []
+        bars, rows = layout(s)
+        for i in (0, 1):
+            x = (bars[i][0] + bars[i][1]) // 2
+            c = pixel(q, png, x, rows[i])
+            if not (c is not None and near(c, (0, 0, 255), 30)):
+                bad.append("task %d's bar not blue at %d,%d: %s" % (i, x, rows[i], c))
+        return "; ".join(bad)
+    q.shot_until("scheduling-dashboard", not_blue)
+    bars, rows = layout(q.state())
     # the pointer resting on the first task's bar: its description pops up
-    x = gx + (bars[0][0] + bars[0][1]) // 2
+    x = (bars[0][0] + bars[0][1]) // 2
     for dx in (0, 3, -3, 5):
-        q.sh_mouse(x + dx, row(0))
+        q.sh_mouse(x + dx, rows[0])
         try:
             s = q.wait("the first task's description", lambda s: s["ganttpopup"].startswith("1 "), timeout=5)
             break

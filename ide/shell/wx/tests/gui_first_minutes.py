@@ -60,9 +60,9 @@ def start(exe, artifacts, config, models, name, started):
 
 
 def open_file(q, path, more=1):
-    """File > Open with the path typed into its chooser ("Open"); typed again
-    while the chooser stays shown (a loaded display can lose the typed name).
-    A document already open comes to the front (more=0)."""
+    """File > Open with the path typed into its chooser ("Open"; typed again
+    while the chooser stays shown, file_dialog_path). A document already
+    open comes to the front (more=0)."""
     docs = int(q.state()["docs"])
     for _ in range(4):
         if q.windows("^Open$"):
@@ -71,15 +71,8 @@ def open_file(q, path, more=1):
         q.key("alt+f")
         q.key("o")
         time.sleep(1)
-    for _ in range(4):
-        file_dialog_path(q, "Open", path)
-        try:
-            return q.wait("%s opened" % path, lambda s: int(s["docs"]) == docs + more and s["active"] == path,
-                          timeout=8)
-        except Failure:
-            if q.proc.poll() is not None:
-                raise
-    return q.wait("%s opened" % path, lambda s: int(s["docs"]) == docs + more and s["active"] == path, timeout=1)
+    file_dialog_path(q, "Open", path)
+    return q.wait("%s opened" % path, lambda s: int(s["docs"]) == docs + more and s["active"] == path)
 
 
 def compile_with(q, key, what):

@@ -96,8 +96,9 @@ def body(exe, source, artifacts, started):
             if q.proc.poll() is not None:
                 raise
     q.shot("stop-dialog")
-    q.key("Return")
-    s = q.wait("the run stopped", lambda s: s["run"].startswith("0 1") and s.get("stopdialog", "") == "", timeout=20)
+    # the dialog is given the keyboard first: a Return sent as it appears can be lost
+    s = q.press_until("^Stop\\?$", "Return", "the run stopped",
+                      lambda s: s["run"].startswith("0 1") and s.get("stopdialog", "") == "")
     check("status:0" not in s["run"], "the stopped run reports its interruption: " + s["run"])
     check("QEN: Execution interrupted" in s["outtail"], "the interruption in the output: " + s["outtail"])
     q.shot("endless-stopped")

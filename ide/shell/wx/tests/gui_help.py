@@ -9,7 +9,7 @@ import os
 import time
 
 from gui_help_pages import book_index, shows
-from qen_driver import FRAME, TIMEOUT, check, Failure, main, move_pointer, near, Qen, quit_cleanly, rect, sh
+from qen_driver import FRAME, TIMEOUT, check, double_click_until, Failure, main, near, Qen, quit_cleanly, rect
 
 def body(exe, source, artifacts, started):
     config = os.path.join(artifacts, "config")
@@ -31,15 +31,14 @@ def body(exe, source, artifacts, started):
     s = q.wait("the HTML pop-up", lambda s: s["popup"].endswith(" 1"))
     x, y, w, h = [int(v) for v in s["popup"].split()[:4]]
     check(x <= 750 < x + w and y <= 420 < y + h, "pop-up at %s, not under the mouse" % s["popup"])
-    time.sleep(0.5)
-    png = q.shot("html-popup")
     # the page's pale yellow fills the pop-up
-    inside = q.pixels(png, x + w // 2, y + h - 40, 5, 1)
-    check(inside and all(near(c, (255, 255, 224), 12) for c in inside), "pop-up page not drawn: %s" % inside)
+    def unfilled(png, s):
+        inside = q.pixels(png, x + w // 2, y + h - 40, 5, 1)
+        return "" if inside and all(near(c, (255, 255, 224), 12) for c in inside) else "pop-up page not drawn: %s" % inside
+    q.shot_until("html-popup", unfilled)
     time.sleep(1.5)  # almost four ticks of its timer
     check(q.state()["popup"].endswith(" 1"), "the pop-up closed with the mouse over it")
-    q.sh_mouse(100, 950)
-    s = q.wait("the HTML pop-up closed", lambda s: s["popup"] == "", timeout=10)
+    s = q.move_until("the HTML pop-up closed", lambda s: s["popup"] == "", [(100, 950), (102, 950)])
     check(s["popuplast"] == "%d %d %d %d" % (x, y, w, h),
           "remembered rectangle %r, the pop-up was %d %d %d %d" % (s["popuplast"], x, y, w, h))
 
@@ -50,12 +49,11 @@ def body(exe, source, artifacts, started):
     check(abs(tx - 500) < 40 and abs(ty - 500) < 40, "text pop-up at %s" % s["textpopup"])
     check(s["textpopup"].endswith("Text written out in Vorla or by the Optimizer appears here."),
           "text pop-up " + s["textpopup"])
-    time.sleep(0.5)
-    png = q.shot("text-popup")
-    tw, th = [int(v) for v in s["textpopup"].split()[2:4]]
     # drawn in the tooltip's colours over the editor's white
-    corner = q.pixels(png, tx + 2, ty + 2, 1, 1)
-    check(corner and not near(corner[0], (255, 255, 255), 20), "text pop-up not drawn: %s" % corner)
+    def undrawn(png, s):
+        corner = q.pixels(png, tx + 2, ty + 2, 1, 1)
+        return "" if corner and not near(corner[0], (255, 255, 255), 20) else "text pop-up not drawn: %s" % corner
+    q.shot_until("text-popup", undrawn)
     q.click(tx + 10, ty + 10)
     q.wait("the text pop-up closed", lambda s: s["textpopup"] == "", timeout=10)
 
@@ -63,9 +61,7 @@ def body(exe, source, artifacts, started):
     q.focus(FRAME, small=False)
     s = q.state()
     kx, ky, kw, kh, word = rect(s, "keyword")
-    move_pointer(kx + kw // 2, ky + kh // 2)
-    sh("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
-    q.wait("the keyword %r selected" % word, lambda s: s["seltext"] == word)
+    double_click_until(q, kx + kw // 2, ky + kh // 2, "the keyword %r selected" % word, lambda s: s["seltext"] == word)
     page = book_index(exe).get(word)
     check(page, "the book's index has no entry %r" % word)
     s = q.press_until(FRAME, "F1", "the documentation at %r (%s)" % (word, page),

@@ -76,8 +76,7 @@ def body(exe, source, artifacts, started):
     # the hover pop-up itself still works
     hover(q, x, y, away)
     q.shot("hover-after-menu")
-    q.sh_mouse(*away)
-    q.wait("the pop-up closed", lambda s: s["hovertip"] == "")
+    q.move_until("the pop-up closed", lambda s: s["hovertip"] == "", [away, (away[0] + 2, away[1])])
     quit_cleanly(q, "hover and menu")
 
 

@@ -9,7 +9,6 @@ import os
 import re
 import shutil
 import subprocess
-import time
 
 from gui_matrix_run import AFIRO, DIALOG, open_dialog
 from gui_matrix_views import set_matrix_options, show_run_tab, show_sub_tab, view_of
@@ -43,10 +42,7 @@ def body(exe, source, artifacts, started):
           % (s["matrixview1"], s["matrixhint1"]))
     q.shot("graphical-presolved")
     s = show_sub_tab(q, "Scaling", lambda s: ints(s, "histogram1")[1] == 1)
-    time.sleep(0.4)
-    s = q.state()
-    check(ints(s, "histogram0")[0] > 0, "the original histogram has bars: " + s["histogram0"])
-    check(ints(s, "histogram1")[0] > 0, "the presolved histogram has bars: " + s["histogram1"])
+    s = q.wait("both histograms with bars", lambda s: ints(s, "histogram0")[0] > 0 and ints(s, "histogram1")[0] > 0)
     q.shot("scaling")
     # the Stats tab's presolved figures are those clp's presolve gives afiro
     out = subprocess.run(["clp", mps, "-primals"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,

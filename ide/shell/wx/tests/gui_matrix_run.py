@@ -16,7 +16,7 @@ import shutil
 import time
 
 from gui_run import run_key, start
-from qen_driver import FRAME, Failure, check, main, Qen, quit_cleanly, rect, scratch, sh
+from qen_driver import FRAME, TIMEOUT, Failure, check, file_dialog_path, main, Qen, quit_cleanly, rect, scratch, sh
 
 AFIRO = "/usr/share/coin/Data/Sample/afiro.mps"
 INFEASIBLE = ("Minimize\n obj: x + 2 y\nSubject To\n r1: x + y >= 4\n r2: x <= 1\n r3: y <= 2\nEnd\n")
@@ -278,25 +278,11 @@ def body(exe, source, artifacts, started):
     q.menu_until_window(["alt+b", "x"], "^Export problem to matrix file$")
     q.shot("export")
     q.key("Return")
-    q.focus("^Export$")
     out = os.path.join(work, "transport_export.lp")
-    q.key("ctrl+a")
-    q.type(out)
-    # the file chooser's completion can take the first Return, and a loaded
-    # display may lose the typed name: typed over again while the chooser stays
-    for attempt in range(3):
-        if not q.windows("^Export$"):
-            break
-        q.focus("^Export$")
-        if attempt > 0:
-            q.key("ctrl+a")
-            q.type(out)
-        q.key("Return")
-        end = time.time() + 5
-        while not os.path.exists(out) and time.time() < end:
-            time.sleep(0.3)
-        if os.path.exists(out):
-            break
+    file_dialog_path(q, "Export", out)
+    end = time.time() + TIMEOUT
+    while not os.path.exists(out) and time.time() < end:
+        time.sleep(0.3)
     check(os.path.exists(out), "the problem written to " + out)
     with open(out) as f:
         text = f.read()

@@ -117,11 +117,14 @@ def check_thumbnail(q, label, columns, rows):
     check(t[4] == 1, "the Last matrix picture on the screen: " + s["thumbnail"])
     check(t[7] == rows, "the picture's grid of %d rows: %s" % (rows, s["thumbnail"]))
     check(t[8] > 0, "the picture draws cells: " + s["thumbnail"])
-    time.sleep(0.4)
-    png = q.shot("last-matrix-" + label)
-    colour = tuple(t[11:14])
-    hits = sum(1 for c in q.pixels(png, t[9], t[10], 1, 1) if near(c, colour, 40))
-    check(hits == 1, "a cell of colour %s drawn at %d,%d: %s" % (colour, t[9], t[10], q.pixels(png, t[9] - 1, t[10] - 1, 3, 3)))
+
+    def no_cell(png, s):
+        t = ints(s, "thumbnail")
+        colour = tuple(t[11:14])
+        if sum(1 for c in q.pixels(png, t[9], t[10], 1, 1) if near(c, colour, 40)) == 1:
+            return ""
+        return "no cell of colour %s drawn at %d,%d: %s" % (colour, t[9], t[10], q.pixels(png, t[9] - 1, t[10] - 1, 3, 3))
+    q.shot_until("last-matrix-" + label, no_cell)
 
 
 def body(exe, source, artifacts, started):
@@ -166,9 +169,9 @@ def body(exe, source, artifacts, started):
     time.sleep(0.3)
     q.shot("solutions")
     show_run_tab(q, "Matrix")
-    s = q.state()
+    s = q.wait("the run's sketch, columns and rows listed", lambda s: ints(s, "matrixlists")[1] > 0
+               and ints(s, "matrixlists")[2] > 1 and ints(s, "matrixlists")[0] > 0)
     sketch, columns, rows = ints(s, "matrixlists")
-    check(columns > 0 and rows > 1 and sketch > 0, "the run's sketch, columns and rows: " + s["matrixlists"])
     q.shot("column-view")
     # the picture of the run's own problem
     s = show_sub_tab(q, "Graphical original", lambda s: view_of(s, 0)[7] == 1 and view_of(s, 0)[0] == 1
@@ -176,16 +179,22 @@ def body(exe, source, artifacts, started):
     v = view_of(s, 0)
     check(v[2] == columns, "the picture has the run's %d columns: %s" % (columns, s["matrixview0"]))
     check(v[1] == rows - 1, "the picture has the run's %d rows: %s" % (rows - 1, s["matrixview0"]))
-    time.sleep(0.6)
-    s = q.state()
-    value, px, py, tx, ty = s["matrixnz"].split(" ", 5)[:5]
-    names = s["matrixnz"].split(" ", 5)[5]
-    row, col = names.split("|")
-    value, px, py, tx, ty = float(value), int(px), int(py), int(tx), int(ty)
-    png = q.shot("graphical-original")
-    colour = (0, 0, 255) if value > 0 else (255, 0, 0)
-    hits = sum(1 for c in q.pixels(png, px - 1, py - 1, 3, 3) if near(c, colour, 90))
-    check(hits >= 1, "the nonzero %g of %s, %s drawn at %d,%d" % (value, row, col, px, py))
+
+    def nonzero(s):
+        """The picture's nonzero that the state names: its value, its screen
+        point, the table cell of it, its row and its column."""
+        value, px, py, tx, ty = s["matrixnz"].split(" ", 5)[:5]
+        row, col = s["matrixnz"].split(" ", 5)[5].split("|")
+        return float(value), int(px), int(py), int(tx), int(ty), row, col
+
+    def undrawn(png, s):
+        value, px, py, tx, ty, row, col = nonzero(s)
+        colour = (0, 0, 255) if value > 0 else (255, 0, 0)
+        if any(near(c, colour, 90) for c in q.pixels(png, px - 1, py - 1, 3, 3)):
+            return ""
+        return "the nonzero %g of %s, %s not drawn at %d,%d" % (value, row, col, px, py)
+    q.shot_until("graphical-original", undrawn)
+    value, px, py, tx, ty, row, col = nonzero(q.state())
     # the table's tooltip names the row and the column under the mouse
     tip = None
     for dx in (0, 2, -2, 4):
@@ -207,9 +216,8 @@ def body(exe, source, artifacts, started):
     # the info pane's "Last matrix" picture of the run's problem
     check_thumbnail(q, "transport", v[2], v[1])
     # the scaling histogram of the run's problem
-    s = show_sub_tab(q, "Scaling", lambda s: ints(s, "histogram0")[1] == 1)
-    time.sleep(0.4)
-    check(ints(s, "histogram0")[0] > 0, "the original histogram has bars: " + s["histogram0"])
+    show_sub_tab(q, "Scaling", lambda s: ints(s, "histogram0")[1] == 1)
+    q.wait("the original histogram with bars", lambda s: ints(s, "histogram0")[0] > 0)
     q.shot("scaling")
 
     # a click on a constraint group's line of the sketch searches the model for it
@@ -230,8 +238,7 @@ def body(exe, source, artifacts, started):
     q.shot("sketch-search")
 
     # a second run of a smaller model: its own matrix only
-    q.focus(FRAME, small=False)
-    q.key("ctrl+o")
+    q.menu_until_window(["ctrl+o"], "^Open$")
     file_dialog_path(q, "Open", small)
     q.wait("the small model active", lambda s: s.get("active") == small, timeout=20)
     s = run_key(q, "the small run's end", lambda s: "runs:2" in s["run"] and s["run"].startswith("0 1")

@@ -6,7 +6,7 @@ without "end-model" gets the message and no change."""
 import os
 import time
 
-from qen_driver import FRAME, check, Failure, main, Qen, quit_cleanly, scratch
+from qen_driver import FRAME, check, Failure, file_dialog_path, main, Qen, quit_cleanly, scratch
 
 SKELETON = ('procedure OnClick\n   !Insert your code here.\n   writeln("Not yet implemented.")\n'
             'end-procedure\n\nend-model\n')
@@ -35,24 +35,7 @@ def body(exe, source, artifacts, started):
             break
         if q.proc.poll() is not None:
             raise Failure("qen ended")
-    time.sleep(0.5)
-    q.focus("Name the file to be created")
-    q.key("ctrl+a")
-    q.type(path)
-    q.shot("name-the-file")
-    q.key("Return")
-    # a Return pressed before the chooser has taken the typed name is
-    # ignored on a loaded display (its Save button still disabled): it is
-    # pressed again while the chooser stays shown
-    for _ in range(10):
-        time.sleep(2)
-        if not q.windows("Name the file to be created"):
-            break
-        try:
-            q.focus("Name the file to be created")
-        except Failure:
-            break
-        q.key("Return")
+    file_dialog_path(q, "Name the file to be created", path, label="name-the-file")
     s = q.wait("the new model open", lambda s: s["docs"] == "1" and s.get("active") == path + ".vrl")
     q.shot("new-model")
     with open(path + ".vrl") as f:

@@ -11,7 +11,7 @@ import subprocess
 import time
 from html.parser import HTMLParser
 
-from qen_driver import FRAME, Failure, check, main, Qen, quit_cleanly, scratch, sh
+from qen_driver import FRAME, Failure, check, file_dialog_path, main, Qen, quit_cleanly, scratch, sh
 
 
 class Spans(HTMLParser):
@@ -112,16 +112,8 @@ def body(exe, source, artifacts, started):
 
     # 2. File > Save As HTML
     page = os.path.join(work, "transport.htm")
-    q.focus(FRAME, small=False)
-    q.key("alt+f")
-    q.key("h")
-    window_of(q, "^Save As HTML$")
-    time.sleep(1.0)
-    q.key("ctrl+a")
-    q.type(page)
-    time.sleep(0.5)
-    q.shot("html-dialog")
-    q.key("Return")
+    q.menu_until_window(["alt+f", "h"], "^Save As HTML$")
+    file_dialog_path(q, "Save As HTML", page, label="html-dialog")
     wait_file(page, "HTML page")
     with open(page, encoding="utf-8") as f:
         html = f.read()

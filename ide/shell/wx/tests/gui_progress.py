@@ -149,20 +149,18 @@ def body(exe, source, artifacts, started):
     show_tab(q, "BB tree", "treepage")
     s = run_key(q, "the search running", lambda s: s["run"].startswith("1 0") and ints(s, "tree")[0] > 150
                 and ints(s, "treepage")[4] == 1, timeout=120)
-    time.sleep(0.6)   # the pane's timer repaints the tree
-    s = q.state()
+    # the pane's timer repaints the tree a while after the state counts the
+    # nodes: screenshots until the picture shows them
     first = ints(s, "tree")[0]
-    png1 = q.shot("tree-first")
+    png1 = q.shot_until("tree-first", lambda png, s: "" if drawn_pixels(q, png, ints(s, "treepage")) > 0
+                        else "no tree drawn")
+    d1 = drawn_pixels(q, png1, ints(q.state(), "treepage"))
     s = q.wait("the tree grown", lambda s: ints(s, "tree")[0] > first + 600 or s["run"].startswith("0 1"), timeout=120)
     check(s["run"].startswith("1 0"), "the search still runs at the second moment: " + s["run"])
-    time.sleep(0.6)
-    s = q.state()
     second = ints(s, "tree")[0]
-    png2 = q.shot("tree-second")
-    page = ints(s, "treepage")
-    d1, d2 = drawn_pixels(q, png1, page), drawn_pixels(q, png2, page)
     check(second > first, "more nodes in the second picture: %d, then %d" % (first, second))
-    check(d2 > d1 > 0, "more of the tree drawn in the second picture: %d, then %d pixels" % (d1, d2))
+    q.shot_until("tree-second", lambda png, s: "" if drawn_pixels(q, png, ints(s, "treepage")) > d1
+                 else "no more of the tree drawn in the second picture than the %d pixels of the first" % d1)
 
     # Pause on the toolbar holds the search
     px, py = pause_holds(q)
@@ -201,9 +199,8 @@ def body(exe, source, artifacts, started):
     time.sleep(0.6)
     q.shot("gap-end")
     check(ints(s, "mipchart")[0] > gap_points, "the gap chart went on after the pause: %s" % s["mipchart"])
-    s = show_tab(q, "Stats", "statspage")
-    time.sleep(0.6)
-    s = q.state()
+    show_tab(q, "Stats", "statspage")
+    s = q.wait("the statistics page's status", lambda s: "Solution is optimal." in s["statstexts"])
     q.shot("stats")
     texts = s["statstexts"]
     check("Solution is optimal." in texts, "the statistics page shows the status: " + texts)

@@ -11,7 +11,7 @@ import shutil
 import subprocess
 import time
 
-from qen_driver import FRAME, Failure, check, file_dialog_path, main, move_pointer, Qen, quit_cleanly, run_key, scratch, sh
+from qen_driver import FRAME, Failure, check, double_click_until, file_dialog_path, main, move_pointer, Qen, quit_cleanly, run_key, scratch, sh
 
 
 def nodes(s):
@@ -72,18 +72,21 @@ def edit_steady(q):
     check(q.state().get("projectedit") == "1", "a label edit that stays")
 
 
-def drag_word(q, kx, ky, kw, kh, word, tx, ty, what, pred):
+def drag_word(q, kx, ky, kw, kh, word, tx, ty, what, pred, undo=None):
     """Selects the word by a double click and drags it to (tx, ty); a busy machine
     may let the toolkit miss the start of a drag or take the two presses of the
     double click for two single clicks, so both are tried again. A missed drag
     selects text and may scroll the editor: the editor goes back to its top and
-    the word is looked up again where it is shown now."""
+    the word is looked up again where it is shown now. undo: takes back what a
+    try dropped before the next (a drag that took more than the word)."""
     for attempt in range(3):
         if attempt > 0:
             # a drag that the toolkit started only after the button was up is
             # still going on: Escape ends it where it is, without a drop
             q.key("Escape")
             time.sleep(0.5)
+            if undo:
+                undo()
             # back to the top of the model, as at the start: a click at the
             # right end of the first line, where no word is, then Ctrl+Home
             ex, ey, ew = [int(v) for v in q.state()["editor"].split()[:3]]
@@ -138,9 +141,7 @@ def body(exe, source, artifacts, started):
     q.wait("no project", lambda s: shape(s) == [(0, "(no project)", 0)])
 
     # Project > New: written at once
-    q.focus(FRAME, small=False)
-    q.key("alt+p")
-    q.key("n")
+    q.menu_until_window(["alt+p", "n"], "^Name the Project to be created$")
     file_dialog_path(q, "Name the Project to be created", ipj)
     s = q.wait("the new project", lambda s: s.get("project") == ipj and len(nodes(s)) == 1)
     check(os.path.exists(ipj), "the new project written at once")
@@ -191,9 +192,7 @@ def body(exe, source, artifacts, started):
     started.append(q)
     q.wait("the frame", lambda s: s["frame"].endswith(" 1"))
     show_project_tab(q)
-    q.focus(FRAME, small=False)
-    q.key("alt+p")
-    q.key("o")
+    q.menu_until_window(["alt+p", "o"], "^Open$")
     file_dialog_path(q, "Open", ipj)
     s = q.wait("the project read back", lambda s: s.get("project") == ipj and len(nodes(s)) == len(want))
     check(shape(s) == want, "the same tree after reopening: %r" % shape(s))
@@ -201,15 +200,19 @@ def body(exe, source, artifacts, started):
 
     # a double click opens the model; a word of it dragged into the search box
     x, y = centre(node(s, "transport.vrl"))
-    move_pointer(x, y)
-    sh("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
-    s = q.wait("the model opened", lambda s: s.get("docs") == "1" and s.get("active", "").endswith("transport.vrl"))
+    s = double_click_until(q, x, y, "the model opened",
+                           lambda s: s.get("docs") == "1" and s.get("active", "").endswith("transport.vrl"))
     s = q.wait("a keyword on screen", lambda s: s.get("keyword", "") != "")
     kx, ky, kw, kh, word = s["keyword"].split(" ", 4)
     kx, ky, kw, kh = int(kx), int(ky), int(kw), int(kh)
     bx, by, bw, bh = [int(v) for v in s["searchbox"].split(" ", 4)[:4]]
+
+    def empty_box():
+        q.click(bx + bw // 2, by + bh // 2)
+        q.key("ctrl+a", "BackSpace")
+        q.wait("the search box emptied", lambda s: s["searchbox"].split(" ", 4)[4:] == [""])
     drag_word(q, kx, ky, kw, kh, word, bx + bw // 2, by + bh // 2, "the word in the search box",
-              lambda s: s["searchbox"].split(" ", 4)[4:] == [word])
+              lambda s: s["searchbox"].split(" ", 4)[4:] == [word], undo=empty_box)
     # and onto the watch list: the first row without a name takes it
     # the watch list has its place also behind another tab: the click on its
     # tab is given again until the info pane shows it (a loaded display can

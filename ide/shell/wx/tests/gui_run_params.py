@@ -13,7 +13,7 @@ import shutil
 
 from gui_run import start
 from gui_run_control import build_menu, retry
-from qen_driver import FRAME, check, file_dialog_path, main, quit_cleanly, run_key, scratch
+from qen_driver import check, file_dialog_path, main, quit_cleanly, run_key, scratch
 
 LEAST = "Least total cost: "
 REFUSED = "the value `abc' of parameter `OVERTIME' is not a real"
@@ -106,9 +106,7 @@ def body(exe, source, artifacts, started):
     check(least_cost(s) == first, "OK changed the result in the new session: " + least_cost(s))
 
     # with a project open the label names the project's directory
-    q.focus(FRAME, small=False)
-    q.key("alt+p")
-    q.key("n")
+    q.menu_until_window(["alt+p", "n"], "^Name the Project to be created$")
     file_dialog_path(q, "Name the Project to be created", os.path.join(work, "demo.ipj"))
     q.wait("the new project", lambda s: s.get("project") == os.path.join(work, "demo.ipj"))
     s = open_run_options(q)

@@ -5,7 +5,6 @@ problem 71 with the real SLP library: the tab is offered, and both charts,
 point for each iteration the library ended with its callback (all but the
 last of the iterations the module reports) and are drawn on the screen."""
 import os
-import time
 
 from gui_extviews import start
 from gui_progress import check_legends_clear, ints, show_tab
@@ -49,10 +48,15 @@ def body(exe, source, artifacts, started):
     check(unconverged == points and evolution == points,
           "both charts hold every point: %d and %d of %d" % (unconverged, evolution, points))
     check(upper[4] == 1 and lower[4] == 1 and lower[1] > upper[1], "the two charts one above the other: %s" % c)
-    time.sleep(0.6)
-    png = q.shot("slp-charts")
-    for name, r in (("Unconverged variables", upper), ("Evolution of objective", lower)):
-        check(coloured_pixels(png, r) > 200, "the chart of %s drawn: %d coloured pixels" % (name, coloured_pixels(png, r)))
+
+    def undrawn(png, s):
+        bad = []
+        for name, r in (("Unconverged variables", upper), ("Evolution of objective", lower)):
+            n = coloured_pixels(png, r)
+            if n <= 200:
+                bad.append("the chart of %s not drawn: %d coloured pixels" % (name, n))
+        return "; ".join(bad)
+    q.shot_until("slp-charts", undrawn)
     # in the narrow run pane the legends stay off the plots
     check_legends_clear(q, (2, 3), "slp-legends")
     quit_cleanly(q, "slp_charts")

@@ -8,7 +8,7 @@ import re
 import subprocess
 import time
 
-from qen_driver import FRAME, Failure, check, main, move_pointer, Qen, quit_cleanly, rect, scratch, sh
+from qen_driver import FRAME, TIMEOUT, Failure, check, file_dialog_path, main, move_pointer, Qen, quit_cleanly, rect, scratch, sh
 
 WIZARD = "^Vorla assistant"
 
@@ -257,21 +257,21 @@ def body(exe, source, artifacts, started):
     q.wait("the generated source", lambda s: "Produce a Vorla module (.dso)|" in s["dialogs"])
     q.shot("module-source")
     # run control's code preview: "Save &As..." beside "< Back" and "Done."
-    q.focus("^Produce a Vorla module")
-    q.key("alt+a")
-    # the toolkit's own file chooser: found by its title on the display
-    q.focus("^Save As$")
-    q.key("ctrl+a")
-    target = os.path.join(work, "guimod.c")
-    q.type(target)
-    q.key("Return")
-    for i in range(150):
-        if os.path.exists(target) and os.path.getsize(target) > 0:
+    # the toolkit's own file chooser, found by its title on the display:
+    # alt+a pressed again while it does not show (a key lost as the preview
+    # took the focus)
+    for _ in range(3):
+        q.focus("^Produce a Vorla module")
+        q.key("alt+a")
+        end = time.time() + 10
+        while time.time() < end and not q.windows("^Save As$"):
+            time.sleep(0.2)
+        if q.windows("^Save As$"):
             break
-        # the chooser's completion can take the first Return: again while it stays
-        if i % 20 == 19 and q.windows("^Save As$"):
-            q.focus("^Save As$")
-            q.key("Return")
+    target = os.path.join(work, "guimod.c")
+    file_dialog_path(q, "Save As", target)
+    end = time.time() + TIMEOUT
+    while time.time() < end and not (os.path.exists(target) and os.path.getsize(target) > 0):
         time.sleep(0.1)
     check(os.path.exists(target), "the generated source saved")
     q.focus("^Produce a Vorla module")

@@ -5,6 +5,7 @@ qen writes the state of its windows to the file named by QEN_TEST_STATE
 sends real keys and clicks with xdotool, takes screenshots with ImageMagick
 and reads pixels of them.
 """
+import ctypes
 import os
 import shutil
 import subprocess
@@ -41,6 +42,82 @@ def move_pointer(x, y):
         return False
     sh("xdotool", "mousemove", "--sync", str(x), str(y))
     return True
+
+
+class _SelectionEvent(ctypes.Structure):
+    """Xlib's XSelectionEvent, the answer to a selection asked for."""
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("requestor", ctypes.c_ulong), ("selection", ctypes.c_ulong),
+                ("target", ctypes.c_ulong), ("property", ctypes.c_ulong), ("time", ctypes.c_ulong)]
+
+
+def _xlib():
+    x = ctypes.CDLL("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x.XCreateSimpleWindow.restype = ctypes.c_ulong
+    x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 3 \
+        + [ctypes.c_ulong] * 2
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XConvertSelection.argtypes = [ctypes.c_void_p] + [ctypes.c_ulong] * 5
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XPending.argtypes = [ctypes.c_void_p]
+    x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+    x.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+                                     ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                     ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+                                     ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+    x.XFree.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x
+
+
+SELECTION_NOTIFY = 31
+
+
+def primary_text(timeout=30):
+    """The text selected last in any window (the X selection PRIMARY), asked
+    of the window that holds it; "" when none holds it, None when no answer
+    came within timeout seconds. A window answers once it has handled the
+    events that came before the question: an answer also shows that the
+    window has taken every key sent before it, however far behind a loaded
+    machine left it."""
+    x = _xlib()
+    dpy = x.XOpenDisplay(None)
+    if not dpy:
+        return None
+    try:
+        w = x.XCreateSimpleWindow(dpy, x.XDefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0)
+        prop = x.XInternAtom(dpy, b"QEN_TEST_PRIMARY", 0)
+        x.XConvertSelection(dpy, 1, x.XInternAtom(dpy, b"UTF8_STRING", 0), prop, w, 0)  # 1: PRIMARY
+        x.XFlush(dpy)
+        event = (ctypes.c_long * 24)()
+        end = time.time() + timeout
+        while time.time() < end:
+            if not x.XPending(dpy):
+                time.sleep(0.02)
+                continue
+            x.XNextEvent(dpy, event)
+            answer = _SelectionEvent.from_buffer(event)
+            if answer.type != SELECTION_NOTIFY:
+                continue
+            if answer.property == 0:
+                return ""
+            kind, form, items, left = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+            data = ctypes.c_void_p()
+            if x.XGetWindowProperty(dpy, w, prop, 0, 1 << 16, 1, 0, ctypes.byref(kind), ctypes.byref(form),
+                                    ctypes.byref(items), ctypes.byref(left), ctypes.byref(data)) != 0:
+                return ""
+            text = ctypes.string_at(data, items.value).decode(errors="replace") if data.value else ""
+            if data.value:
+                x.XFree(data)
+            return text
+        return None
+    finally:
+        x.XCloseDisplay(dpy)
 
 
 def sh(*args, check=True, timeout=60):
@@ -93,15 +170,17 @@ class Qen:
         self.shot("timeout")
         raise Failure("timed out waiting for %s; last state:\n%s" % (what, self.state()))
 
-    def move_until(self, what, pred, points, timeout=TIMEOUT):
+    def move_until(self, what, pred, points, timeout=TIMEOUT, step=2):
         """Moves the pointer from point to point until the state shows pred, as
-        a hand moves on: on a loaded display a window can miss one motion."""
+        a hand moves on: on a loaded display a window can miss one motion.
+        step: the seconds the pointer rests at each point (longer where the
+        pointer must rest to show something, a tip)."""
         end, i = time.time() + timeout, 0
         while time.time() < end:
             move_pointer(*points[i % len(points)])
             i += 1
-            step = time.time() + 2
-            while time.time() < min(step, end):
+            rested = time.time() + step
+            while time.time() < min(rested, end):
                 if self.proc.poll() is not None:
                     raise Failure("qen ended (status %s) while waiting for %s" % (self.proc.returncode, what))
                 s = self.state()
@@ -159,8 +238,12 @@ class Qen:
 
     def press_until(self, window, key, what, pred, tries=5, small=None):
         """Focuses the window and presses the key until the state shows pred: a key
-        pressed while the window is still taking its focus can be lost."""
-        for _ in range(tries):
+        pressed while the window is still taking its focus can be lost. A
+        window that went after a press took the key (it closed the window):
+        its effect is awaited, not pressed for again."""
+        for k in range(tries):
+            if k and not self.windows(window):
+                return self.wait(what, pred)
             self.focus(window, small)
             self.key(key)
             try:
@@ -191,6 +274,28 @@ class Qen:
         path = os.path.join(self.artifacts, "%s-%02d-%s.png" % (self.name, self.shots, label))
         sh("import", "-window", "root", path, check=False)
         return path
+
+    def shot_until(self, label, lack, timeout=20):
+        """Screenshots until the pixels hold: lack(png, state) names what a
+        screenshot lacks ("" when nothing), with the state read just before
+        it. A window draws a while after its state shows it, later on a
+        loaded display. The screenshot that held; a failure naming the last
+        lack after timeout seconds."""
+        end = time.time() + timeout
+        while True:
+            s = self.state()
+            png = self.shot(label)
+            try:
+                why = lack(png, s)
+            except (KeyError, ValueError, IndexError) as e:
+                why = "no state to read the pixels by (%r)" % e
+            if not why:
+                return png
+            if self.proc.poll() is not None:
+                raise Failure("qen ended (status %s) while %s" % (self.proc.returncode, why))
+            if time.time() >= end:
+                raise Failure("%s: %s in every screenshot up to %s" % (label, why, png))
+            time.sleep(0.3)
 
     def pixels(self, png, x, y, w, h):
         """The colours of a rectangle of a screenshot, as (r, g, b) tuples."""
@@ -260,6 +365,34 @@ def open_entity(q, text, child):
     return q.wait(text + " opened", lambda s: entity_rect(s, child) is not None)
 
 
+def double_click_until(q, x, y, what, pred, tries=3):
+    """Double-clicks at (x, y) until the state shows pred: a loaded display
+    can lose a click, or join a third one to the two (a line selected, not
+    a word). Between tries the double-click time passes, so that the next
+    press counts from one."""
+    for _ in range(tries):
+        move_pointer(x, y)
+        sh("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+        try:
+            return q.wait(what, pred, timeout=TIMEOUT / tries)
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+        time.sleep(DOUBLE_CLICK_GAP)
+    return q.wait(what, pred, timeout=1)
+
+
+# the seconds the pointer rests on a spot before it moves on when a tip that
+# shows after a rest was missed
+TIP_REST = 6
+
+
+def resting_points(x, y):
+    """Points for move_until where the pointer rests to show a tip: the spot
+    and one beside it, a new motion over the same thing."""
+    return [(x, y), (x + 2, y)]
+
+
 def entity_tip(q, text, want, away, label):
     """The mouse off the explorer (at away), then on a tree item: its
     tooltip's last line is want; the screenshot once the tip's window is
@@ -267,11 +400,11 @@ def entity_tip(q, text, want, away, label):
     q.sh_mouse(*away)
     s = q.wait("the item " + text, lambda s: entity_rect(s, text) is not None)
     x, y, w, h = entity_rect(s, text)
-    q.sh_mouse(x + w // 2, y + h // 2)
     name = text.lstrip(".")
     try:
-        s = q.wait("the value tip of %s: %s" % (name, want), lambda s: s["entitytip"].startswith(name + "|")
-                   and s["entitytip"].split("|")[-1] == want, timeout=20)
+        s = q.move_until("the value tip of %s: %s" % (name, want), lambda s: s["entitytip"].startswith(name + "|")
+                         and s["entitytip"].split("|")[-1] == want, resting_points(x + w // 2, y + h // 2),
+                         timeout=30, step=TIP_REST)
     except Failure:
         raise Failure("the value tip of %s: %r, not %s" % (name, q.state()["entitytip"], want))
     end = time.time() + 15
@@ -317,16 +450,72 @@ def quit_cleanly(q, what, expected_checks=0):
     check(len(checks) == expected_checks, "%s: toolkit checks failed:\n%s" % (what, "\n".join(checks)))
 
 
-def file_dialog_path(q, title, path):
-    """Types a full path into the toolkit's file dialog of that title and confirms it."""
-    q.focus("^%s$" % title)
-    time.sleep(0.5)
+def type_path(q, path):
+    """Types a path into the focused name field of a file dialog from its
+    last part to its first, each part at the field's start (Home), then
+    puts the caret at the end. The field completes what is before the caret
+    from the folder that text names, and typed in order a path goes through
+    every folder on its way: through the temporary folder of a machine
+    running many tests (thousands of entries) each key costs the dialog a
+    search, and a loaded machine leaves it minutes behind the keys. Typed
+    so, the text before the caret names no folder but the root and the
+    dialog's own until the whole path is in."""
+    parts = [p + "/" for p in path.split("/")[:-1]] + [path.split("/")[-1]]
+    parts = [p for p in parts if p]
+    for k, part in enumerate(reversed(parts)):
+        if k:
+            q.key("Home")
+        q.type(part)
+    q.key("End")
+
+
+def file_dialog_path(q, title, path, tries=3, label=None):
+    """Types a full path into the location field of the toolkit's file dialog
+    of that title (Ctrl+L shows it) and confirms it, until the dialog goes.
+    Each round gives the dialog the keyboard and reads the field back,
+    selected whole (Ctrl+A) and asked for as PRIMARY: while no answer comes
+    the dialog is still taking keys sent before, and nothing more is typed
+    (a path typed again on a guess would land in the dialog as it goes, or
+    in the window after it). Nobody holding PRIMARY is such a sign too for a
+    while after the path was typed, since the field takes PRIMARY only as
+    it selects the typed text. A field that holds another text has the path
+    typed over it (type_path, at most tries times); Return is pressed only
+    when the field holds exactly the path. A loaded display can lose keys
+    sent as the dialog appears. Ctrl+L is pressed once: pressed again in the
+    field it hides the field; a path typed elsewhere in the dialog shows
+    the field with it. label: a screenshot of the dialog holding the path,
+    before Return."""
+    name = "^%s$" % title
+    q.focus(name)
     q.key("ctrl+l")
-    time.sleep(0.3)
-    q.key("ctrl+a")
-    q.type(path)
-    time.sleep(0.3)
-    q.key("Return")
+    held, typed, typed_at, end = None, 0, 0, time.time() + 3 * TIMEOUT
+    while q.windows(name) and time.time() < end:
+        try:
+            q.focus(name)
+        except Failure:
+            continue
+        q.key("ctrl+a")
+        held = primary_text()
+        if held is None or (held == "" and typed and time.time() < typed_at + 30):
+            held = "(no answer: still taking the keys before)"
+            continue
+        if held != path:
+            if typed == tries:
+                break
+            typed += 1
+            type_path(q, path)
+            typed_at = time.time()
+            continue
+        if label:
+            q.shot(label)
+            label = None
+        q.key("Return")
+        gone = time.time() + 30
+        while time.time() < gone and q.windows(name):
+            time.sleep(0.2)
+    if q.windows(name):
+        q.shot("dialog-left")
+        raise Failure("the dialog %r never took %r (its field held %r)" % (title, path, held))
 
 
 def run_key(q, what, pred, timeout=60):

@@ -8,7 +8,7 @@ import shutil
 import time
 
 from studio_driver import (Failure, ModelRun, check, click, close_studio, double_click, drag,
-                           form_model, main, move, obj, set_caption, sh, start_studio, xy)
+                           form_model, held_double_click, main, move, obj, set_caption, sh, start_studio, xy)
 
 MODEL = form_model("StudioDesign")
 
@@ -67,7 +67,16 @@ def body(exe, vorla, source, artifacts, started):
     set_caption(q, fx, fy, "TAD_BUTTON_1", "Press me")
     q.shot("caption-set")
 
-    # 5. the button's click bound to a new procedure in the model file
+    # 5. a double click on the button opens its events dialog, also one whose
+    # release and second press come while the studio is still busy with the
+    # first press (the form then still has the mouse for a drag of the
+    # button); Escape closes the dialog
+    held_double_click(q, fx + 100 + 50, fy + 80 + 15)
+    q.wait("the events dialog of a double click the studio took late", lambda s: s["dialog"] == "1")
+    q.shot("events-dialog-late")
+    sh("xdotool", "key", "Escape")
+    q.wait("the events dialog closed", lambda s: s["dialog"] == "0")
+    # the button's click bound to a new procedure in the model file
     s = double_click(q, fx + 100 + 50, fy + 80 + 15, "the events dialog",
                      lambda s: s["dialog"] == "1" and "dlg_event_PRESSED" in s)
     events = [k[len("dlg_event_"):] for k in s if k.startswith("dlg_event_") and

@@ -9,7 +9,7 @@ import os
 import time
 
 from gui_studio_in_qen import StudioState
-from qen_driver import Qen, quit_cleanly
+from qen_driver import TIMEOUT, Qen, quit_cleanly
 from qen_driver import move_pointer, sh
 from studio_driver import Failure, check, click, close_studio, drag, main, move, obj, start_studio, xy
 
@@ -54,8 +54,7 @@ def first_drag_keeps_the_object_current(exe, artifacts, started):
     s = studio.wait("the saved button", lambda s: "object_TAD_BUTTON_1" in s and
                     s.get("active_form") == form and s["studio_shown"] == "1" and
                     int(s["form"].split(",")[2]) > 0)
-    time.sleep(1.0)  # the panes laid out: where the form is now
-    s = studio.state()
+    s = studio.steady("the panes laid out", ("form",))
     fx, fy = xy(s, "form")
     q.shot("opened")
     # the first action after the form opened: the button dragged by (-60, -20)
@@ -86,16 +85,35 @@ def control_moved_onto_a_later_group_shows(exe, artifacts, started):
     gx, gy = xy(s, "palette_GROUP")
     drag(gx, gy, fx + 200, fy + 40)
     s = q.wait("the group", lambda s: "object_TAD_GROUP_1" in s)
-    # the group made larger by its bottom-right corner
-    g = obj(s, "TAD_GROUP_1")
-    drag(fx + g[1] + g[3] - 2, fy + g[2] + g[4] - 2, fx + g[1] + g[3] + 150, fy + g[2] + g[4] + 120)
-    s = q.wait("the group larger", lambda s: obj(s, "TAD_GROUP_1")[3] > 200)
+    # the group made larger by its bottom-right corner; dragged again from
+    # where its corner is now when a loaded display lost the drag
+    for _ in range(3):
+        g = obj(s, "TAD_GROUP_1")
+        drag(fx + g[1] + g[3] - 2, fy + g[2] + g[4] - 2, fx + g[1] + g[3] + 150, fy + g[2] + g[4] + 120)
+        try:
+            s = q.wait("the group larger", lambda s: obj(s, "TAD_GROUP_1")[3] > 200, timeout=TIMEOUT / 3)
+            break
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+            s = q.state()
+    s = q.wait("the group larger", lambda s: obj(s, "TAD_GROUP_1")[3] > 200, timeout=1)
     c, g = obj(s, "TAD_CHECKBOX_1"), obj(s, "TAD_GROUP_1")
     check(g[3] > c[3] + 20 and g[4] > c[4] + 30, "the group holds the check box: %s %s" % (g, c))
     # the check box by its caption into the group's middle
     tx, ty = g[1] + (g[3] - c[3]) // 2, g[2] + (g[4] - c[4]) // 2
-    drag(fx + c[1] + 40, fy + c[2] + c[4] // 2, fx + tx + 40, fy + ty + c[4] // 2)
-    s = q.wait("the check box on the group", lambda s: obj(s, "TAD_CHECKBOX_1")[1:3] == [tx, ty])
+    for _ in range(3):
+        c = obj(s, "TAD_CHECKBOX_1")
+        drag(fx + c[1] + 40, fy + c[2] + c[4] // 2, fx + tx + 40, fy + ty + c[4] // 2)
+        try:
+            s = q.wait("the check box on the group", lambda s: obj(s, "TAD_CHECKBOX_1")[1:3] == [tx, ty],
+                       timeout=TIMEOUT / 3)
+            break
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+            s = q.state()
+    s = q.wait("the check box on the group", lambda s: obj(s, "TAD_CHECKBOX_1")[1:3] == [tx, ty], timeout=1)
     # a click on the free surface leaves no current object (no handles)
     click(fx + 20, fy + 400)
     q.wait("no current object", lambda s: s["current"] == "")

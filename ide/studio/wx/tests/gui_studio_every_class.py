@@ -5,7 +5,6 @@ form puts it (pixel probes of the model's window: the control's area is
 drawn, the form's background shows just outside its left and top edges),
 and the captions come back unchanged (windows-1252 and beyond)."""
 import os
-import time
 
 from studio_driver import (Failure, ModelRun, check, click, close_studio, drop_from_palette, form_model, main,
                            obj, set_caption, sh, start_studio, xy)
@@ -78,20 +77,21 @@ def body(exe, vorla, source, artifacts, started):
 
     run = ModelRun(vorla, artifacts, model, ["FORM=" + form], "model")
     win, wx, wy = run.window("^Window$")
-    time.sleep(1.0)
-    shot = q.shot("model-window")
-    background = q.pixels(shot, wx + 495, wy + 495, 1, 1)[0]
-    bad = []
-    for name, (x, y, w, h) in geometry.items():
-        inside = q.pixels(shot, wx + x, wy + y, w, h)
-        drawn = sum(1 for p in inside if max(abs(a - b) for a, b in zip(p, background)) > 6)
-        left = q.pixels(shot, wx + x - 4, wy + y, 1, h)
-        above = q.pixels(shot, wx + x, wy + y - 4, w, 1)
-        clear = all(max(abs(a - b) for a, b in zip(p, background)) <= 6 for p in left + above)
-        if drawn < 20 or not clear:
-            bad.append("%s at %s: %d pixels drawn, outside clear %s" % (name, (x, y, w, h), drawn,
-                                                                       clear))
-    check(not bad, "controls not where the form puts them:\n" + "\n".join(bad))
+
+    def misplaced(shot, s):
+        background = q.pixels(shot, wx + 495, wy + 495, 1, 1)[0]
+        bad = []
+        for name, (x, y, w, h) in geometry.items():
+            inside = q.pixels(shot, wx + x, wy + y, w, h)
+            drawn = sum(1 for p in inside if max(abs(a - b) for a, b in zip(p, background)) > 6)
+            left = q.pixels(shot, wx + x - 4, wy + y, 1, h)
+            above = q.pixels(shot, wx + x, wy + y - 4, w, 1)
+            clear = all(max(abs(a - b) for a, b in zip(p, background)) <= 6 for p in left + above)
+            if drawn < 20 or not clear:
+                bad.append("%s at %s: %d pixels drawn, outside clear %s" % (name, (x, y, w, h), drawn,
+                                                                           clear))
+        return "controls not where the form puts them:\n" + "\n".join(bad) if bad else ""
+    q.shot_until("model-window", misplaced)
     bx, by, bw, bh = geometry["TAD_BUTTON_1"]
     click(wx + bx + bw // 2, wy + by + bh // 2)
     run.wait_text("text=[")

@@ -15,7 +15,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "..", "shell", "wx", "tests"))
 from qen_driver import (FRAME, TIMEOUT, Failure, Qen, check, main, move_pointer, quit_cleanly,  # noqa: E402
-                        scratch, sh)
+                        file_dialog_path, scratch, sh)
 from studio_driver import click, double_click, drag, obj, xy  # noqa: E402
 
 MODEL = """model StudioInQen
@@ -59,6 +59,21 @@ class StudioState:
             time.sleep(0.1)
         self.q.shot("timeout")
         raise Failure("timed out waiting for %s; studio state:\n%s" % (what, self.state()))
+
+    def steady(self, what, keys, timeout=TIMEOUT):
+        """The state once the entries of keys (places of windows) read the
+        same twice half a second apart: the panes laid out, later on a
+        loaded display."""
+        end, last = time.time() + timeout, None
+        while time.time() < end:
+            s = self.state()
+            now = [s.get(k) for k in keys]
+            if now == last and None not in now:
+                return s
+            last = now
+            time.sleep(0.5)
+        self.q.shot("timeout")
+        raise Failure("timed out waiting for %s: %s still moving; studio state:\n%s" % (what, keys, self.state()))
 
 
 def panes(s):
@@ -119,17 +134,8 @@ def body(exe, source, artifacts, started):
     started.append(q)
     studio = StudioState(q)
     q.wait("the frame", lambda s: s["frame"].endswith(" 1"))
-    q.focus(FRAME, small=False)
-    q.key("alt+p")
-    q.key("o")
-    q.focus("^Open$")
-    time.sleep(0.5)
-    q.key("ctrl+l")
-    time.sleep(0.3)
-    q.key("ctrl+a")
-    q.type(ipj)
-    time.sleep(0.3)
-    q.key("Return")
+    q.menu_until_window(["alt+p", "o"], "^Open$")
+    file_dialog_path(q, "Open", ipj)
     q.wait("the project", lambda s: s.get("project") == ipj and "design.rsc" in s.get("projectnodes", ""))
     q.focus(FRAME, small=False)
     q.key("alt+v")
@@ -159,8 +165,7 @@ def body(exe, source, artifacts, started):
                      s.get("form_path") == form and int(s["form"].split(",")[2]) > 0)
     check(st["form_name"] == "TAD_WINDOW_1" and st["objects"] == "0" and st["modified"] == "0",
           "a new form, not modified: %s" % st)
-    time.sleep(1.0)  # the panes laid out: where their parts are now
-    st = studio.state()
+    st = studio.steady("the panes laid out", ("form", "palette_BUTTON"))
     q.shot("form-opened")
 
     # a button from the palette onto the form
@@ -254,22 +259,7 @@ def body(exe, source, artifacts, started):
             break
         if q.proc.poll() is not None:
             raise Failure("qen ended")
-    time.sleep(0.5)
-    q.focus("Name the file to be created")
-    q.key("ctrl+a")
-    q.type(fresh)
-    q.shot("new-resource-name")
-    q.key("Return")
-    # the file chooser's completion pop-up may take the first Return on a
-    # busy machine: Return again while the chooser is still there
-    for _ in range(3):
-        end = time.time() + 4
-        while time.time() < end and q.windows("Name the file to be created"):
-            time.sleep(0.2)
-        if not q.windows("Name the file to be created"):
-            break
-        q.focus("Name the file to be created")
-        q.key("Return")
+    file_dialog_path(q, "Name the file to be created", fresh, label="new-resource-name")
     fresh += ".rsc"
     s = q.wait("the new form open", lambda s: s.get("docs") == "3" and studio_panes(s))
     st = studio.wait("the new form's windows", lambda s: "palette_BUTTON" in s and
@@ -281,10 +271,8 @@ def body(exe, source, artifacts, started):
         empty = f.read().decode("cp1252")
     check('name="TAD_WINDOW_2"' in empty and "TAD_BUTTON" not in empty,
           "the new form file holds the empty form:\n" + empty)
-    time.sleep(1.0)
-    st = studio.state()
-    check(int(st["prop_caption"].split(",")[0]) > 0 and "save_button" in st,
-          "the property pane is shown: %s" % st)
+    studio.wait("the property pane shown", lambda s: int(s["prop_caption"].split(",")[0]) > 0 and "save_button" in s)
+    st = studio.steady("the panes laid out", ("form", "palette_BUTTON", "save_button"))
     q.shot("new-resource")
 
     # a button dropped on it and saved
@@ -313,16 +301,8 @@ def body(exe, source, artifacts, started):
     check(fresh not in s.get("mru", "").split("|")[1:] and
           studio.state().get("active_form") != fresh,
           "the new form closed, not another document: %s" % studio.state().get("active_form"))
-    q.focus(FRAME, small=False)
-    q.key("ctrl+o")
-    q.focus("^Open$")
-    time.sleep(0.5)
-    q.key("ctrl+l")
-    time.sleep(0.3)
-    q.key("ctrl+a")
-    q.type(fresh)
-    time.sleep(0.3)
-    q.key("Return")
+    q.menu_until_window(["ctrl+o"], "^Open$")
+    file_dialog_path(q, "Open", fresh)
     q.wait("the new form again", lambda s: s.get("docs") == "3" and studio_panes(s))
     st = studio.wait("its windows", lambda s: s["active_form"] == fresh and s.get("form_path") == fresh
                      and "object_TAD_BUTTON_1" in s)

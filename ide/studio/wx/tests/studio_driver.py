@@ -2,6 +2,7 @@
 file, real mouse drags with xdotool, waiting for the state the studio
 writes, and running a model that opens the form through vltad."""
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -73,6 +74,21 @@ def double_click(q, x, y, what, pred, tries=3):
             if attempt == tries - 1:
                 raise
             sh("xdotool", "key", "Escape")
+
+
+def held_double_click(q, x, y):
+    """A double click at (x, y) whose release and second press reach the
+    display while the program is still busy with the first press (held
+    stopped between them, as a loaded machine holds it): the display sends
+    them where the program's handling of the first press left the mouse."""
+    move(x, y)
+    sh("xdotool", "mousedown", "1")
+    time.sleep(0.3)  # the press taken
+    os.kill(q.proc.pid, signal.SIGSTOP)
+    try:
+        sh("xdotool", "mouseup", "1", "sleep", "0.06", "mousedown", "1", "sleep", "0.06", "mouseup", "1")
+    finally:
+        os.kill(q.proc.pid, signal.SIGCONT)
 
 
 def drag(x0, y0, x1, y1, steps=12):

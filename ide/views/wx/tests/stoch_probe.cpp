@@ -86,7 +86,15 @@ private:
   void afterClick() {
     wxArrayInt sel;
     window_->scenarioList()->GetSelections(sel);
-    checks_.check(sel.size() == 3 && sel[0] == 2 && sel[2] == 4, "a click on stage 2 node 2 selects scenarios 3 to 5");
+    bool selected = sel.size() == 3 && sel[0] == 2 && sel[2] == 4;
+    /* the click's effect is awaited over the timer's ticks (at most 20), the
+       click given again every fifth: a loaded display can lose it */
+    if (!selected && ++clickWaits_ < 20) {
+      if (clickWaits_ % 5 == 0) clickNode();
+      --step_;
+      return;
+    }
+    checks_.check(selected, "a click on stage 2 node 2 selects scenarios 3 to 5");
     window_->entityList(0)->SetSelection(0);
     wxCommandEvent e(wxEVT_LISTBOX, window_->entityList(0)->GetId());
     e.SetInt(0);
@@ -117,6 +125,7 @@ private:
   wxTimer timer_;
   std::vector<std::function<void()>> steps_;
   size_t step_ = 0;
+  int clickWaits_ = 0;
   probe::Checks checks_;
   bool done_ = false;
 };

@@ -81,6 +81,15 @@ private:
       wxMilliSleep(20);
     }
   }
+  /* runs the event loop until cond holds or ms have passed; whether it holds */
+  template <class F> bool pumpUntil(F cond, int ms) {
+    for (int t = 0; t < ms; t += 20) {
+      if (cond()) return true;
+      wxYield();
+      wxMilliSleep(20);
+    }
+    return cond();
+  }
   std::string field(const std::string &state, const std::string &key) {
     size_t at = state.find(key + "=");
     if (at == std::string::npos) return std::string();
@@ -120,14 +129,17 @@ private:
     std::string s = d->testState();
     checks_.check(field(s, "textlines") == "1 data: 0", "one line, carrying its value: " + field(s, "textlines"));
     checks_.check(field(s, "distview").compare(0, 2, "0|") == 0, "no distribution before the click: " + field(s, "distview"));
-    // a real click on the line
-    probe::pointer(d->editor(), 40, 6, true);
-    pump(800);
+    // a real click on the line, given again when a loaded display lost it
+    const std::string distribution = "|xi|Min:     1.000000|Median:     2.000000|Max:     5.000000|Exp. value:     "
+                                     "2.500000|1:0.25;2:0.75;5:1;|0.2 5.8";
+    auto shown = [&] { return field(d->testState(), "distview").find(distribution) != std::string::npos; };
+    for (int clicks = 0; clicks < 3 && !shown(); ++clicks) {
+      probe::pointer(d->editor(), 40, 6, true);
+      pumpUntil(shown, 10000);
+    }
     s = d->testState();
     std::string view = field(s, "distview");
-    checks_.check(view.find("|xi|Min:     1.000000|Median:     2.000000|Max:     5.000000|Exp. value:     2.500000|"
-                            "1:0.25;2:0.75;5:1;|0.2 5.8") != std::string::npos,
-                  "the distribution of xi: " + view);
+    checks_.check(view.find(distribution) != std::string::npos, "the distribution of xi: " + view);
     DistributionView *dv = d->distribution();
     // placed in the dialog's client area (the view is the dialog's child)
     wxPoint at = dv->GetPosition(), want(d->GetClientSize().x - 258, d->GetClientSize().y - 259);

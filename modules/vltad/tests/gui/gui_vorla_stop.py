@@ -15,6 +15,7 @@ import time
 STOPPED = 5  # vorla's status of a run that failed or was stopped
 WAIT_SHOWN = 120  # the model compiled and its window mapped, on a loaded machine
 WAIT_END = 30  # the run ends after the signal
+WINDOWS_GO = 10  # an ended program's windows dropped by the display
 
 FORM = """<?xml version="1.0"?>
 <tad_head>
@@ -89,8 +90,13 @@ def run_case(vorla, work, artifacts, label, title, body):
         return "%s: status %d, not %d: %s" % (label, proc.returncode, STOPPED, err[-2000:])
     if "after the window" in out.decode():
         return "%s: the model went on after the stop" % label
-    if shown_count() > before:
-        return "%s: a window stays after vorla ended" % label
+    # the display drops an ended program's windows once it has read the end
+    # of its connection, a moment later on a loaded machine
+    end = time.time() + WINDOWS_GO
+    while shown_count() > before:
+        if time.time() > end:
+            return "%s: a window stays %d s after vorla ended" % (label, WINDOWS_GO)
+        time.sleep(0.2)
     return None
 
 

@@ -306,30 +306,138 @@ inline bool await_shown(const std::string &name, int seconds = WAIT_S)
     return wait_for([&] { return shown(name); }, seconds);
 }
 
-/* Types the text into the name field of the shown chooser of that name and
- * confirms it, until the chooser goes; false when it stays. A loaded
- * display can lose what is typed as the chooser appears (keys that come
- * before the chooser has the keyboard, or before its name field is ready,
- * leave the field empty, and Return then does nothing): each try gives the
- * chooser the keyboard and types the whole text over again, replacing
- * what the field took. Return is pressed twice in a try, since the name
- * field's completion may take the first press. */
-inline bool answer_chooser(const std::string &name, const std::string &text)
+/* The atom of that name on the connection, XCB_ATOM_NONE when the server
+ * gives none. */
+inline xcb_atom_t x_atom(xcb_connection_t *c, const char *name)
 {
+    xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, (uint16_t)strlen(name), name), nullptr);
+    xcb_atom_t a = r ? r->atom : (xcb_atom_t)XCB_ATOM_NONE;
+    free(r);
+    return a;
+}
+
+/* What an ask for the X selection PRIMARY (the text selected last in any
+ * window) came to: its text, no text (none holds it), or no answer within
+ * the time. */
+enum class Primary { text, none, late };
+
+/* Asks the window that holds PRIMARY for its text. A window answers once it
+ * has handled the events that came before the question, so an answer
+ * also shows that the window has taken every key sent before it, however
+ * far behind a loaded machine left it. Read through xcb (see
+ * send_delete). */
+inline Primary primary_text(std::string *text, int seconds)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return Primary::late;
+    }
+    xcb_screen_t *root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_window_t w = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, root->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, root->root_visual, 0, nullptr);
+    const xcb_atom_t prop = x_atom(c, "VLTAD_TEST_PRIMARY");
+    xcb_convert_selection(c, w, XCB_ATOM_PRIMARY, x_atom(c, "UTF8_STRING"), prop,
+                          XCB_CURRENT_TIME);
+    xcb_flush(c);
+    Primary got = Primary::late;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (got == Primary::late && !xcb_connection_has_error(c) &&
+           std::chrono::steady_clock::now() < end) {
+        xcb_generic_event_t *e = xcb_poll_for_event(c);
+        if (!e) {
+            usleep(20000);
+            continue;
+        }
+        if ((e->response_type & 0x7f) == XCB_SELECTION_NOTIFY) {
+            got = Primary::none;
+            if (((xcb_selection_notify_event_t *)e)->property != XCB_ATOM_NONE) {
+                xcb_get_property_reply_t *r = xcb_get_property_reply(
+                    c, xcb_get_property(c, 1, w, prop, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16),
+                    nullptr);
+                if (r) {
+                    text->assign((const char *)xcb_get_property_value(r),
+                                 (size_t)xcb_get_property_value_length(r));
+                    got = Primary::text;
+                }
+                free(r);
+            }
+        }
+        free(e);
+    }
+    xcb_disconnect(c);
+    return got;
+}
+
+/* Types a path into the focused name field of a chooser from its last part
+ * to its first, each part at the field's start (Home), then puts the caret
+ * at the end. The field completes what is before the caret from the
+ * folder that text names, and typed in order a path goes through every
+ * folder on its way: through the temporary folder of a machine running
+ * many tests (thousands of entries) each key costs the chooser a search,
+ * and a loaded machine leaves it minutes behind the keys. Typed so, the
+ * text before the caret names no folder but the root and the chooser's
+ * own until the whole path is in. */
+inline void type_path(const std::string &path)
+{
+    std::vector<std::string> parts;
+    for (size_t from = 0; from < path.size();) {
+        size_t slash = path.find('/', from);
+        size_t to = slash == std::string::npos ? path.size() : slash + 1;
+        parts.push_back(path.substr(from, to - from));
+        from = to;
+    }
+    for (size_t k = parts.size(); k-- > 0;) {
+        if (k + 1 < parts.size())
+            sh("xdotool key Home");
+        sh("xdotool type --delay 50 '" + parts[k] + "'");
+    }
+    sh("xdotool key End");
+}
+
+/* Types the path into the name field of the shown chooser of that name and
+ * confirms it, until the chooser goes; false when it stays (held: what the
+ * field held last). Each round gives the chooser the keyboard and reads
+ * the field back, selected whole (Ctrl+A) and asked for as PRIMARY: while
+ * no answer comes the chooser is still taking keys sent before, and
+ * nothing more is typed (a name typed again on a guess would land in the
+ * chooser as it goes, or in the window that follows it). Nobody holding
+ * PRIMARY is such a sign too for a while after the path was typed, since
+ * the field takes PRIMARY only as it selects the typed text. A field that
+ * holds another text has the path typed over it (type_path, at most three
+ * times); Return is pressed only when the field holds exactly the path. */
+inline bool answer_chooser(const std::string &name, const std::string &path, std::string *held)
+{
+    using clock = std::chrono::steady_clock;
     const std::string focus = "timeout 20 xdotool search --onlyvisible --name '" + name +
                               "' windowfocus --sync >/dev/null 2>&1";
-    for (int tries = 0; tries < 3 && shown(name); tries++) {
+    const auto end = clock::now() + std::chrono::seconds(WAIT_S);
+    auto typed_at = clock::now();
+    for (int typed = 0; shown(name) && clock::now() < end;) {
         if (sh(focus) != 0) {
             usleep(500000);
             continue;
         }
         sh("xdotool key ctrl+a");
-        sh("xdotool type --delay 50 '" + text + "'");
-        for (int k = 0; k < 2; k++) {
-            sh("xdotool key Return");
-            if (wait_for([&] { return !shown(name); }, 15))
-                return true;
+        held->clear();
+        Primary read = primary_text(held, 30);
+        if (read == Primary::late ||
+            (read == Primary::none && typed && clock::now() < typed_at + std::chrono::seconds(30))) {
+            *held = "(no answer: still taking the keys before)";
+            continue;
         }
+        if (*held != path) {
+            if (typed++ == 3)
+                return false;
+            type_path(path);
+            typed_at = clock::now();
+            continue;
+        }
+        sh("xdotool key Return");
+        if (wait_for([&] { return !shown(name); }, 30))
+            return true;
     }
     return !shown(name);
 }
@@ -430,8 +538,9 @@ struct Driver {
             return;
         if (!wait_for([&] { return done || shown(name); }) || done)
             fail("no window '" + name + "' shown");
-        else if (!answer_chooser(name, text))
-            fail("the chooser '" + name + "' never took '" + text + "'");
+        else if (std::string held; !answer_chooser(name, text, &held))
+            fail("the chooser '" + name + "' never took '" + text + "' (its name field held '" +
+                 held + "')");
     }
     /* Takes screenshots until cond holds on one; keeps the last. */
     void shot_until(const std::string &name, const std::function<std::string(const Shot &)> &cond)
@@ -550,19 +659,12 @@ inline bool send_delete(unsigned long win)
         xcb_disconnect(c);
         return false;
     }
-    auto atom = [c](const char *n) {
-        xcb_intern_atom_reply_t *r =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, (uint16_t)strlen(n), n), nullptr);
-        xcb_atom_t a = r ? r->atom : (xcb_atom_t)XCB_ATOM_NONE;
-        free(r);
-        return a;
-    };
     xcb_client_message_event_t e = {};
     e.response_type = XCB_CLIENT_MESSAGE;
     e.format = 32;
     e.window = (xcb_window_t)win;
-    e.type = atom("WM_PROTOCOLS");
-    e.data.data32[0] = atom("WM_DELETE_WINDOW");
+    e.type = x_atom(c, "WM_PROTOCOLS");
+    e.data.data32[0] = x_atom(c, "WM_DELETE_WINDOW");
     e.data.data32[1] = XCB_CURRENT_TIME;
     xcb_generic_error_t *err = xcb_request_check(
         c, xcb_send_event_checked(c, 0, (xcb_window_t)win, XCB_EVENT_MASK_NO_EVENT,

@@ -725,8 +725,9 @@ TEST_F(Controls, PopupMenusAndFileChoosersReturnTheUsersChoice)
         /* the name is typed again until the chooser takes it; one that
          * never does is cancelled by the closing action, so that the
          * model ends */
-        if (u.ok() && !scenario::answer_chooser("^Save As$", "new.txt"))
-            u.fail("the Save As chooser never took the name");
+        std::string held;
+        if (u.ok() && !scenario::answer_chooser("^Save As$", "new.txt", &held))
+            u.fail("the Save As chooser never took the name (its name field held '" + held + "')");
     });
     gentest::Result r = run(src, ("D=" + dir).c_str());
     u.join();
