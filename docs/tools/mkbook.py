@@ -22,6 +22,7 @@ entry that is its text as printed (a value shown as "...").
 usage: mkbook.py DOCS_DIR TABLES_TSV OUT_HTB [MODULE_MSGS_H ...]
 """
 import html
+import io
 import os
 import re
 import sys
@@ -372,14 +373,16 @@ def main():
         "Contents file=documentation.hhc\nIndex file=documentation.hhk\nDefault topic=guide/index.html\n"
         "Display compile progress=No\nLanguage=0x409 English (United States)\nTitle=Tarnel Help\n"
         "Charset=utf-8\n\n[FILES]\n" + "".join(n + "\n" for n in sorted(book.files) if n.endswith(".html")))
-    tmp = out + ".tmp"
-    with zipfile.ZipFile(tmp, "w", zipfile.ZIP_DEFLATED) as z:
+    # made whole in memory, then written to the book's file in one go
+    data = io.BytesIO()
+    with zipfile.ZipFile(data, "w", zipfile.ZIP_DEFLATED) as z:
         for name in sorted(book.files):
             info = zipfile.ZipInfo(name, date_time=(2026, 1, 1, 0, 0, 0))
             info.compress_type = zipfile.ZIP_DEFLATED
             info.external_attr = 0o644 << 16
             z.writestr(info, book.files[name].encode("utf-8"))
-    os.replace(tmp, out)
+    with open(out, "wb") as f:
+        f.write(data.getvalue())
 
 
 if __name__ == "__main__":

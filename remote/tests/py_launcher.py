@@ -20,9 +20,11 @@ def main(portfile, log, context, password):
     srv = socket.socket()
     srv.bind(("127.0.0.1", 0))
     srv.listen(1)
-    with open(portfile + ".new", "w") as f:
-        f.write("%d\n" % srv.getsockname()[1])
-    os.rename(portfile + ".new", portfile)
+    # the port file made new and its one line written in one write: the
+    # test reads it once the line's end is there
+    fd = os.open(portfile, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
+    os.write(fd, b"%d\n" % srv.getsockname()[1])
+    os.close(fd)
     conn, _ = srv.accept()
     srv.close()
     reader = conn.makefile("rb")

@@ -121,6 +121,12 @@ TEST(RemoteLogin, ClientAgainstAPythonLauncher)
     Proc py = start("/usr/bin/python3", {script, dir + "/port", dir + "/log", "jobs", "pa55"}, dir);
     ASSERT_TRUE(waitfile(dir + "/port", 30000, py));
     std::string port = readfile(dir + "/port");
+    for (int i = 0; i < 3000 && (port.empty() || port.back() != '\n'); i++) {
+        usleep(10000);
+        port = readfile(dir + "/port");
+    }
+    ASSERT_FALSE(port.empty());
+    ASSERT_EQ(port.back(), '\n') << "the launcher's port file never got its line's end";
     port.pop_back();
     writefile(dir + "/master.vrl",
               master("tsrv:127.0.0.1( " + port + ")/jobs/pa55|alpha=1|beta=two"));

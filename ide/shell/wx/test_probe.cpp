@@ -1,6 +1,7 @@
 #include "test_probe.h"
 
 #include <cstdio>
+#include <cstring>
 #include <algorithm>
 #include <functional>
 #include <sstream>
@@ -300,6 +301,9 @@ void TestProbe::runCommand() {
   char line[256] = "";
   bool got = fgets(line, sizeof line, fp) != nullptr;
   fclose(fp);
+  // the test writes its command in one write into a file it makes new: a
+  // line without its end is still being written, and is read next time
+  if (!got || !strchr(line, '\n')) return;
   remove(cmdFile.c_str());
   MainFrame *f = MainFrame::get();
   if (!got || !f) return;

@@ -96,8 +96,7 @@ def body(exe, source, artifacts, started):
     check(s["exec"] == "idle dropped:1", "the faulted model kept, not unloaded: " + s["exec"])
     responsive(q, "after-fault")
     # a failed check inside the toolkit is logged and qen goes on
-    with open(q.state_path + ".cmd", "w") as f:
-        f.write("toolkitcheck\n")
+    q.command("toolkitcheck")
     end = time.time() + 20
     while "test's request" not in q.log_text() and time.time() < end:
         check(q.proc.poll() is None, "qen ended (status %s) on a failed toolkit check" % q.proc.returncode)

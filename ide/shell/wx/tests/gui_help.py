@@ -18,12 +18,7 @@ def body(exe, source, artifacts, started):
     started.append(q)
     s = q.wait("the model in an editor view",
                lambda s: s["docs"] == "1" and s["keyword"] and s["frame"].endswith(" 1"))
-    cmd = q.state_path + ".cmd"
-
-    def command(line):
-        with open(cmd + ".tmp", "w") as f:
-            f.write(line + "\n")
-        os.rename(cmd + ".tmp", cmd)
+    command = q.command
 
     # the HTML pop-up: open with the mouse over it, it stays; the mouse leaves, it goes
     q.sh_mouse(750, 420)

@@ -141,7 +141,7 @@ def matrix_choice(q, work, model, w_before, w, what):
         click_until(q, "mxprt", "the solution print %d" % w["solutionprint"],
                     lambda s: s.get("mxprt", "").endswith(" %d" % w["solutionprint"]))
     q.shot("matrix-dialog")
-    fx, fy, fw, fh = rect(q.state(), "mxfile")[:4]
+    fx, fy, fw, fh = rect(q.wait("the matrix file field", lambda s: s.get("mxfile", "") != ""), "mxfile")[:4]
     q.click(fx + fw // 2, fy + fh // 2)
     q.key("ctrl+a")
     q.type(os.path.join(work, "afiro.mps"))

@@ -26,7 +26,7 @@ def body(exe, source, artifacts, started):
     q = start(exe, artifacts, config, model, "matrix_presolved", started)
     set_matrix_options(q)
     open_dialog(q, "m")
-    fx, fy, fw, fh = rect(q.state(), "mxfile")[:4]
+    fx, fy, fw, fh = rect(q.wait("the matrix file field", lambda s: s.get("mxfile", "") != ""), "mxfile")[:4]
     q.click(fx + fw // 2, fy + fh // 2)
     q.key("ctrl+a")
     q.type(mps)

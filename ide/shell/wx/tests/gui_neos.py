@@ -102,10 +102,7 @@ def body(exe, source, artifacts, started):
     q = Qen(exe, artifacts, config, [model], name="neos")
     started.append(q)
     q.wait("the model in an editor view", lambda s: s["docs"] == "1")
-    cmd = q.state_path + ".cmd"
-    with open(cmd + ".tmp", "w") as f:
-        f.write("neos\n")
-    os.rename(cmd + ".tmp", cmd)
+    q.command("neos")
     title = "Submit model to NEOS"
     end = time.time() + TIMEOUT
     while time.time() < end and not q.windows(title):

@@ -13,8 +13,7 @@ SKELETON = ('procedure OnClick\n   !Insert your code here.\n   writeln("Not yet 
 
 
 def command(q, line):
-    with open(q.state_path + ".cmd", "w") as f:
-        f.write(line + "\n")
+    q.command(line)
 
 
 def body(exe, source, artifacts, started):

@@ -260,8 +260,7 @@ def body(exe, source, artifacts, started):
     # a run fills the Build list, which prints to a PDF file
     run_key(q, "the run's modules in the build list", lambda s: "Module(s) in use" in s.get("build", ""), timeout=90)
     pdf = os.path.join(artifacts, "build-list.pdf")
-    with open(q.state_path + ".cmd", "w") as f:
-        f.write("printbuild %s\n" % pdf)
+    q.command("printbuild %s" % pdf)
     q.wait("the build list printed", lambda s: s.get("printed") == "1 " + pdf)
     page = os.path.join(artifacts, "build-list-page")
     sh("pdftoppm", "-png", "-r", "60", "-f", "1", "-l", "1", "-singlefile", pdf, page)

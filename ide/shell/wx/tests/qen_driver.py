@@ -193,6 +193,20 @@ class Qen:
         self.shot("timeout")
         raise Failure("timed out moving the pointer for %s; last state:\n%s" % (what, self.state()))
 
+    def command(self, line):
+        """Hands qen's test probe a command: the file is made new (once qen
+        has taken the one before) and its line written in one write."""
+        path = self.state_path + ".cmd"
+        end = time.time() + TIMEOUT
+        while os.path.exists(path):
+            check(time.time() < end, "qen never took the command before " + line)
+            time.sleep(0.1)
+        fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
+        try:
+            os.write(fd, (line + "\n").encode())
+        finally:
+            os.close(fd)
+
     def windows(self, name):
         r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
