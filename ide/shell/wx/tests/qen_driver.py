@@ -155,17 +155,24 @@ class Qen:
             out[k] = v
         return out
 
+    def holding(self, what, pred):
+        """The state when it shows pred now, else None; fails once qen has ended."""
+        if self.proc.poll() is not None:
+            raise Failure("qen ended (status %s) while waiting for %s" % (self.proc.returncode, what))
+        s = self.state()
+        try:
+            if s and pred(s):
+                return s
+        except (KeyError, ValueError, IndexError):
+            pass
+        return None
+
     def wait(self, what, pred, timeout=TIMEOUT):
         end = time.time() + timeout
         while time.time() < end:
-            if self.proc.poll() is not None:
-                raise Failure("qen ended (status %s) while waiting for %s" % (self.proc.returncode, what))
-            s = self.state()
-            try:
-                if s and pred(s):
-                    return s
-            except (KeyError, ValueError, IndexError):
-                pass
+            s = self.holding(what, pred)
+            if s:
+                return s
             time.sleep(0.1)
         self.shot("timeout")
         raise Failure("timed out waiting for %s; last state:\n%s" % (what, self.state()))
@@ -181,14 +188,9 @@ class Qen:
             i += 1
             rested = time.time() + step
             while time.time() < min(rested, end):
-                if self.proc.poll() is not None:
-                    raise Failure("qen ended (status %s) while waiting for %s" % (self.proc.returncode, what))
-                s = self.state()
-                try:
-                    if s and pred(s):
-                        return s
-                except (KeyError, ValueError, IndexError):
-                    pass
+                s = self.holding(what, pred)
+                if s:
+                    return s
                 time.sleep(0.1)
         self.shot("timeout")
         raise Failure("timed out moving the pointer for %s; last state:\n%s" % (what, self.state()))
