@@ -83,8 +83,9 @@ InfoPaneWindow::InfoPaneWindow(wxWindow *parent) : wxNotebook(parent, wxID_ANY) 
            i = watch_->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
         rows.push_back(static_cast<int>(i));
       onWatchDelete(rows);
-    } else if (onWatchRefresh) {
-      onWatchRefresh();
+    } else {
+      if (onWatchRefresh) onWatchRefresh();
+      e.Skip();   /* the frame's menu keys (Alt+F) still reach the menu bar */
     }
   });
   Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent &e) {
