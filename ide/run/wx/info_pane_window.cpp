@@ -7,6 +7,7 @@
 
 #include "editor_bridge.h"
 #include "text_drops.h"
+#include "shell/wx/wx_drops.h"
 #include "shell/wx/wx_text.h"
 
 namespace qen {
@@ -41,21 +42,25 @@ InfoPaneWindow::InfoPaneWindow(wxWindow *parent) : wxNotebook(parent, wxID_ANY) 
   copy_->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { if (onCopy) onCopy(); });
   // a click or double click edits the identifier of the first selected row
   // a text dropped on the watch list: its first line into the first row without a name
-  struct WatchDrop : wxTextDropTarget {
+  struct WatchListDrop : wxTextDropTarget {
     InfoPaneWindow *w;
-    explicit WatchDrop(InfoPaneWindow *o) : w(o) {}
-    wxDragResult OnDragOver(wxCoord, wxCoord, wxDragResult) override { return wxDragCopy; }
+    explicit WatchListDrop(InfoPaneWindow *o) : w(o) {}
+    wxDragResult OnDragOver(wxCoord, wxCoord, wxDragResult) override { return dragResultOf(watchListAnswer(false)); }
+    wxDragResult OnData(wxCoord x, wxCoord y, wxDragResult) override {
+      if (!GetData()) return wxDragNone;
+      return OnDropText(x, y, static_cast<wxTextDataObject *>(GetDataObject())->GetText()) ? dragResultOf(watchListAnswer(true))
+                                                                                               : wxDragNone;
+    }
     bool OnDropText(wxCoord, wxCoord, const wxString &text) override {
       std::vector<std::string> names;
       for (long k = 0; k < w->watchTable()->GetItemCount(); ++k) names.push_back(utf8(w->watchTable()->GetItemText(k, 0)));
-      int row = firstEmptyRow(names);
-      if (row < 0 || !w->onWatchEdited) return false;
-      std::string line = firstLineOf(utf8(text));
-      w->CallAfter([this, row, line] { if (w->onWatchEdited) w->onWatchEdited(row, line); });
+      qen::WatchDrop d = watchDrop(names, utf8(text));
+      if (d.row < 0 || !w->onWatchEdited) return false;
+      w->CallAfter([this, d] { if (w->onWatchEdited) w->onWatchEdited(d.row, d.name); });
       return true;
     }
   };
-  watch_->SetDropTarget(new WatchDrop(this));
+  watch_->SetDropTarget(new WatchListDrop(this));
   watch_->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent &e) { watch_->EditLabel(e.GetIndex()); });
   watch_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent &e) {
     e.Skip();
@@ -78,8 +83,9 @@ InfoPaneWindow::InfoPaneWindow(wxWindow *parent) : wxNotebook(parent, wxID_ANY) 
            i = watch_->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
         rows.push_back(static_cast<int>(i));
       onWatchDelete(rows);
-    } else if (onWatchRefresh) {
-      onWatchRefresh();
+    } else {
+      if (onWatchRefresh) onWatchRefresh();
+      e.Skip();   /* the frame's menu keys (Alt+F) still reach the menu bar */
     }
   });
   Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent &e) {

@@ -150,19 +150,17 @@ ControlNameList::ControlNameList(wxWindow *parent, wxWindowID id)
 }
 
 void ControlNameList::onDown(wxMouseEvent &e) {
-  pressed_ = true;
-  at_ = e.GetPosition();
+  start_.press(e.GetX(), e.GetY());
   e.Skip();
 }
 
 void ControlNameList::onUp(wxMouseEvent &e) {
-  pressed_ = false;
+  start_.release();
   e.Skip();
 }
 
 void ControlNameList::onMove(wxMouseEvent &e) {
-  if (pressed_ && e.LeftIsDown() && e.GetPosition() != at_) {
-    pressed_ = false;
+  if (start_.move(e.GetX(), e.GetY(), e.LeftIsDown())) {
     int sel = GetSelection();
     if (sel != wxNOT_FOUND) {
       /* the name travels as plain text; the list keeps its item */

@@ -13,6 +13,8 @@
 #include <wx/listbox.h>
 #include <wx/stc/stc.h>
 
+#include "text_drops.h"
+
 namespace qen {
 
 class StrategyEditorCtrl : public wxStyledTextCtrl {
@@ -41,8 +43,7 @@ private:
   void onDown(wxMouseEvent &e);
   void onUp(wxMouseEvent &e);
   void onMove(wxMouseEvent &e);
-  bool pressed_ = false;
-  wxPoint at_;
+  ListDragStart start_;   /* the press and movement that start a name's drag */
 };
 
 /* the description shown by the strategy editors now (the last one shown,

@@ -38,6 +38,7 @@
 #include "shell/wx/ids.h"
 #include "shell/wx/main_frame.h"
 #include "shell/wx/pictures.h"
+#include "shell/wx/wx_drops.h"
 #include "views/wx/user_graph_window.h"
 #include "model_analysis.h"
 #include "module_description.h"
@@ -121,12 +122,10 @@ private:
   void onMouse(wxMouseEvent &e) {
     e.Skip();   /* the list's own handling: the selection */
     if (e.LeftDown()) {
-      down_ = true;
-      pressed_ = e.GetPosition();
+      start_.press(e.GetX(), e.GetY());
     } else if (e.LeftUp()) {
-      down_ = false;
-    } else if (e.Dragging() && down_ && e.GetPosition() != pressed_) {
-      down_ = false;
+      start_.release();
+    } else if (start_.move(e.GetX(), e.GetY(), e.LeftIsDown())) {
       int k = GetSelection();
       if (k == wxNOT_FOUND || unsigned(k) >= items_.size()) return;
       wxTextDataObject data(W(items_[unsigned(k)]));
@@ -138,8 +137,8 @@ private:
   }
   ListBoxKind kind_;
   std::vector<std::string> items_;
-  bool down_ = false, dragging_ = false;
-  wxPoint pressed_;
+  ListDragStart start_;
+  bool dragging_ = false;
 };
 
 /* The drop target of a model-information list: texts and files (each path
@@ -155,7 +154,7 @@ public:
   wxDragResult OnEnter(wxCoord, wxCoord, wxDragResult) override { return answer(); }
   wxDragResult OnDragOver(wxCoord, wxCoord, wxDragResult) override { return answer(); }
   wxDragResult OnData(wxCoord, wxCoord, wxDragResult def) override {
-    if (list_->dragging() || !GetData()) return wxDragNone;
+    if (answer() == wxDragNone || !GetData()) return wxDragNone;
     auto *both = static_cast<wxDataObjectComposite *>(GetDataObject());
     if (both->GetReceivedFormat() == wxDF_FILENAME) {
       for (const wxString &f : files_->GetFilenames()) list_->drop(U(f).substr(0, 255));
@@ -166,7 +165,7 @@ public:
   }
 
 private:
-  wxDragResult answer() const { return list_->dragging() ? wxDragNone : wxDragMove; }
+  wxDragResult answer() const { return dragResultOf(ownerListAnswer(list_->dragging())); }
   InfoListBox *list_;
   wxTextDataObject *text_ = nullptr;
   wxFileDataObject *files_ = nullptr;
