@@ -411,12 +411,16 @@ int nl_buildeval(TRNMcontext *ctx, vlnl_ctx *c, vlnl_eval **handle, int flags, v
     free(vars);
     if (rc != 0) {
         if (rc > 0 && (flags & VLNL_BF_VERBOSE)) {
-            int bad = MX->getmatstatus(ctx);
-            if (bad >= 0) {
-                const char *name = MX->getmatname(ctx, 0, bad);
-                vlnl_ni->vlprintf(ctx, NLMSG_INCONSISTENT_BOUNDS_FOR,
-                                  name ? name : "");
-            }
+            /* the status is the variable whose bounds conflict (a
+             * reference of the runtime's arena), not a column number */
+            void *bad = (void *)(uintptr_t)(uint32_t)MX->getmatstatus(ctx);
+            void *list[2] = {bad, nullptr};
+            if (bad)
+                MX->genmatnames(ctx, nullptr, list, 0);
+            int col = bad ? vlnl_ni->vlgetvarcol(ctx, bad) : -1;
+            const char *name = col >= 0 ? MX->getmatname(ctx, 0, col) : nullptr;
+            if (name)
+                vlnl_ni->vlprintf(ctx, NLMSG_INCONSISTENT_BOUNDS_FOR, name);
         }
         MX->setprobstat(ctx, rc > 0 ? rc : 0, 0);
         /* the runtime released a structure it had bound; one it did not
