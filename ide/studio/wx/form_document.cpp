@@ -123,6 +123,11 @@ class IdeHost : public StudioHost {
         if (qen::EditorCtrl *e = frame->activeEditor())
             eventChoices().lastTarget = e->path();
     }
+    bool reportsState() override
+    {
+        IdeStudio &s = IdeStudio::get();
+        return !s.forms.active() || s.forms.active()->path == form_.entry->path;
+    }
     std::string extraState() override
     {
         IdeStudio &s = IdeStudio::get();

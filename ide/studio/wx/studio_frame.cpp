@@ -538,7 +538,7 @@ StudioHost::StudioHost(FormEditor &f, const std::string &path, const std::vector
             layoutForm();
             formPane->CallAfter([this, alive] {
                 if (!alive.expired())
-                    writeState("panesized");
+                    writeState(nullptr);
             });
         }
     });
@@ -557,11 +557,11 @@ StudioHost::StudioHost(FormEditor &f, const std::string &path, const std::vector
     });
     side->Bind(wxEVT_SCROLLWIN_THUMBRELEASE, [this](wxScrollWinEvent &e) {
         e.Skip();
-        sideWindow->CallAfter([this] { writeState("sidescroll"); });
+        sideWindow->CallAfter([this] { writeState(nullptr); });
     });
     side->Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent &e) {
         e.Skip();
-        sideWindow->CallAfter([this] { writeState("sidescroll"); });
+        sideWindow->CallAfter([this] { writeState(nullptr); });
     });
     sideWindow = side;
     wxBoxSizer *scol = new wxBoxSizer(wxVERTICAL);
@@ -736,7 +736,7 @@ void StudioHost::scrollForm(int offset)
 {
     formScrollY_ = offset;
     layoutForm();
-    writeState("formscroll");
+    writeState(nullptr);
 }
 
 void StudioHost::sizeForm(int width, int height)
@@ -1257,14 +1257,19 @@ bool StudioHost::save()
 void StudioHost::writeState(const char *event)
 {
     changed();
-    if (statePath.empty())
+    if (statePath.empty() || !reportsState())
         return;
     const char *path = statePath.c_str();
+    /* a layout refresh (no event) writes the state again and keeps the
+       last event, which the window tests wait for */
     static int seq = 0;
+    static std::string lastEvent;
+    if (event)
+        lastEvent = event;
     std::ostringstream s;
     s << "seq=" << ++seq << "\n";
-    if (event)
-        s << "event=" << event << "\n";
+    if (!lastEvent.empty())
+        s << "event=" << lastEvent << "\n";
     auto centre = [](wxWindow *w) {
         wxRect r = w->GetScreenRect();
         return std::to_string(r.x + r.width / 2) + "," + std::to_string(r.y + r.height / 2);

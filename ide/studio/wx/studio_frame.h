@@ -208,6 +208,10 @@ class StudioHost : public wxEvtHandler, public FormSink {
     virtual std::vector<std::string> modelFiles() { return documents; }
     /* more lines for the window tests' state */
     virtual std::string extraState() { return std::string(); }
+    /* false while another form is the one in front: the window tests'
+       state is the front form's, which a hidden form's late events must
+       not overwrite */
+    virtual bool reportsState() { return true; }
     /* FormSink */
     void objectCreated(DesignerObject &o) override;
     void objectDestroyed(DesignerObject &o) override;
