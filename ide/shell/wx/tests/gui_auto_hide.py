@@ -12,49 +12,23 @@ import struct
 import time
 
 from gui_run import start
+from key_file import key_values, write_key
 from qen_driver import FRAME, Failure, check, main, move_pointer, near, quit_cleanly, scratch
 
-MAGIC = b"QENKEY1\n"
 RECORD = "PellarSettings"
 MODE = 216
 
 
-def read_key(path):
-    """The values of a settings file: name -> (type, bytes), in order."""
-    with open(path, "rb") as f:
-        b = f.read()
-    check(b[:8] == MAGIC, "a settings file: %r" % b[:8])
-    values, pos = {}, 8
-    while pos < len(b):
-        (n,) = struct.unpack_from("<I", b, pos)
-        name = b[pos + 4:pos + 4 + n].decode()
-        pos += 4 + n
-        kind, size = struct.unpack_from("<II", b, pos)
-        pos += 8
-        values[name] = (kind, b[pos:pos + size])
-        pos += size
-    return values
-
-
-def write_key(path, values):
-    out = bytearray(MAGIC)
-    for name, (kind, data) in values.items():
-        raw = name.encode()
-        out += struct.pack("<I", len(raw)) + raw + struct.pack("<II", kind, len(data)) + data
-    with open(path, "wb") as f:
-        f.write(bytes(out))
-
-
 def mode_in(path):
-    return struct.unpack_from("<i", read_key(path)[RECORD][1], MODE)[0]
+    return struct.unpack_from("<i", key_values(path)[RECORD][1], MODE)[0]
 
 
 def set_mode(path, mode):
-    values = read_key(path)
+    values = key_values(path)
     kind, data = values[RECORD]
     check(len(data) == 4496, "the settings record's size: %d" % len(data))
     values[RECORD] = (kind, data[:MODE] + struct.pack("<i", mode) + data[MODE + 4:])
-    write_key(path, values)
+    write_key(path, values, order=list)
 
 
 def look(s):

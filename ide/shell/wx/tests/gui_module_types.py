@@ -8,26 +8,11 @@ import os
 import struct
 import time
 
+from key_file import key_values
 from gui_wizards import click_ctl, ctl, set_text
 from qen_driver import FRAME, Failure, Qen, check, main, quit_cleanly, scratch
 
 WIZARD = "^Module wizard$"
-
-
-def settings_values(path):
-    """The values of a key file: name -> bytes."""
-    data = open(path, "rb").read()
-    check(data[:8] == b"QENKEY1\n", "a key file: %r" % data[:8])
-    values, pos = {}, 8
-    while pos < len(data):
-        (nl,) = struct.unpack_from("<I", data, pos)
-        name = data[pos + 4:pos + 4 + nl].decode()
-        pos += 4 + nl
-        _type, dl = struct.unpack_from("<II", data, pos)
-        pos += 8
-        values[name] = data[pos:pos + dl]
-        pos += dl
-    return values
 
 
 def type_records(archive):
@@ -98,7 +83,7 @@ def add_type(q, name, create, tree_count):
 
 
 def stored(config):
-    values = settings_values(os.path.join(config, "Vantor Tarnel", "32bit"))
+    values = {name: data for name, (_, data) in key_values(os.path.join(config, "Vantor Tarnel", "32bit")).items()}
     check("DSOInProgress" in values and "DSOTypesCreated" in values, "both values stored: %r" % sorted(values))
     return type_records(values["DSOInProgress"]), values["DSOTypesCreated"]
 

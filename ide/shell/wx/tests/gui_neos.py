@@ -13,19 +13,8 @@ import struct
 import threading
 import time
 
+from key_file import write_key
 from qen_driver import FRAME, TIMEOUT, check, Failure, main, Qen, quit_cleanly, scratch
-
-
-def key_file(path, values):
-    """A settings key's file: the magic, then name, type and bytes of each value."""
-    out = b"QENKEY1\n"
-    for name, (kind, data) in sorted(values.items()):
-        n = name.encode()
-        out += struct.pack("<I", len(n)) + n + struct.pack("<II", kind, len(data)) + data
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(out)
-    os.chmod(path, 0o600)
 
 
 def archived(*texts):
@@ -92,7 +81,7 @@ def body(exe, source, artifacts, started):
             c.close()
 
     threading.Thread(target=serve, daemon=True).start()
-    key_file(os.path.join(config, "Vantor Tarnel", "NEOS"), {
+    write_key(os.path.join(config, "Vantor Tarnel", "NEOS"), {
         "Server": (1, b"127.0.0.1"),
         "ServerPort": (4, struct.pack("<I", neos.getsockname()[1])),
         "AuthorisationURL": (1, ("http://127.0.0.1:%d/neos/request.pl" % auth.server_address[1]).encode()),

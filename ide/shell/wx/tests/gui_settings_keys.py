@@ -11,6 +11,7 @@ import os
 import struct
 import time
 
+from key_file import key_bytes, key_values
 from qen_driver import FRAME, Failure, Qen, check, main, quit_cleanly, scratch
 
 MODEL = """model Keys
@@ -88,33 +89,10 @@ def key_file(config):
     return os.path.join(config, "Vantor Tarnel", "32bit")
 
 
-def values_of(path):
-    """name -> (type, bytes) of a settings file."""
-    with open(path, "rb") as f:
-        data = f.read()
-    check(data[:8] == b"QENKEY1\n", "%s is a settings file" % path)
-    out, at = {}, 8
-    while at < len(data):
-        n, = struct.unpack_from("<I", data, at)
-        name = data[at + 4:at + 4 + n].decode()
-        at += 4 + n
-        kind, size = struct.unpack_from("<II", data, at)
-        out[name] = (kind, data[at + 8:at + 8 + size])
-        at += 8 + size
-    return out
-
-
-def encode(values):
-    out = b"QENKEY1\n"
-    for name, (kind, data) in sorted(values.items()):
-        out += struct.pack("<I", len(name)) + name.encode() + struct.pack("<II", kind, len(data)) + data
-    return out
-
-
 def check_key_file(config, model, tab, what):
     path = key_file(config)
     check(os.path.isfile(path), "%s: the settings key is a file: %s" % (what, path))
-    values = values_of(path)
+    values = key_values(path)
     check(values.get("EDITOR\\TABSIZE") == (4, struct.pack("<I", tab)),
           "%s: the tab size kept in the key's file: %r" % (what, values.get("EDITOR\\TABSIZE")))
     for name in ("PaneLayoutEx", "PellarSettings"):
@@ -147,7 +125,7 @@ def earlier_layout(exe, artifacts, work, started):
     folder = key_file(config)
     os.makedirs(folder, mode=0o700)
     with open(os.path.join(folder, "EDITOR"), "wb") as f:
-        f.write(encode({"TABSIZE": (4, struct.pack("<I", 5)), "WHITESPACEDISPLAY": (4, struct.pack("<I", 1))}))
+        f.write(key_bytes({"TABSIZE": (4, struct.pack("<I", 5)), "WHITESPACEDISPLAY": (4, struct.pack("<I", 1))}))
     model = os.path.join(work, "keys.vrl")
     q, s = start(exe, artifacts, config, model, "earlier-1", started)
     check(tab_size(s) == 5, "the earlier layout's tab size read: " + s["editorfont"])
@@ -156,7 +134,7 @@ def earlier_layout(exe, artifacts, work, started):
     check_key_file(config, model, 5, "after the earlier layout's session")
     aside = folder + ".old-layout"
     check(os.path.isfile(os.path.join(aside, "EDITOR")), "the earlier folder kept beside the key: %s" % aside)
-    values = values_of(key_file(config))
+    values = key_values(key_file(config))
     check(values.get("EDITOR\\WHITESPACEDISPLAY") == (4, struct.pack("<I", 1)),
           "the earlier layout's other option carried over")
     q, s = start(exe, artifacts, config, model, "earlier-2", started)
