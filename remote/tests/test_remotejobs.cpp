@@ -413,15 +413,24 @@ TEST(RemoteJobs, StopEndsTheWaitForASilentServer)
     writefile(dir + "/silent.py",
               "import socket, sys, time\n"
               "s = socket.socket()\ns.bind(('127.0.0.1', 0))\ns.listen(1)\n"
-              "open(sys.argv[1] + '.tmp', 'w').write(str(s.getsockname()[1]))\n"
-              "import os\nos.rename(sys.argv[1] + '.tmp', sys.argv[1])\n"
+              "import os\n"
+              "fd = os.open(sys.argv[1], os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)\n"
+              "os.write(fd, b'%d\\n' % s.getsockname()[1])\nos.close(fd)\n"
               "c, _ = s.accept()\nc.recv(100)\n"
               "open(sys.argv[2], 'w').write('seen')\n"
               "while True:\n    time.sleep(60)\n");
     Proc py = start("/usr/bin/python3", {dir + "/silent.py", dir + "/port", dir + "/seen"}, dir);
     ASSERT_GT(py.pid, 0);
     ASSERT_TRUE(waitfile(dir + "/port", 240000, py));
+    /* the peer writes its port file new, in one write: read once the line has ended */
     std::string port = readfile(dir + "/port");
+    for (int i = 0; i < 3000 && (port.empty() || port.back() != '\n'); i++) {
+        usleep(10000);
+        port = readfile(dir + "/port");
+    }
+    ASSERT_FALSE(port.empty());
+    ASSERT_EQ(port.back(), '\n') << "the peer's port file never got its line's end";
+    port.pop_back();
     writefile(dir + "/master.vrl",
               "model master\nuses \"vljobs\"\n"
               "declarations\n  I: Vorla\nend-declarations\n"
