@@ -190,19 +190,26 @@ std::string lastLine(const std::string &text) {
   return nl == std::string::npos ? t : t.substr(nl + 1);
 }
 
-Result commandLine(const std::string &vorla, const std::string &model, const std::string &params) {
-  std::string cmd = "'" + vorla + "' '" + model + "' " + params + " 2>&1";
+/* A command run through the shell: its wall and processor time, its
+   output and its exit status (-1 when it could not start). */
+Result runChild(const std::string &cmd, std::string *out, int *status) {
   Result r;
   auto t0 = Clock::now();
   double c0 = cpu(RUSAGE_CHILDREN);
   FILE *f = popen(cmd.c_str(), "r");
-  std::string out;
   char buf[4096];
   size_t n;
-  while (f && (n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  if (f) pclose(f);
+  while (f && (n = fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
+  *status = f ? pclose(f) : -1;
   r.wall = seconds(t0, Clock::now());
   r.cpu = cpu(RUSAGE_CHILDREN) - c0;
+  return r;
+}
+
+Result commandLine(const std::string &vorla, const std::string &model, const std::string &params) {
+  std::string out;
+  int status = 0;
+  Result r = runChild("'" + vorla + "' '" + model + "' " + params + " 2>&1", &out, &status);
   r.line = lastLine(out);
   return r;
 }
@@ -259,18 +266,9 @@ Result inIde(const std::string &model, const std::string &params, bool watched, 
 /* The cbc command line on the LP file: its processor time, and its
    optimum in line as "optimum X nodes N". */
 Result cbcRun(const std::string &cbc, const std::string &lp) {
-  Result r;
-  std::string cmd = "'" + cbc + "' '" + lp + "' solve 2>&1";
-  auto t0 = Clock::now();
-  double c0 = cpu(RUSAGE_CHILDREN);
-  FILE *f = popen(cmd.c_str(), "r");
   std::string out;
-  char buf[4096];
-  size_t n;
-  while (f && (n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  int st = f ? pclose(f) : -1;
-  r.wall = seconds(t0, Clock::now());
-  r.cpu = cpu(RUSAGE_CHILDREN) - c0;
+  int st = 0;
+  Result r = runChild("'" + cbc + "' '" + lp + "' solve 2>&1", &out, &st);
   size_t obj = out.find("Objective value:"), nodes = out.find("Enumerated nodes:");
   if (st == 0 && obj != std::string::npos && nodes != std::string::npos)
     r.line = "optimum " + std::to_string(std::atof(out.c_str() + obj + 16)) + " nodes " +
