@@ -10,6 +10,7 @@ import os
 import shutil
 import time
 
+from gui_matrix_views import show_run_tab
 from gui_run import start
 from gui_run_control import debug_key, line_y, retry
 from qen_driver import FRAME, check, main, near, quit_cleanly, run_key, scratch
@@ -25,12 +26,7 @@ def stats_shown(s):
 
 
 def show_stats_tab(q):
-    def click():
-        for part in q.state()["runtabsxy"].split("|"):
-            if part.startswith("Stats:"):
-                x, y = [int(v) for v in part.split(":")[1].split(",")]
-                q.click(x, y)
-    retry(q, "the Stats tab", click, lambda s: s["runtab"] == "Stats")
+    show_run_tab(q, "Stats")
 
 
 def yellow_on_line(q, line, label):
