@@ -14,6 +14,7 @@
 
 #include "deploy_codegen.h"
 #include "selfrun_writer.h"
+#include "shell/wx/tool_dialogs.h"
 #include "shell/wx/wx_text.h"
 #include "dialogs.h"
 
@@ -303,7 +304,7 @@ std::string deployDialogTestState() {
 }
 
 void runDeployDialog(wxWindow *parent, const std::string &candidate) {
-  DeployOptionsModel model;
+  DeployOptionsModel &model = ToolDialogs::held().deployOptions;
   model.open(candidate);
   for (;;) {
     int program = 0;

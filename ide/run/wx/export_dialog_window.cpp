@@ -13,23 +13,15 @@
 #include <wx/stattext.h>
 
 #include "export_dialog.h"
+#include "shell/wx/tool_dialogs.h"
 #include "shell/wx/wx_text.h"
 
 namespace qen {
 
 namespace {
 
-/* kept from one opening to the next */
-struct ExportChoices {
-  int format = ExportLpMin;
-  bool scramble = false;
-};
-
-ExportChoices &choices() {
-  static ExportChoices c;
-  return c;
-}
-
+/* kept from one opening to the next by the tool-dialog holder */
+ExportChoices &choices() { return ToolDialogs::held().exportChoices; }
 
 } // namespace
 

@@ -10,10 +10,18 @@
 #include <functional>
 #include <string>
 
+#include "export_dialog.h"
+
 class wxWindow;
 struct TRNMmodel;
 
 namespace qen {
+
+/* the format and "Scramble names" last exported with */
+struct ExportChoices {
+  int format = ExportLpMin;
+  bool scramble = false;
+};
 
 /* error: shows a message box with the text */
 void runExportDialog(wxWindow *parent, TRNMmodel *model, const std::function<void(const std::string &)> &error);

@@ -33,6 +33,7 @@
 #include "shell/wx/wait_window.h"
 #include "shell/wx/wx_text.h"
 #include "dialogs.h"
+#include "shell/wx/tool_dialogs.h"
 
 namespace qen {
 
@@ -43,38 +44,8 @@ bool endsWithNoCase(const std::string &s, const std::string &e) {
   return s.size() >= e.size() && wxString(s.substr(s.size() - e.size())).IsSameAs(wxString(e), false);
 }
 
-/* kept for the whole process: the choices last confirmed */
-struct DialogState {
-  MatrixRunSettings settings;
-  bool moreOptions = false;
-  std::string storedStrategies;
-  DialogState() {
-    for (int i = 0; i < kStrategies; ++i) settings.strategies[i].text = kInitialStrategyTexts[i];
-    settings.strategies[0].run = true;
-    /* the choices and strategies of the last start, from the settings record */
-    IDESettingsRecord r;
-    if (loadRecord(&r)) storedStrategies = applyMatrixChoices(r, &settings);
-  }
-  static SettingsStore store() {
-    SettingsStore s(SettingsStore::keyFile(SettingsStore::kAppKey));
-    s.load();
-    return s;
-  }
-  static bool loadRecord(IDESettingsRecord *r) { return r->loadFrom(store()); }
-  /* the record keeps its other fields; a missing one starts from the defaults */
-  void save() const {
-    SettingsStore s = store();
-    IDESettingsRecord r;
-    if (!r.loadFrom(s)) r.setDefaults();
-    captureMatrixChoices(settings, &r);
-    r.saveTo(s);
-    s.save();
-  }
-};
-DialogState &state() {
-  static DialogState s;
-  return s;
-}
+/* the dialog's choices, kept by the tool-dialog holder */
+MatrixDialogState &state() { return ToolDialogs::held().optimizer; }
 
 /* the worker's sink: every report goes to the GUI thread */
 struct WorkerSink : MatrixRunSink {
@@ -192,7 +163,7 @@ public:
   MatrixOptimiseDialog(wxWindow *parent, int mode, const std::string &active)
       : wxDialog(parent, wxID_ANY, "Optimize a matrix from a file", wxDefaultPosition, wxDefaultSize,
                  wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
-    DialogState &st = state();
+    MatrixDialogState &st = state();
     MatrixRunSettings &s = st.settings;
     auto *top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY, "Matrix filename:"), 0, wxLEFT | wxTOP, 6);
@@ -376,7 +347,7 @@ private:
       Dialogs::showMessageBox(this, kBestCountMessage, BoxError, ButtonsOk);
       return;
     }
-    DialogState &st = state();
+    MatrixDialogState &st = state();
     MatrixRunSettings &s = st.settings;
     bool checked[kStrategies];
     for (int i = 0; i < kStrategies; ++i) {
@@ -441,6 +412,30 @@ bool interruptMatrixOptimise() {
   if (w.sink->host.output) w.sink->host.output("QEN: Execution interrupted", 3);
   w.sink->interrupt();
   return true;
+}
+
+MatrixDialogState::MatrixDialogState() {
+  for (int i = 0; i < kStrategies; ++i) settings.strategies[i].text = kInitialStrategyTexts[i];
+  settings.strategies[0].run = true;
+  /* the choices and strategies of the last start, from the settings record */
+  IDESettingsRecord r;
+  if (r.loadFrom(settingsStore())) storedStrategies = applyMatrixChoices(r, &settings);
+}
+
+/* the record keeps its other fields; a missing one starts from the defaults */
+void MatrixDialogState::save() const {
+  SettingsStore s = settingsStore();
+  IDESettingsRecord r;
+  if (!r.loadFrom(s)) r.setDefaults();
+  captureMatrixChoices(settings, &r);
+  r.saveTo(s);
+  s.save();
+}
+
+SettingsStore MatrixDialogState::settingsStore() {
+  SettingsStore s(SettingsStore::keyFile(SettingsStore::kAppKey));
+  s.load();
+  return s;
 }
 
 void runMatrixOptimiseDialog(wxWindow *parent, int mode, const std::string &active, const MatrixDialogHost &host) {

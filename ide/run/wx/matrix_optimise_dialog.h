@@ -14,12 +14,29 @@
 #include <memory>
 #include <string>
 
+#include "matrix_optimise.h"
+
 class wxWindow;
 
 namespace qen {
 
 class RunProgress;
+class SettingsStore;
 struct RunOptionValues;
+
+/* The dialog's choices and strategies, kept for the whole process by the
+   tool-dialog holder: those of the last start (the settings record) until
+   the user confirms others, which the record then keeps. */
+struct MatrixDialogState {
+  MatrixRunSettings settings;
+  bool moreOptions = false;
+  std::string storedStrategies;
+  MatrixDialogState();
+  void save() const;
+
+private:
+  static SettingsStore settingsStore();
+};
 
 struct MatrixDialogHost {
   std::function<void(const std::string &)> buildMessage;

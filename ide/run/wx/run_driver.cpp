@@ -48,6 +48,7 @@
 #include "shell/wx/main_frame.h"
 #include "run_progress.h"
 #include "shell/wx/project_pane.h"
+#include "shell/wx/tool_dialogs.h"
 #include "shell/wx/wait_window.h"
 #include "views/wx/run_pane_window.h"
 #include "views/wx/stoch_dashboard_window.h"
@@ -190,7 +191,8 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
   Debugger debugger;
   Profiler profiler;
   WatchList watches;
-  StopDialogModel stopChoices;   /* the last choice and settings, offered again */
+  /* the stop dialog's last choice and settings, offered again (the tool-dialog holder's) */
+  StopDialogModel &stopChoices = ToolDialogs::held().stopChoices;
   RunValueTexts evaluator{rc};   /* watches, conditions and trace values: the full value texts */
   ExecThread exec;
   wxTimer flushTimer;          /* the frame's output timer 10 of a run (200 ms) */
@@ -203,9 +205,10 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
   /* the optimizer's progress of the pane, kept here too while a worker that
      was left to finish may still report into it */
   std::shared_ptr<RunProgress> progress;
-  // the outside solver modules' callbacks and their windows
+  // the outside solver modules' callbacks and their windows (the tool-dialog
+  // holder's, which destroys them before the frame and these views go)
   std::unique_ptr<ModuleViews> moduleViews;
-  std::unique_ptr<ModuleWindows> moduleWindows;
+  ModuleWindows *moduleWindows = nullptr;
   /* the NEOS submission of the last command (its worker joined at the next
      one and at shutdown) */
   struct NeosWindowSink;
@@ -619,7 +622,7 @@ RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info
   d->moduleViews->moduleParam = [d](const std::string &module, const std::string &param, std::string *value) {
     return moduleParameterText(d->rc.model.load(), module, param, value);
   };
-  d->moduleWindows = std::make_unique<ModuleWindows>(frame, *d->moduleViews);
+  d->moduleWindows = &ToolDialogs::held().moduleWindows(frame, *d->moduleViews);
   // the entity text view titles an array's index columns with the names of
   // its index sets that the compile's information lines gave
   TextViewDialog::sources().indexSetNames = [d](const std::string &array) {
@@ -836,7 +839,7 @@ bool RunDriver::command(int id) {
   case ids::BuildPause:
     if (d->rc.paused) {
       // the views of the held model go with the pause
-      if (TextViewDialog *t = TextViewDialog::current()) t->Hide();
+      if (TextViewDialog *t = ToolDialogs::held().textViewIfMade()) t->Hide();
       if (wxWindow *w = d->moduleWindows->stochWindow()) w->Hide();
       d->exec.resume();
     } else {

@@ -20,6 +20,7 @@
 #include "editor.h"
 #include "editor_assist.h"
 #include "form_document.h"
+#include "tool_dialogs.h"
 #include "main_frame.h"
 #include "module_browser_window.h"
 #include "run/wx/run_driver.h"
@@ -60,6 +61,8 @@ bool QenApp::OnInit() {
   wxSetAssertHandler(logToolkitCheck);
   SetAppName("qen");
   SetAppDisplayName("Tarnel-QEN");
+  // the tool dialogs' holder first: what its dialogs keep is there for the whole run
+  ToolDialogs::held();
   // a fatal runtime error shows its box on the GUI thread, called from any thread
   FatalHooks hooks;
   hooks.onGuiThread = [] { return wxIsMainThread(); };

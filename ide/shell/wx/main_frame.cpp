@@ -43,6 +43,7 @@
 #include "views/wx/matrix_pages.h"
 #include "views/wx/matrix_window.h"
 #include "views/wx/matrix_thumbnail_window.h"
+#include "tool_dialogs.h"
 #include "views/wx/text_view_dialog.h"
 #include "run/wx/export_dialog_window.h"
 #include "run/wx/run_driver.h"
@@ -176,12 +177,15 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   studio::bindFormSized(this);
   statusTimer_.Start(250);
   run_.reset(new RunDriver(this, runPane_, static_cast<InfoPaneWindow *>(info_)));
+  // the tool dialogs' windows belong to this frame and show this run's views
+  ToolDialogs &tools = ToolDialogs::held();
+  tools.attach(this, run_->runContext());
   // the matrix views' row, column and objective texts go to the text and table view dialog
-  matrixTextViewer().show = [this](const std::string &text) {
-    TextViewDialog::get(this, run_->runContext())->showText(text);
-  };
-  matrixTextViewer().shown = [] {
-    TextViewDialog *d = TextViewDialog::current();
+  matrixTextViewer().show = [&tools](const std::string &text) { tools.showMatrixText(text); };
+  matrixTextViewer().showRow = [&tools](int row, void *problem) { tools.buildRowText(row, problem); };
+  matrixTextViewer().showColumn = [&tools](int column, void *problem) { tools.buildColumnText(column, problem); };
+  matrixTextViewer().shown = [&tools] {
+    TextViewDialog *d = tools.textViewIfMade();
     return d ? d->shownText() : std::string();
   };
   // the entities pane shows the loaded model once a run ended
@@ -233,7 +237,7 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
     return run_ && !run_->runContext().executing && hasValueToShow(word, modelLookup(run_->runContext()));
   };
   EditorCtrl::showValueOf() = [this](const std::string &word) {
-    TextViewDialog::get(this, run_->runContext())->showEntity(word);
+    if (TextViewDialog *d = ToolDialogs::held().textView()) d->showEntity(word);
   };
   // a mouse move over an editor collapses the run pane while the auto-hide mode is on
   EditorCtrl::mouseMoved() = [this] { setAutoHideState(RunPaneAutoHide::EditorMouseMove); };
@@ -254,7 +258,7 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
     if (EditorCtrl *ed = activeEditor()) findAllOccurrences(name, ed, this, recent_, ed->path(), ed->lexer());
   });
   project_->setOptions(projectOptions_.get());
-  wizards_.reset(new WizardDriver(this));
+  wizards_ = &tools.wizards(this);
   // F1: help on the current word; Ctrl+H: the editor's replace dialog (the menu's
   // Ctrl+Alt+F3 switches the console here)
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &k) {
@@ -317,6 +321,10 @@ MainFrame::~MainFrame() {
   EditorCtrl::hasValueToShow() = nullptr;
   EditorCtrl::printSelection() = nullptr;
   EditorCtrl::showValueOf() = nullptr;
+  // the tool dialogs' windows go before the run's views they show
+  if (run_) run_->shutdown();
+  ToolDialogs::held().releaseWindows();
+  wizards_ = nullptr;
   run_.reset();
   mgr_.UnInit();
   instance_ = nullptr;

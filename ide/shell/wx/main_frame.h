@@ -75,7 +75,7 @@ public:
   InfoPaneWindow *infoPane() const;
   MatrixThumbnailWindow *matrixThumbnail() const { return thumbnail_; }
   RunDriver *runDriver() const { return run_.get(); }
-  WizardDriver *wizardDriver() const { return wizards_.get(); }
+  WizardDriver *wizardDriver() const { return wizards_; }
   ProjectPaneWindow *projectPane() const { return project_; }
   wxListBox *buildList() const { return buildList_; }
   wxAuiManager &panes() { return mgr_; }
@@ -188,7 +188,7 @@ private:
   std::unique_ptr<RunDriver> run_;
   ProjectPaneWindow *project_ = nullptr;        /* the project explorer */
   std::unique_ptr<ProjectOptions> projectOptions_;   /* compile, run, debug */
-  std::unique_ptr<WizardDriver> wizards_; /* the Wizards menu */
+  WizardDriver *wizards_ = nullptr; /* the Wizards menu (the tool-dialog holder's) */
 };
 
 } // namespace qen

@@ -20,6 +20,7 @@
 #include "text_view_dialog.h"
 #include "value_text.h"
 #include "shell/wx/pictures.h"
+#include "shell/wx/tool_dialogs.h"
 #include "shell/wx/wx_text.h"
 
 namespace qen {
@@ -282,7 +283,7 @@ void EntitiesPane::clear() {
   list_->DeleteAllItems();
   listTipItem_ = -1;
   filling_ = false;
-  if (TextViewDialog *d = TextViewDialog::current()) d->modelGone();
+  if (TextViewDialog *d = ToolDialogs::held().textViewIfMade()) d->modelGone();
   forgetCurrentProblem();
   updateSolutionNavigator();
 }
@@ -333,8 +334,7 @@ void EntitiesPane::openEntity(const std::string &name) {
   // the value tip of the item goes: the window it opened shows the value now
   tree_->UnsetToolTip();
   listRows()->UnsetToolTip();
-  TextViewDialog *d = TextViewDialog::get(wxGetTopLevelParent(this), *rc_);
-  d->showEntity(name);
+  if (TextViewDialog *d = ToolDialogs::held().textView()) d->showEntity(name);
 }
 
 void EntitiesPane::onTreeActivated(wxTreeEvent &e) {
@@ -431,7 +431,7 @@ std::string EntitiesPane::testState() const {
     o << utf8(list_->GetItemText(k)) << ":" << item.GetImage() << "|";
   }
   o << "\n";
-  if (TextViewDialog *d = TextViewDialog::current()) o << d->testState();
+  if (TextViewDialog *d = ToolDialogs::held().textViewIfMade()) o << d->testState();
   return o.str();
 }
 

@@ -103,6 +103,23 @@ void showMatrixText(wxWindow *parent, const std::string &text) {
   dlg->Raise();
 }
 
+void showMatrixRowText(wxWindow *parent, int row, void *problem) {
+  if (matrixTextViewer().showRow) {
+    matrixTextViewer().showRow(row, problem);
+    return;
+  }
+  showMatrixText(parent, buildMatrixText(parent, [&](const MatrixTextOptions &o) { return buildRowText(problem, row, o); }));
+}
+
+void showMatrixColumnText(wxWindow *parent, int column, void *problem) {
+  if (matrixTextViewer().showColumn) {
+    matrixTextViewer().showColumn(column, problem);
+    return;
+  }
+  showMatrixText(parent,
+                 buildMatrixText(parent, [&](const MatrixTextOptions &o) { return buildColumnText(problem, column, o); }));
+}
+
 void MatrixWindow::tableHit(int x, int y, int *row, int *col) const {
   *row = *col = -1;
   if (!tableRect_.contains(x, y)) return;
@@ -123,10 +140,8 @@ void MatrixWindow::onTableMenu(const wxPoint &p) {
     menu.Append(1001, utf8("Show column " + std::to_string(col) + ", " + problemName(pic_.problem(), 2, col)));
   int chosen = GetPopupMenuSelectionFromUser(menu, p);
   void *problem = pic_.problem();
-  if (chosen == 1000)
-    showMatrixText(this, buildMatrixText(this, [&](const MatrixTextOptions &o) { return buildRowText(problem, row, o); }));
-  if (chosen == 1001)
-    showMatrixText(this, buildMatrixText(this, [&](const MatrixTextOptions &o) { return buildColumnText(problem, col, o); }));
+  if (chosen == 1000) showMatrixRowText(this, row, problem);
+  if (chosen == 1001) showMatrixColumnText(this, col, problem);
 }
 
 void MatrixWindow::setProblem(void *problem, int kind) {

@@ -73,12 +73,18 @@ private:
 };
 
 /* The text view of a row, a column or the objective: the IDE's text and
-   table view dialog once the frame set matrixTextViewer (the dialog shown
-   empty, the text its editor's content), else one text window of this
-   file's own (a view's window alone, in its probe). */
+   table view dialog, through the tool-dialog holder, once the frame set
+   matrixTextViewer (the dialog shown empty, the text its editor's content),
+   else one text window of this file's own (a view's window alone, in its
+   probe). */
 void showMatrixText(wxWindow *parent, const std::string &text);
+/* a row's (-1: the objective's) or a column's text of the problem, built and shown so */
+void showMatrixRowText(wxWindow *parent, int row, void *problem);
+void showMatrixColumnText(wxWindow *parent, int column, void *problem);
 struct MatrixTextViewer {
   std::function<void(const std::string &text)> show;
+  std::function<void(int row, void *problem)> showRow;
+  std::function<void(int column, void *problem)> showColumn;
   std::function<std::string()> shown;   /* the text shown; empty when none */
 };
 MatrixTextViewer &matrixTextViewer();

@@ -138,13 +138,6 @@ bool SortListCtrl::copyCsvToClipboard() {
 
 /* ---- the dialog ---- */
 
-TextViewDialog *TextViewDialog::instance_ = nullptr;
-
-TextViewDialog *TextViewDialog::get(wxWindow *parent, RunContext &rc) {
-  if (!instance_) instance_ = new TextViewDialog(parent, rc);
-  return instance_;
-}
-
 TextViewDialog::TextViewDialog(wxWindow *parent, RunContext &rc)
     : wxDialog(parent, wxID_ANY, "View/Edit/Explore", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
@@ -251,10 +244,6 @@ TextViewDialog::TextViewDialog(wxWindow *parent, RunContext &rc)
     default: break;
     }
   });
-}
-
-TextViewDialog::~TextViewDialog() {
-  if (instance_ == this) instance_ = nullptr;
 }
 
 /* ---- the size grip: drawn in the bottom right corner, and a drag on it

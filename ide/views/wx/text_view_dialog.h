@@ -78,10 +78,9 @@ private:
 
 class TextViewDialog : public wxDialog {
 public:
-  /* the one window, made with the main frame as parent on first use */
-  static TextViewDialog *get(wxWindow *parent, RunContext &rc);
-  static TextViewDialog *current() { return instance_; }
-  ~TextViewDialog() override;
+  /* the IDE's one window is the tool-dialog holder's, made on first use
+     with the main frame as parent */
+  TextViewDialog(wxWindow *parent, RunContext &rc);
 
   void showEmpty();
   /* shown empty, then the text (a matrix view's row, column or objective
@@ -102,7 +101,6 @@ public:
   std::string testState() const;
 
 private:
-  TextViewDialog(wxWindow *parent, RunContext &rc);
   bool fillTable();      /* the text, and the table of an array: true when one was made */
   void writeText();
   void saveContents();
@@ -125,7 +123,6 @@ public:
   DistributionView *distribution() const { return dist_; }
 
 private:
-  static TextViewDialog *instance_;
   RunContext &rc_;
   std::string name_;
   wxNotebook *book_ = nullptr;

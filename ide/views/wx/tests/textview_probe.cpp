@@ -101,7 +101,7 @@ private:
     int exitcode = 0;
     checks_.check(TRNMrunmod(model_, &exitcode, "") == 0, "the model ran");
     testing_sptypes::probe() = nullptr;
-    if (TextViewDialog *d = TextViewDialog::current()) d->Destroy();
+    if (dialog_) dialog_->Destroy();
     TextViewDialog::sources() = TextViewSources();
     TRNMunloadmod(model_);
     done_ = true;
@@ -122,7 +122,7 @@ private:
       return a == "A" ? std::vector<std::string>{"S", ""} : std::vector<std::string>();
     };
     rc_.model = model_;
-    TextViewDialog *d = TextViewDialog::get(frame_, rc_);
+    TextViewDialog *d = dialog_ = new TextViewDialog(frame_, rc_);
     d->SetSize(40, 40, 600, 500);
     d->showEntity("xi");
     pump(800);
@@ -214,6 +214,7 @@ private:
   TRNMmodel *model_ = nullptr;
   wxFrame *frame_ = nullptr;
   RunContext rc_;
+  TextViewDialog *dialog_ = nullptr;
   Module module_;
   ScenarioTree tree_;
   probe::Checks checks_;
