@@ -298,7 +298,8 @@ public:
       }
       helpShown_ = req.text;
       if (helpShown_.empty()) return;
-      new wxTipWindow(this, wxs(helpShown_), 320, &tip_);
+      if (tip_) tip_->Close();
+      tip_ = new wxTipWindow(this, wxs(helpShown_), 320, &tip_);
     });
     file_->SetFocus();
     g_open = this;

@@ -13,6 +13,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/tipwin.h>
 
 #include "run_options.h"
 #include "shell/wx/wx_text.h"
@@ -104,6 +105,10 @@ public:
     top->Add(buttons, 0, wxALIGN_RIGHT);
     SetSizerAndFit(top);
     syncEnabled();
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &e) {
+      if (e.GetKeyCode() == WXK_F1) showHelp(wxWindow::FindFocus());
+      else e.Skip();
+    });
 
     useParams_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &e) {
       read();
@@ -136,16 +141,35 @@ public:
     });
   }
 
-  ~RunOptionsDialog() override { openDialog = nullptr; }
+  ~RunOptionsDialog() override {
+    openDialog = nullptr;
+    if (tip_) tip_->SetTipWindowPtr(nullptr);
+  }
   std::string testState() const {
     wxRect r = params_->GetScreenRect();
     return "runoptionsparams=" + std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) +
            " " + std::to_string(r.height) + "|" + utf8(params_->GetValue()) + "\nrunoptionsprojectdir=" +
            (projectDir_->IsEnabled() ? "1 " : "0 ") + utf8(projectDir_->GetLabel()) + "\n" +
-           boxState("runoptionsdrawtree", drawTree_) + boxState("runoptionshighlight", highlight_);
+           boxState("runoptionsdrawtree", drawTree_) + boxState("runoptionshighlight", highlight_) + helpState();
   }
 
 private:
+  /* F1: the help text of the control that has the focus (Apply and Cancel
+     by their own numbers) in a pop-up at the mouse pointer */
+  void showHelp(wxWindow *focus) {
+    int id = !focus ? 0 : focus->GetId() == wxID_OK ? 1 : focus->GetId() == wxID_CANCEL ? 2 : focus->GetId();
+    std::string text = RunOptionsDialogModel::helpText(id);
+    if (text.empty()) return;
+    if (tip_) tip_->Close();
+    helpShown_ = text;
+    tip_ = new wxTipWindow(this, wxs(text), 320, &tip_);
+  }
+  /* "runoptionshelp=<shown> <x> <y>|<text>": the pop-up's top left corner */
+  std::string helpState() const {
+    wxPoint at = tip_ ? tip_->GetScreenPosition() : wxPoint(-1, -1);
+    return "runoptionshelp=" + std::string(tip_ ? "1 " : "0 ") + std::to_string(at.x) + " " +
+           std::to_string(at.y) + "|" + helpShown_ + "\n";
+  }
   struct Check {
     wxCheckBox *box;
     int *member;
@@ -184,6 +208,8 @@ private:
   wxCheckBox *useParams_, *drawTree_, *highlight_, *cpDraw_, *cpStore_;
   wxTextCtrl *params_, *nodes_;
   wxStaticText *projectDir_;
+  wxTipWindow *tip_ = nullptr;  /* the F1 help shown (nulled when it closes) */
+  std::string helpShown_;
 };
 
 } // namespace
