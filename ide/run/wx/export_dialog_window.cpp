@@ -23,6 +23,19 @@ namespace {
 /* kept from one opening to the next by the tool-dialog holder */
 ExportChoices &choices() { return ToolDialogs::held().exportChoices; }
 
+/* the open dialog's controls, for the window tests */
+struct OpenExportDialog {
+  wxRadioBox *format;
+  wxCheckBox *scramble;
+  wxButton *ok;
+};
+const OpenExportDialog *openDialog = nullptr;
+
+std::string screenCentre(wxWindow *w) {
+  wxPoint c = w->ClientToScreen(wxPoint(w->GetClientSize().x / 2, w->GetClientSize().y / 2));
+  return std::to_string(c.x) + " " + std::to_string(c.y);
+}
+
 } // namespace
 
 void runExportDialog(wxWindow *parent, TRNMmodel *model, const std::function<void(const std::string &)> &error) {
@@ -70,7 +83,29 @@ void runExportDialog(wxWindow *parent, TRNMmodel *model, const std::function<voi
     }
     dlg.EndModal(wxID_OK);
   });
+  OpenExportDialog shown{format, scramble, ok};
+  openDialog = &shown;
   dlg.ShowModal();
+  openDialog = nullptr;
+}
+
+std::string exportDialogTestState() {
+  if (!openDialog || !openDialog->format->IsShownOnScreen()) return "";
+  const OpenExportDialog &d = *openDialog;
+  std::string o = "exportdialog=" + std::to_string(d.format->GetSelection()) + " " +
+                  (d.scramble->GetValue() ? "1" : "0");
+  /* the choice's rows: the middle of those the toolkit says belong to it */
+  wxSize size = d.format->GetClientSize();
+  int first = -1, last = -1;
+  for (int y = 0; y < size.y; ++y)
+    if (d.format->GetItemFromPoint(d.format->ClientToScreen(wxPoint(24, y))) == ExportMps) {
+      if (first < 0) first = y;
+      last = y;
+    }
+  wxPoint at = first < 0 ? wxPoint(-1, -1) : d.format->ClientToScreen(wxPoint(24, (first + last) / 2));
+  o += " | mps " + std::to_string(at.x) + " " + std::to_string(at.y);
+  o += " | scramble " + screenCentre(d.scramble) + " | export " + screenCentre(d.ok) + "\n";
+  return o;
 }
 
 } // namespace qen

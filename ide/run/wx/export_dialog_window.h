@@ -25,6 +25,10 @@ struct ExportChoices {
 
 /* error: shows a message box with the text */
 void runExportDialog(wxWindow *parent, TRNMmodel *model, const std::function<void(const std::string &)> &error);
+/* The open dialog for the window tests: "exportdialog=<format> <scramble 0|1>",
+   then the screen centres of the "MPS format" choice, "Scramble names" and
+   "Export..." ("| mps x y | scramble x y | export x y"); empty while none is open. */
+std::string exportDialogTestState();
 
 } // namespace qen
 

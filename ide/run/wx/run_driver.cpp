@@ -28,6 +28,7 @@
 #include "entity_tree.h"
 #include "editor_breakpoints.h"
 #include "exec_thread.h"
+#include "export_dialog_window.h"
 #include "crash_guard.h"
 #include "frame_output.h"
 #include "info_pane.h"
@@ -1150,7 +1151,7 @@ std::string RunDriver::testState() const {
     o << "debugoptionstool=" << (tr.width > 0 ? tc.x : -1) << " " << (tr.width > 0 ? tc.y : -1) << "\n";
   }
   o << stopDialogTestState() << debugDialogTestState() << waitDialogTestState() << runOptionsDialogTestState()
-    << deployDialogTestState();
+    << deployDialogTestState() << exportDialogTestState();
   o << "runoptions=";
   for (const auto &kv : d->options.values.toProject()) o << kv.first << ":" << kv.second << " ";
   o << "\n";
