@@ -295,14 +295,14 @@ TEST_F(MatrixViews, CoefficientTableAndTexts) {
   MatrixTable t;
   t.originRow = 0;
   t.originCol = 0;
-  fetchMatrixTable(p, &t);
+  fetchMatrixTable(p, RowPlacement(), &t);
   EXPECT_EQ(t.rowsFetched, 27);
   EXPECT_EQ(t.colsFetched, 32);
   for (auto &e : afiro.coefs) ASSERT_EQ(t.value(e.first.second, e.first.first), e.second);
   EXPECT_EQ(t.rowLabels[0], "0, " + afiro.rows[0]);
   EXPECT_EQ(t.colNames[0], afiro.cols[0]);
   t.originRow = 500;  // clamped to the last row
-  fetchMatrixTable(p, &t);
+  fetchMatrixTable(p, RowPlacement(), &t);
   EXPECT_EQ(t.originRow, 26);
   EXPECT_EQ(t.rowsFetched, 1);
 
