@@ -86,7 +86,7 @@ int main(int argc, char **argv) {
   double tWheel = now() - t0;
   t0 = now();
   DensityGrid grid;
-  buildDensityGrid(p, ncols, nrows, &grid);
+  buildDensityGrid(p, ncols, nrows, pic.rowPlacement(), &grid);
   double tGrid = now() - t0;
   t0 = now();
   MatrixTable table;

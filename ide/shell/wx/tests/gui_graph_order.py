@@ -5,7 +5,8 @@ and z), the picture's top row holds first's nonzeros, its bottom row third's.
 The coefficient table under the picture names each row by its number in
 the problem (where the model's own LP export, written by the same run,
 places it) and its name, its tooltip names the row under the mouse, and
-its menu's "Show row" opens that row's own text."""
+its menu's "Show row" opens that row's own text. The info pane's "Last
+matrix" picture of the same problem places its rows so too."""
 import os
 import re
 import time
@@ -93,6 +94,20 @@ def body(exe, source, artifacts, started):
                     wrong.append("%s,%s at %d,%d is %r" % (name, col, px, py, got))
         return "; ".join(wrong)
     q.shot_until("graphical-original", misdrawn)
+
+    # the info pane's "Last matrix" picture draws the same matrix: its rows top to bottom as made
+    s = q.wait("the Last matrix picture's cells", lambda s: len(s.get("thumbcells", "").split("|")) == 7)
+    cells = [tuple(int(c) for c in xy.split(",")) for xy in s["thumbcells"].split("|")[:-1]]
+    xs, ys = sorted({x for x, _ in cells}), sorted({y for _, y in cells})
+    check(len(xs) == 3 and len(ys) == 3, "the Last matrix picture's cells in 3 columns and 3 rows: %r" % cells)
+    drawn = [{columns[xs.index(x)] for x, y in cells if y == row} for row in ys]
+    check(drawn == [touched for _, touched in MADE],
+          "the Last matrix picture's rows %r top to bottom as the model made them: %r" % (drawn, MADE))
+
+    def undrawn(png, s):
+        missing = [(x, y) for x, y in cells if not near(q.pixels(png, x, y, 1, 1)[0], BLUE, 60)]
+        return "the Last matrix picture's cells %r not drawn" % missing if missing else ""
+    q.shot_until("last-matrix", undrawn)
 
     # the table's tooltip over its top row names the first constraint made
     tip_head = "ROW #: %d\\nRow name: first\\n" % exported.index("first")

@@ -79,7 +79,7 @@ TEST_F(MatrixViews, StatisticsByDecadeAgreeWithTheFile) {
 
 TEST_F(MatrixViews, DensityGridSpreadsEachColumnOverItsOwnBand) {
   DensityGrid g;
-  ASSERT_TRUE(buildDensityGrid(p, 32, 27, &g));
+  ASSERT_TRUE(buildDensityGrid(p, 32, 27, RowPlacement(), &g));
   ASSERT_TRUE(g.exists());
   std::map<std::pair<int, int>, std::pair<int, int>> want;  // band -> (total, negative)
   for (auto &e : afiro.coefs) {
@@ -103,9 +103,9 @@ TEST_F(MatrixViews, DensityGridSpreadsEachColumnOverItsOwnBand) {
     }
   EXPECT_EQ(total, afiro.coefs.size());
   EXPECT_EQ(usedBands.size(), 32u);  // one band per column, empty bands between
-  EXPECT_FALSE(buildDensityGrid(p, 32, 0, &g));
+  EXPECT_FALSE(buildDensityGrid(p, 32, 0, RowPlacement(), &g));
   DensityGrid empty;
-  EXPECT_TRUE(buildDensityGrid(nullptr, 5, 5, &empty));
+  EXPECT_TRUE(buildDensityGrid(nullptr, 5, 5, RowPlacement(), &empty));
   EXPECT_EQ(empty.cells.size(), 90000u);
 }
 
