@@ -86,13 +86,13 @@ int main(int argc, char **argv) {
   double tWheel = now() - t0;
   t0 = now();
   DensityGrid grid;
-  buildDensityGrid(p, ncols, nrows, &grid);
+  buildDensityGrid(p, ncols, nrows, pic.rowPlacement(), &grid);
   double tGrid = now() - t0;
   t0 = now();
   MatrixTable table;
   table.originRow = nrows / 2;
   table.originCol = ncols / 2;
-  fetchMatrixTable(p, &table);
+  fetchMatrixTable(p, pic.rowPlacement(), &table);
   double tTable = now() - t0;
   long white = 0;
   for (size_t i = 0; i < rgb.size(); i += 3) white += rgb[i] == 255 && rgb[i + 1] == 255 && rgb[i + 2] == 255;

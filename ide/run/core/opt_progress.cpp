@@ -432,8 +432,9 @@ void ProgressCallbacks::onOptimisationStart(void *p) {
     }
   }
   snap_.sketchMatrix = options.sketchMatrix;
-  /* a model's problem: the model loaded its constraints newest first */
-  snap_.captureProblem(p, status_.lpObjective, true);
+  /* a model's problem: the model loaded its constraints newest first (a
+     matrix optimisation's rows are in its file's order) */
+  snap_.captureProblem(p, status_.lpObjective, !matrixOptimisation);
   sink_.send(PM_SOLUTION_SNAPSHOT, 0);
   optStartMs_ = sink_.nowMs();
   presolveSeen_ = false;

@@ -263,6 +263,19 @@ std::vector<int> rowsInMadeOrder(size_t rows, bool newestFirst) {
   return order;
 }
 
+RowPlacement::RowPlacement(size_t rows, bool newestFirst)
+    : newestFirst_(newestFirst), rows_(rowsInMadeOrder(rows, newestFirst)), positions_(rows) {
+  for (size_t at = 0; at < rows_.size(); ++at) positions_[static_cast<size_t>(rows_[at])] = static_cast<int>(at);
+}
+
+int RowPlacement::rowAt(int position) const {
+  return position >= 0 && static_cast<size_t>(position) < rows_.size() ? rows_[static_cast<size_t>(position)] : -1;
+}
+
+int RowPlacement::positionOf(int row) const {
+  return row >= 0 && static_cast<size_t>(row) < positions_.size() ? positions_[static_cast<size_t>(row)] : -1;
+}
+
 void SnapshotStore::fetchRows(void *p, double lpObjective, bool rowsNewestFirst) {
   int n = 0;
   if (opt_.intAttr(p, 1124, &n) != 0 || n < 0) n = 0;

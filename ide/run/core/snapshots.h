@@ -106,6 +106,27 @@ struct ProblemSnapshot {
    which for a model's problem is the reverse of the problem's own. */
 std::vector<int> rowsInMadeOrder(size_t rows, bool newestFirst);
 
+/* The places of a problem's rows in a picture of its matrix, top to bottom
+   ("positions"): the rows in the order they were made (rowsInMadeOrder),
+   the row list's own order before any sort; as the problem holds them
+   unless they come newest first. */
+class RowPlacement {
+public:
+  RowPlacement() = default;
+  RowPlacement(size_t rows, bool newestFirst);
+  size_t size() const { return rows_.size(); }
+  /* whether each row is placed at its own number */
+  bool asHeld() const { return !newestFirst_; }
+  /* the problem's row at a position, -1 outside */
+  int rowAt(int position) const;
+  /* the position of a problem's row, -1 outside */
+  int positionOf(int row) const;
+
+private:
+  bool newestFirst_ = false;
+  std::vector<int> rows_, positions_;
+};
+
 struct GroupEntry {
   std::string text;
   char type = 0;         /* of the group's last member */

@@ -72,8 +72,32 @@ void MatrixPicture::setProblem(void *problem, int kind) {
     rowMax_ = std::max(0, r);
     colMax_ = std::max(0, c);
   }
+  placeRows();
   zoomAll();
 }
+
+void MatrixPicture::setRowsNewestFirst(bool newestFirst) {
+  if (newestFirst == newestFirst_) return;
+  newestFirst_ = newestFirst;
+  placeRows();
+  dirty = true;
+}
+
+void MatrixPicture::placeRows() { placement_ = RowPlacement((size_t)rowMax_, newestFirst_ && kind_ == 0); }
+
+std::vector<AxisLabel> MatrixPicture::rowAxisLabels() const {
+  std::vector<AxisLabel> out;
+  for (double t : matrixTicks(firstRow, lastRow)) {
+    AxisLabel l;
+    l.at = t;
+    if (placement_.asHeld()) l.text = fmt("%g", t);
+    else if (int row = placement_.rowAt((int)std::floor(t)); row >= 0) l.text = std::to_string(row);
+    out.push_back(l);
+  }
+  return out;
+}
+
+std::string MatrixPicture::rowAxisEnd() const { return placement_.asHeld() ? fmt("%g", lastRow) : std::string(); }
 
 void MatrixPicture::zoomAll() {
   firstRow = 0;
@@ -110,7 +134,7 @@ bool MatrixPicture::render(int width, int height, std::vector<uint8_t> *rgb) {
       double v = value[(size_t)k];
       minCoef = std::min(minCoef, v);
       maxCoef = std::max(maxCoef, v);
-      int r = index[(size_t)k];
+      int r = placement_.positionOf(index[(size_t)k]);
       if (r < r0 || r >= r1) continue;
       int y0 = std::min(height - 1, (int)std::floor((r - r0) / perRow));
       int y1 = perRow < 1 ? std::min(height - 1, std::max(y0, (int)std::ceil((r - r0 + 1) / perRow) - 1)) : y0;
@@ -201,7 +225,7 @@ void MatrixPicture::wheel(int delta, const PixelRect &pic) {
   zoomToPixels(r, pic);
 }
 
-void fetchMatrixTable(void *problem, MatrixTable *t) {
+void fetchMatrixTable(void *problem, const RowPlacement &rows, MatrixTable *t) {
   const int M = MatrixTable::kMax;
   t->rowLabels.clear(); t->rowSenses.clear(); t->rowRhs.clear(); t->colNames.clear(); t->colTypes.clear();
   t->values.assign((size_t)M * M, 0.0);
@@ -213,7 +237,10 @@ void fetchMatrixTable(void *problem, MatrixTable *t) {
   TRNSgetintattrib(p, 1018, &nc);
   t->originRow = std::max(0, std::min(t->originRow, nr - 1));
   t->originCol = std::max(0, std::min(t->originCol, nc - 1));
-  for (int i = t->originRow; i < nr && i < t->originRow + M; ++i) {
+  const RowPlacement asHeld((size_t)std::max(0, nr), false);
+  const RowPlacement &placed = rows.size() == (size_t)std::max(0, nr) ? rows : asHeld;
+  for (int at = t->originRow; at < nr && at < t->originRow + M; ++at) {
+    int i = placed.rowAt(at);
     double rhs = 0, range = 0;
     char type = 0;
     TRNSgetrhs(p, &rhs, i, i);
@@ -248,7 +275,7 @@ void fetchMatrixTable(void *problem, MatrixTable *t) {
     std::vector<double> val((size_t)nz);
     if (TRNSgetcols(p, start, idx.data(), val.data(), nz, &got, j, j) != 0) continue;
     for (int k = 0; k < got; ++k) {
-      int i = idx[(size_t)k] - t->originRow;
+      int i = placed.positionOf(idx[(size_t)k]) - t->originRow;
       if (i >= 0 && i < M) t->values[(size_t)i * M + (size_t)(j - t->originCol)] = val[(size_t)k];
     }
   }

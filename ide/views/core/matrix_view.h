@@ -32,6 +32,12 @@ std::vector<double> matrixTicks(double lo, double hi);
    negatives, blue share of the positives; white when empty */
 void cellColour(uint32_t total, uint32_t negative, uint32_t positive, uint8_t rgb[3]);
 
+/* a label of the row axis at a position of the picture */
+struct AxisLabel {
+  double at = 0;
+  std::string text;
+};
+
 class MatrixPicture {
 public:
   /* binds a problem (null unbinds); kind 0 the problem as handed to the
@@ -41,8 +47,21 @@ public:
   int kind() const { return kind_; }
   int rows() const { return (int)rowMax_; }
   int columns() const { return (int)colMax_; }
+  /* the problem's rows are a model's constraints, newest first (the
+     snapshot's rowsNewestFirst): the problem (kind 0) is drawn in the order
+     they were made, as the row list shows them; the presolved copy's rows
+     have no such order and are drawn as the optimizer holds them */
+  void setRowsNewestFirst(bool newestFirst);
+  /* where the picture and its table place the problem's rows */
+  const RowPlacement &rowPlacement() const { return placement_; }
+  /* the row axis: at each tick the number of the problem's row placed
+     below it; the end of the zoom window's rows at its bottom (only while
+     the rows are placed as held, where it is the count of rows above it) */
+  std::vector<AxisLabel> rowAxisLabels() const;
+  std::string rowAxisEnd() const;
 
-  /* the zoom window: rows first..last-1, columns first..last-1 */
+  /* the zoom window over positions and columns: rows first..last-1,
+     columns first..last-1 */
   double firstRow = 0, lastRow = 0, firstCol = 0, lastCol = 0;
   bool dirty = true;
   /* smallest and largest coefficient counted since construction */
@@ -69,23 +88,29 @@ public:
   void pan(int dx, int dy, const PixelRect &pic);
 
 private:
+  void placeRows();
   void *problem_ = nullptr;
   int kind_ = 0;
+  bool newestFirst_ = false;
+  RowPlacement placement_;
   double rowMax_ = 0, colMax_ = 0;
   std::vector<DensityCell> cells_;
 };
 
-/* ---- the coefficient table: up to 100 rows and 100 columns from an origin */
+/* ---- the coefficient table: up to 100 rows and 100 columns from an origin
+   (a position of the picture's row placement, and a column) */
 struct MatrixTable {
   static constexpr int kMax = 100;
   int originRow = 0, originCol = 0;
   int rowsFetched = 0, colsFetched = 0;
+  /* the rows' labels ("row number, name") top to bottom */
   std::vector<std::string> rowLabels, rowSenses, rowRhs, colNames, colTypes;
   std::vector<double> values;  /* kMax x kMax, one row after another */
   double value(int i, int j) const { return values[(size_t)i * kMax + (size_t)j]; }
 };
-/* fetches the table at its origin (clamped to the matrix) */
-void fetchMatrixTable(void *problem, MatrixTable *t);
+/* fetches the table at its origin (clamped to the matrix), its rows placed
+   as rows places them (as held when it does not place the problem's rows) */
+void fetchMatrixTable(void *problem, const RowPlacement &rows, MatrixTable *t);
 
 /* the tooltip of a row, a column or both (-1: not hit) for the presolved
    view (kind 1: from the optimizer); the problem view (kind 0) reads the

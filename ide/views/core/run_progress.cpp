@@ -1,5 +1,6 @@
 #include "run_progress.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -101,14 +102,17 @@ void RunProgress::clearRunViews() {
 }
 
 /* wparam of UWM_MATRIX_SIZE: the problem just loaded, alive while its
-   callback waits for the message to be carried out */
+   callback waits for the message to be carried out; its rows placed as
+   the snapshot the callbacks took of it when its optimisation started
+   (a model's in the order they were made) */
 void RunProgress::showDensityGrid(void *problem) {
   int columns = 0, rows = 0;
   if (TRNSprob p = static_cast<TRNSprob>(problem)) {
     TRNSgetintattrib(p, TRNS_COLS, &columns);
     TRNSgetintattrib(p, TRNS_ROWS, &rows);
   }
-  if (!buildDensityGrid(problem, columns, rows, &densityGrid)) return;
+  RowPlacement placed((size_t)std::max(0, rows), snapshots.snapshot.rowsNewestFirst);
+  if (!buildDensityGrid(problem, columns, rows, placed, &densityGrid)) return;
   if (views_) views_->densityGridChanged(densityGrid);
 }
 

@@ -89,7 +89,7 @@ std::string SketchTable::headerSearch(int column) const {
   return groupShownName(s_.columnGroups[(size_t)j].text);
 }
 
-bool buildDensityGrid(void *problem, int ncols, int nrows, DensityGrid *g) {
+bool buildDensityGrid(void *problem, int ncols, int nrows, const RowPlacement &rows, DensityGrid *g) {
   g->columns = ncols;
   g->rows = nrows;
   if (nrows <= 0 || ncols < 0) return false;
@@ -106,10 +106,12 @@ bool buildDensityGrid(void *problem, int ncols, int nrows, DensityGrid *g) {
   if (TRNSgetcols(p, start.data(), index.data(), value.data(), nz, &got, 0, ncols - 1) != 0 ||
       got != nz)
     return true;
+  const RowPlacement asHeld((size_t)nrows, false);
+  const RowPlacement &placed = rows.size() == (size_t)nrows ? rows : asHeld;
   for (int c = 0; c < ncols; ++c) {
     int cb = (int)std::floor(c / perCol);
     for (int k = start[(size_t)c]; k < start[(size_t)c + 1]; ++k) {
-      int rb = (int)std::floor(index[(size_t)k] / perRow);
+      int rb = (int)std::floor(placed.positionOf(index[(size_t)k]) / perRow);
       if (cb < 0 || cb >= B || rb < 0 || rb >= B) continue;
       DensityCell &cell = g->cells[(size_t)cb * B + (size_t)rb];
       ++cell.total;

@@ -67,10 +67,12 @@ struct DensityGrid {
   }
 };
 
-/* Rebuilds the grid for a problem of ncols x nrows (UWM_MATRIX_SIZE);
-   problem null: the grid stays zeroed. Returns false when the sizes stop
-   it (rows not positive or columns negative: the grid is left as it was). */
-bool buildDensityGrid(void *problem, int ncols, int nrows, DensityGrid *g);
+/* Rebuilds the grid for a problem of ncols x nrows (UWM_MATRIX_SIZE), its
+   row bands over the rows as rows places them (as held when it does not
+   place nrows rows); problem null: the grid stays zeroed. Returns false
+   when the sizes stop it (rows not positive or columns negative: the grid
+   is left as it was). */
+bool buildDensityGrid(void *problem, int ncols, int nrows, const RowPlacement &rows, DensityGrid *g);
 
 } // namespace qen
 

@@ -353,6 +353,24 @@ std::string matrixPagesTestState(wxWindow *page) {
       }
     o << "\n";
   }
+  // the table's row labels top to bottom and its column names, as drawn,
+  // the row axis's labels ("position:text|", then the end's text), and
+  // where the table's top left cell can be pointed at (screen)
+  {
+    MatrixWindow *v = nb->views[0];
+    const MatrixTable &t = v->table();
+    o << "matrixtable=";
+    for (const std::string &l : t.rowLabels) o << l << "|";
+    o << ";";
+    for (const std::string &c : t.colNames) o << c << "|";
+    o << "\n";
+    o << "matrixrowaxis=";
+    for (const AxisLabel &l : v->picture().rowAxisLabels()) o << l.at << ":" << l.text << "|";
+    o << v->picture().rowAxisEnd() << "\n";
+    wxPoint cell = v->tableCellCentre(0, 0);
+    if (cell.x >= 0) cell = v->ClientToScreen(cell);
+    o << "matrixtablecell=" << cell.x << " " << cell.y << "\n";
+  }
   std::string tip(nb->views[0]->GetToolTipText().utf8_str());
   for (size_t at = tip.find('\n'); at != std::string::npos; at = tip.find('\n', at + 2)) tip.replace(at, 1, "\\n");
   o << "matrixtip=" << tip << "\n";

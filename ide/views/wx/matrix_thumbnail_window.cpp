@@ -72,6 +72,13 @@ std::string MatrixThumbnailWindow::testState() const {
     << grid_.rows << " " << p.cells.size() << " " << at.x << " " << at.y << " " << int(c.r) << " "
     << int(c.g) << " " << int(c.b) << "\n";
   o << "thumbhint=" << hint << "\n";
+  /* the first cells drawn, "x,y|" (screen) */
+  o << "thumbcells=";
+  for (size_t i = 0; i < p.cells.size() && i < 50; ++i) {
+    wxPoint cell = ClientToScreen(wxPoint(p.cells[i].left, p.cells[i].top));
+    o << cell.x << "," << cell.y << "|";
+  }
+  o << "\n";
   return o.str();
 }
 

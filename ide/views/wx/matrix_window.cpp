@@ -130,18 +130,24 @@ void MatrixWindow::tableHit(int x, int y, int *row, int *col) const {
 }
 
 void MatrixWindow::onTableMenu(const wxPoint &p) {
-  int row, col;
-  tableHit(p.x, p.y, &row, &col);
-  if (row < 0 && col < 0) return;
+  int at, col;
+  tableHit(p.x, p.y, &at, &col);
+  if (at < 0 && col < 0) return;
+  int row = pic_.rowPlacement().rowAt(at);
   wxMenu menu;
-  if (row >= 0 && row - table_.originRow < (int)table_.rowLabels.size())
-    menu.Append(1000, utf8("Show row " + table_.rowLabels[(size_t)(row - table_.originRow)]));
+  if (row >= 0 && at - table_.originRow < (int)table_.rowLabels.size())
+    menu.Append(1000, utf8("Show row " + table_.rowLabels[(size_t)(at - table_.originRow)]));
   if (col >= 0)
     menu.Append(1001, utf8("Show column " + std::to_string(col) + ", " + problemName(pic_.problem(), 2, col)));
   int chosen = GetPopupMenuSelectionFromUser(menu, p);
   void *problem = pic_.problem();
   if (chosen == 1000) showMatrixRowText(this, row, problem);
   if (chosen == 1001) showMatrixColumnText(this, col, problem);
+}
+
+void MatrixWindow::setSnapshot(const ProblemSnapshot *s) {
+  snapshot_ = s;
+  pic_.setRowsNewestFirst(s && s->rowsNewestFirst);
 }
 
 void MatrixWindow::setProblem(void *problem, int kind) {
@@ -178,11 +184,11 @@ void MatrixWindow::paintInto(wxDC &dc, const wxSize &client) {
     picRect_ = PixelRect();
     return;
   }
-  std::vector<double> rowTicks = matrixTicks(pic_.firstRow, pic_.lastRow);
+  std::vector<AxisLabel> rowTicks = pic_.rowAxisLabels();
   std::vector<double> colTicks = matrixTicks(pic_.firstCol, pic_.lastCol);
   PixelRect pic = label;
   int widest = 0;
-  for (double t : rowTicks) widest = std::max(widest, dc.GetTextExtent(utf8(g(t))).x);
+  for (const AxisLabel &t : rowTicks) widest = std::max(widest, dc.GetTextExtent(utf8(t.text)).x);
   if (!rowTicks.empty()) pic.left += widest + 14;
   pic.top += colTicks.empty() ? 4 : 31;
   pic.bottom -= 4;
@@ -198,12 +204,12 @@ void MatrixWindow::paintInto(wxDC &dc, const wxSize &client) {
   dc.SetPen(wxPen(wxColour(220, 220, 220), 1, wxPENSTYLE_DOT));
   dc.SetTextForeground(*wxBLACK);
   dc.SetBackgroundMode(wxTRANSPARENT);
-  for (double t : rowTicks) {
-    int y = pic_.rowPixel(t, pic);
+  for (const AxisLabel &t : rowTicks) {
+    int y = pic_.rowPixel(t.at, pic);
     dc.DrawLine(pic.left - 2, y, pic.right, y);
-    if (y + 14 < label.bottom - 14) dc.DrawText(utf8(g(t)), label.left + 14, y - 6);
+    if (y + 14 < label.bottom - 14) dc.DrawText(utf8(t.text), label.left + 14, y - 6);
   }
-  dc.DrawText(utf8(g(pic_.lastRow)), label.left + 14, label.bottom - 14);
+  dc.DrawText(utf8(pic_.rowAxisEnd()), label.left + 14, label.bottom - 14);
   dc.DrawRotatedText("Rows", 5, (label.top + label.bottom) / 2 + 15, 90);
   for (double t : colTicks) {
     int x = pic_.columnPixel(t, pic);
@@ -229,7 +235,7 @@ void MatrixWindow::drawTable(wxDC &dc, const PixelRect &area) {
   dc.SetPen(*wxWHITE_PEN);
   dc.SetBrush(*wxTRANSPARENT_BRUSH);
   dc.DrawRectangle(area.left - 2, area.top - 2, area.width() + 4, area.height() + 4);
-  fetchMatrixTable(pic_.problem(), &table_);
+  fetchMatrixTable(pic_.problem(), pic_.rowPlacement(), &table_);
   int line = dc.GetCharHeight() + 2, labelW = 0;
   for (auto &l : table_.rowLabels) labelW = std::max(labelW, dc.GetTextExtent(utf8(l)).x + 4);
   /* the column headers read upwards, number and type beside the name: the
@@ -349,7 +355,8 @@ void MatrixWindow::onMouse(wxMouseEvent &e) {
     if (row != tipRow_ || col != tipCol_) {
       tipRow_ = row;
       tipCol_ = col;
-      std::string tip = matrixCellTip(pic_.problem(), pic_.kind(), row, col, snapshot_);
+      int placed = row < 0 ? -1 : pic_.rowPlacement().rowAt(row);
+      std::string tip = matrixCellTip(pic_.problem(), pic_.kind(), placed, col, snapshot_);
       if (tip.empty()) UnsetToolTip();
       else SetToolTip(utf8(tip));
     }

@@ -45,7 +45,8 @@ public:
   /* the client point in the middle of the table's cell (i, j) counted from
      its origin, as the last paint placed it; (-1, -1) when not shown */
   wxPoint tableCellCentre(int i, int j) const;
-  void setSnapshot(const ProblemSnapshot *s) { snapshot_ = s; }
+  /* the snapshot the tooltips read; its rowsNewestFirst places the rows */
+  void setSnapshot(const ProblemSnapshot *s);
 
 private:
   void onPaint(wxPaintEvent &);
@@ -54,7 +55,7 @@ private:
   void drawTable(wxDC &dc, const PixelRect &area);
   void originFromMouse(int x, int y);
   int splitY() const;
-  /* the table's shown row and column under a point, -1 when none */
+  /* the table's shown row (a position) and column under a point, -1 when none */
   void tableHit(int x, int y, int *row, int *col) const;
   void onTableMenu(const wxPoint &p);
   MatrixPicture pic_;

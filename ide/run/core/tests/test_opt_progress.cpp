@@ -344,6 +344,28 @@ TEST(OptProgress, MatrixCopiesForTheMatrixViews) {
   EXPECT_EQ(ProgressProbe::stageOf(r.cb, &f), 4);
 }
 
+/* The snapshot the callbacks take when an optimisation starts: a model's
+   problem (its rows newest first, as the model loads them) listed and
+   drawn in the order its rows were made; a matrix optimisation's problem
+   in its file's order. */
+TEST(OptProgress, TheSnapshotOrdersAModelsRowsAsMadeAndAFilesAsRead) {
+  struct Case {
+    bool matrixOptimisation;
+    bool newestFirst;
+    std::vector<int> rowOrder;
+  } cases[] = {{false, true, {1, 0}}, {true, false, {0, 1}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.matrixOptimisation ? "matrix optimisation" : "model run");
+    Rig r;
+    r.cb.matrixOptimisation = c.matrixOptimisation;
+    FakeProblem f = mipProblem();
+    r.cb.logCallback(&f, OE_LOADED);
+    r.cb.logCallback(&f, OE_OPT_START);
+    EXPECT_EQ(r.snaps.snapshot.rowsNewestFirst, c.newestFirst);
+    EXPECT_EQ(r.snaps.snapshot.rowOrder, c.rowOrder);
+  }
+}
+
 /* A branch's last node value is the optimizer's 2009; the MIP chart's best
    solution so far is its 2006, and the best solution (2003) only where
    2006 cannot be read. */

@@ -65,6 +65,34 @@ TEST(Snapshots, CaptureReadsColumnsRowsAndTheObjective) {
   EXPECT_EQ(snap.objective.activity, 42.0);
 }
 
+/* The picture's places of the rows: a model's rows (newest first) in the
+   order they were made, as the row list's first order puts them; any other
+   problem's as held; nothing outside. */
+TEST(Snapshots, RowPlacementIsTheMadeOrderAndItsInverse) {
+  struct Case {
+    size_t rows;
+    bool newestFirst;
+    std::vector<int> rowAtPositions;
+  } cases[] = {{3, true, {2, 1, 0}}, {3, false, {0, 1, 2}}, {1, true, {0}}, {0, true, {}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + (c.newestFirst ? " newest first" : " as held"));
+    RowPlacement placed(c.rows, c.newestFirst);
+    EXPECT_EQ(placed.size(), c.rows);
+    EXPECT_EQ(placed.asHeld(), !c.newestFirst);
+    EXPECT_EQ(rowsInMadeOrder(c.rows, c.newestFirst), c.rowAtPositions);
+    for (int at = 0; at < (int)c.rows; ++at) {
+      EXPECT_EQ(placed.rowAt(at), c.rowAtPositions[(size_t)at]);
+      EXPECT_EQ(placed.positionOf(c.rowAtPositions[(size_t)at]), at);
+    }
+    for (int outside : {-1, (int)c.rows}) {
+      EXPECT_EQ(placed.rowAt(outside), -1);
+      EXPECT_EQ(placed.positionOf(outside), -1);
+    }
+  }
+  EXPECT_TRUE(RowPlacement().asHeld());
+  EXPECT_EQ(RowPlacement().size(), 0u);
+}
+
 TEST(Snapshots, BlockSummaryByGroups) {
   Store s;
   FakeProblem f = qen_test::smallProblem();

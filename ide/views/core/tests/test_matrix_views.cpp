@@ -79,7 +79,7 @@ TEST_F(MatrixViews, StatisticsByDecadeAgreeWithTheFile) {
 
 TEST_F(MatrixViews, DensityGridSpreadsEachColumnOverItsOwnBand) {
   DensityGrid g;
-  ASSERT_TRUE(buildDensityGrid(p, 32, 27, &g));
+  ASSERT_TRUE(buildDensityGrid(p, 32, 27, RowPlacement(), &g));
   ASSERT_TRUE(g.exists());
   std::map<std::pair<int, int>, std::pair<int, int>> want;  // band -> (total, negative)
   for (auto &e : afiro.coefs) {
@@ -103,9 +103,9 @@ TEST_F(MatrixViews, DensityGridSpreadsEachColumnOverItsOwnBand) {
     }
   EXPECT_EQ(total, afiro.coefs.size());
   EXPECT_EQ(usedBands.size(), 32u);  // one band per column, empty bands between
-  EXPECT_FALSE(buildDensityGrid(p, 32, 0, &g));
+  EXPECT_FALSE(buildDensityGrid(p, 32, 0, RowPlacement(), &g));
   DensityGrid empty;
-  EXPECT_TRUE(buildDensityGrid(nullptr, 5, 5, &empty));
+  EXPECT_TRUE(buildDensityGrid(nullptr, 5, 5, RowPlacement(), &empty));
   EXPECT_EQ(empty.cells.size(), 90000u);
 }
 
@@ -259,6 +259,75 @@ TEST_F(MatrixViews, PictureShowsEachNonzeroWhereTheFilePutsIt) {
   EXPECT_FALSE(pic.render(0, 10, &rgb));
 }
 
+/* afiro's rows taken as a model's (newest first): the picture, its table,
+   its row axis and the density grid place row r at position 26 - r, the
+   made order the row list shows; the presolved view keeps the held order. */
+TEST_F(MatrixViews, AModelsRowsArePlacedInTheOrderTheyWereMade) {
+  const int W = 320, H = 270;  // 10 x 10 pixels a cell
+  std::map<std::pair<int, int>, double> at;
+  for (auto &e : afiro.coefs) at[e.first] = e.second;
+  struct Case {
+    int kind;
+    bool newestFirst;
+    int (*positionOf)(int row);
+  } cases[] = {{0, true, [](int r) { return 26 - r; }},
+               {0, false, [](int r) { return r; }},
+               {1, true, [](int r) { return r; }}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE("kind " + std::to_string(c.kind) + (c.newestFirst ? ", newest first" : ", as held"));
+    MatrixPicture pic;
+    pic.setProblem(p, c.kind);
+    pic.dirty = false;
+    pic.setRowsNewestFirst(c.newestFirst);
+    EXPECT_EQ(pic.dirty, c.newestFirst);
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(pic.render(W, H, &rgb));
+    for (int col = 0; col < 32; ++col)
+      for (int r = 0; r < 27; ++r) {
+        const uint8_t *px = &rgb[((size_t)(c.positionOf(r) * 10 + 5) * W + (size_t)(col * 10 + 5)) * 3];
+        auto it = at.find({col, r});
+        uint8_t want[3] = {0xFF, 0xFF, 0xFF};
+        if (it != at.end()) {
+          want[0] = it->second < 0 ? 255 : 0;
+          want[1] = 0;
+          want[2] = it->second < 0 ? 0 : 255;
+        }
+        for (int k = 0; k < 3; ++k) ASSERT_EQ(px[k], want[k]) << col << "," << r;
+      }
+    /* the table from position 20: its labels name each row by its number */
+    MatrixTable t;
+    t.originRow = 20;
+    fetchMatrixTable(p, pic.rowPlacement(), &t);
+    ASSERT_EQ(t.rowsFetched, 7);
+    for (int i = 0; i < 7; ++i) {
+      int row = pic.rowPlacement().rowAt(20 + i);
+      ASSERT_EQ(c.positionOf(row), 20 + i);
+      EXPECT_EQ(t.rowLabels[(size_t)i], std::to_string(row) + ", " + afiro.rows[(size_t)row]);
+      for (int col = 0; col < 32; ++col) {
+        auto it = at.find({col, row});
+        ASSERT_EQ(t.value(i, col), it == at.end() ? 0.0 : it->second) << i << "," << col;
+      }
+    }
+    /* the row axis: ticks 0, 10, 20 naming the row placed below each */
+    std::vector<AxisLabel> axis = pic.rowAxisLabels();
+    ASSERT_EQ(axis.size(), 3u);
+    for (const AxisLabel &l : axis) {
+      int row = pic.rowPlacement().rowAt((int)l.at);
+      EXPECT_EQ(c.positionOf(row), (int)l.at);
+      EXPECT_EQ(l.text, std::to_string(row));
+    }
+    EXPECT_EQ(pic.rowAxisEnd(), pic.rowPlacement().asHeld() ? "27" : "");
+    /* the density grid over the same placement */
+    DensityGrid g;
+    ASSERT_TRUE(buildDensityGrid(p, 32, 27, pic.rowPlacement(), &g));
+    for (auto &e : afiro.coefs) {
+      int cb = (int)std::floor(e.first.first / (32.0 / 300));
+      int rb = (int)std::floor(c.positionOf(e.first.second) / (27.0 / 300));
+      ASSERT_GT(g.at(cb, rb).total, 0u) << e.first.first << "," << e.first.second;
+    }
+  }
+}
+
 TEST(MatrixPictureOneCell, FillsThePicture) {
   ASSERT_EQ(TRNSinit(nullptr), 0);
   TRNSprob q;
@@ -295,14 +364,14 @@ TEST_F(MatrixViews, CoefficientTableAndTexts) {
   MatrixTable t;
   t.originRow = 0;
   t.originCol = 0;
-  fetchMatrixTable(p, &t);
+  fetchMatrixTable(p, RowPlacement(), &t);
   EXPECT_EQ(t.rowsFetched, 27);
   EXPECT_EQ(t.colsFetched, 32);
   for (auto &e : afiro.coefs) ASSERT_EQ(t.value(e.first.second, e.first.first), e.second);
   EXPECT_EQ(t.rowLabels[0], "0, " + afiro.rows[0]);
   EXPECT_EQ(t.colNames[0], afiro.cols[0]);
   t.originRow = 500;  // clamped to the last row
-  fetchMatrixTable(p, &t);
+  fetchMatrixTable(p, RowPlacement(), &t);
   EXPECT_EQ(t.originRow, 26);
   EXPECT_EQ(t.rowsFetched, 1);
 
