@@ -160,6 +160,11 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
 
   Bind(wxEVT_CLOSE_WINDOW, &MainFrame::onClose, this);
   Bind(wxEVT_MENU, &MainFrame::onCommand, this);
+  // a menu that opens shows the state of now, not the one of up to 200 ms ago
+  Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent &e) {
+    forgetUiState();
+    e.Skip();
+  });
   Bind(wxEVT_MENU, &MainFrame::onRecent, this, ids::RecentFirst, ids::RecentFirst + 9);
   Bind(wxEVT_UPDATE_UI, &MainFrame::onUpdateUi, this);
   Bind(wxEVT_FIND, &MainFrame::onFind, this);
@@ -886,7 +891,9 @@ void MainFrame::onStatusTimer(wxTimerEvent &) { updateStatus(); }
 
 // The state the update rules look at, taken at most every 200 ms: every menu
 // and toolbar item asks for it, and asking the clipboard whether it can paste
-// runs a nested event loop.
+// runs a nested event loop. A command and a menu's opening take it afresh.
+void MainFrame::forgetUiState() { uiCacheTime_ = 0; }
+
 UiState MainFrame::uiState() {
   wxLongLong now = wxGetLocalTimeMillis();
   if (uiCacheTime_ != 0 && now - uiCacheTime_ < 200 && now >= uiCacheTime_) return uiCache_;
@@ -1037,6 +1044,7 @@ void MainFrame::noteSelection(EditorCtrl *e, bool initial) {
 }
 
 void MainFrame::onCommand(wxCommandEvent &e) {
+  forgetUiState();   // what the command changes shows at the next update
   EditorCtrl *ed = activeEditor();
   switch (e.GetId()) {
   case ids::ProjectNew: case ids::ProjectOpen: case ids::ProjectClose: case ids::ProjectSave:
@@ -1205,6 +1213,7 @@ void MainFrame::openFreshDocument(const std::string &path) {
 }
 
 void MainFrame::onRecent(wxCommandEvent &e) {
+  forgetUiState();
   wxDocManager *dm = GetDocumentManager();
   size_t n = static_cast<size_t>(e.GetId() - ids::RecentFirst);
   if (n >= dm->GetHistoryFilesCount()) return;

@@ -182,6 +182,7 @@ private:
   RecentEntities recent_;
   FindAllResult findAll_;
   UiState uiState();
+  void forgetUiState();
   UiState uiCache_;
   wxLongLong uiCacheTime_ = 0;
   bool gotoOpen_ = false;
