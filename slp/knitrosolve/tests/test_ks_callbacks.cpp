@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -55,7 +56,7 @@ class KsHs : public ::testing::TestWithParam<int> {};
 TEST_P(KsHs, CallbacksMatchExactDerivatives) {
   const hs_problem *pb = &hs_problems[GetParam()];
   const hs_funcs *fn = hs_funcs_find(pb->name);
-  if (pb->expect != HS_OPTIMAL || !fn) GTEST_SKIP() << "no exact functions for " << pb->name;
+  ASSERT_TRUE(fn) << pb->name;
   for (int point = 0; point < 6; ++point) {
     ks_standin_install();
     ks_hs h(pb->name);
@@ -125,7 +126,15 @@ TEST_P(KsHs, CallbacksMatchExactDerivatives) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Set, KsHs, ::testing::Range(0, hs_problem_count));
+/* the problems solved to an optimum that have exact functions to compare with */
+std::vector<int> withExactFunctions() {
+  std::vector<int> cases;
+  for (int i = 0; i < hs_problem_count; ++i)
+    if (hs_problems[i].expect == HS_OPTIMAL && hs_funcs_find(hs_problems[i].name)) cases.push_back(i);
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Set, KsHs, ::testing::ValuesIn(withExactFunctions()));
 
 }  // namespace
 

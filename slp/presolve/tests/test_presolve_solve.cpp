@@ -141,20 +141,6 @@ std::vector<const hs_problem *> optimal_problems() {
   return out;
 }
 
-/* Problems the solve does not bring to the optimum after the bound
- * tightening and probing (sound bounds, but the linearizations suffer). */
-const char *not_yet(const char *name) {
-  if (getenv("HS_RUN_ALL")) return nullptr;
-  if (std::strcmp(name, "HS006") == 0)
-    return "bound tightening derives x2 >= 0 from x2 = x1^2; the linearizations then halve the "
-           "distance of x1 to 0 and the solve settles at the degenerate point (0, 0)";
-  if (std::strncmp(name, "PX16", 4) == 0)
-    return "probing bounds x1, x2 to [-9998, 1e4] (exp overflows beyond); the first "
-           "linearization then runs to that box and exp(1e4) ends the solve with a domain "
-           "error, where without the bounds the step bounds hold the unbounded direction";
-  return nullptr;
-}
-
 class PresolveSolve : public ::testing::TestWithParam<const hs_problem *> {};
 
 /* The NLP status of a presolved solve: 1 when the SLP solve converged; 2
@@ -180,7 +166,6 @@ void expect_inside(const presolve_probe &pr, const std::vector<double> &x, doubl
 
 TEST_P(PresolveSolve, SameOptimumAndSoundBounds) {
   const hs_problem *pb = GetParam();
-  if (const char *why = not_yet(pb->name)) GTEST_SKIP() << why;
   presolve_probe plain;
   plain.pb = pb;
   plain.presolve = 0;
