@@ -48,11 +48,6 @@ MatrixWindow::MatrixWindow(wxWindow *parent)
     Bind(type, &MatrixWindow::onMouse, this);
 }
 
-namespace {
-wxDialog *textDialog = nullptr;
-wxTextCtrl *textView = nullptr;
-} // namespace
-
 std::string buildMatrixText(wxWindow *parent, const std::function<std::string(const MatrixTextOptions &)> &build) {
   wxBusyCursor busy;
   std::unique_ptr<WaitDialog> wait;
@@ -66,41 +61,10 @@ MatrixTextViewer &matrixTextViewer() {
   return v;
 }
 
-std::string shownMatrixText() {
-  if (matrixTextViewer().shown) return matrixTextViewer().shown();
-  return textDialog && textDialog->IsShown() ? std::string(textView->GetValue().utf8_str()) : std::string();
-}
+std::string shownMatrixText() { return matrixTextViewer().shown ? matrixTextViewer().shown() : std::string(); }
 
-void showMatrixText(wxWindow *parent, const std::string &text) {
-  if (matrixTextViewer().show) {
-    matrixTextViewer().show(text);
-    return;
-  }
-  wxDialog *&dlg = textDialog;
-  wxTextCtrl *&view = textView;
-  if (!dlg) {
-    dlg = new wxDialog(wxTheApp->GetTopWindow() ? wxTheApp->GetTopWindow() : parent, wxID_ANY, "Text view",
-                       wxDefaultPosition, wxSize(520, 420), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
-    view = new wxTextCtrl(dlg, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
-                          wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
-    view->SetFont(wxFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE)));
-    auto *sz = new wxBoxSizer(wxVERTICAL);
-    sz->Add(view, 1, wxEXPAND);
-    dlg->SetSizer(sz);
-    dlg->Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent &) { textDialog->Hide(); });
-    /* Escape closes it, as it closes the other text views */
-    dlg->Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent &e) {
-      if (e.GetKeyCode() == WXK_ESCAPE) textDialog->Hide();
-      else e.Skip();
-    });
-    dlg->Bind(wxEVT_DESTROY, [dlg](wxWindowDestroyEvent &e) {
-      if (e.GetWindow() == dlg) textDialog = nullptr, textView = nullptr;
-      e.Skip();
-    });
-  }
-  view->SetValue(utf8(text));
-  dlg->Show();
-  dlg->Raise();
+void showMatrixText(wxWindow *, const std::string &text) {
+  if (matrixTextViewer().show) matrixTextViewer().show(text);
 }
 
 void showMatrixRowText(wxWindow *parent, int row, void *problem) {

@@ -73,11 +73,11 @@ private:
   int tipRow_ = -2, tipCol_ = -2;
 };
 
-/* The text view of a row, a column or the objective: the IDE's text and
-   table view dialog, through the tool-dialog holder, once the frame set
-   matrixTextViewer (the dialog shown empty, the text its editor's content),
-   else one text window of this file's own (a view's window alone, in its
-   probe). */
+/* The text view of a row, a column or the objective: where the program
+   that shows the view set matrixTextViewer (qen: the text and table view
+   dialog of the tool-dialog holder, shown empty, the text its editor's
+   content). A row's or column's text is built here only where the viewer
+   does not build it itself. */
 void showMatrixText(wxWindow *parent, const std::string &text);
 /* a row's (-1: the objective's) or a column's text of the problem, built and shown so */
 void showMatrixRowText(wxWindow *parent, int row, void *problem);

@@ -57,6 +57,9 @@ public:
     double obj = 0;
     TRNSgetdblattrib(afiro_, 2001, &obj);
 
+    // the texts the views open are kept here, as qen's text view would show them
+    matrixTextViewer().show = [this](const std::string &text) { shownText_ = text; };
+    matrixTextViewer().shown = [this] { return shownText_; };
     frame_ = new wxFrame(nullptr, wxID_ANY, "matrix", wxPoint(0, 0), wxSize(1450, 990));
     list_ = new MatrixListWindow(frame_, 0);
     list_->setSnapshot(&store_.snapshot, obj);
@@ -241,7 +244,6 @@ private:
     std::string want = buildColumnText(afiro_, firstColumn_), got = shownMatrixText();
     check(!want.empty() && got == want, "the text view shows column " + std::to_string(firstColumn_) + ": " +
                                             got.substr(0, got.find('\n')));
-    shot("text_view.png");
   }
 
   void step() {
@@ -259,6 +261,7 @@ private:
   }
 
   std::string dir_;
+  std::string shownText_;   /* the text a view opened last */
   TRNSprob afiro_ = nullptr, bad_ = nullptr;
   SnapshotStore store_{trnsAccess()};
   IisData iis_;
