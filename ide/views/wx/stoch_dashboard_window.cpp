@@ -16,6 +16,7 @@
 #include <wx/sizer.h>
 
 #include "distribution_view.h"
+#include "text_drops.h"
 #include "shell/wx/vorla_colouring.h"
 #include "dialogs.h"
 
@@ -168,22 +169,23 @@ void StochDashboardWindow::boxes(const std::vector<Box> &b) {
 }
 
 void StochDashboardWindow::makeDragSource(wxListBox *list) {
+  /* the drag starts as the IDE's list drags do (ListDragStart): at the first
+     movement with the button held after a press on an item, one a press */
+  auto start = std::make_shared<ListDragStart>();
   auto pressed = std::make_shared<wxPoint>(-1, -1);
-  list->Bind(wxEVT_LEFT_DOWN, [pressed](wxMouseEvent &e) {
+  list->Bind(wxEVT_LEFT_DOWN, [start, pressed](wxMouseEvent &e) {
     *pressed = e.GetPosition();
+    start->press(pressed->x, pressed->y);
     e.Skip();
   });
-  list->Bind(wxEVT_LEFT_UP, [pressed](wxMouseEvent &e) {
-    *pressed = wxPoint(-1, -1);
+  list->Bind(wxEVT_LEFT_UP, [start](wxMouseEvent &e) {
+    start->release();
     e.Skip();
   });
-  list->Bind(wxEVT_MOTION, [list, pressed](wxMouseEvent &e) {
+  list->Bind(wxEVT_MOTION, [list, start, pressed](wxMouseEvent &e) {
     e.Skip();
-    if (pressed->x < 0 || !e.LeftIsDown()) return;
-    wxPoint d = e.GetPosition() - *pressed;
-    if (std::abs(d.x) + std::abs(d.y) < 4) return;
+    if (!start->move(e.GetX(), e.GetY(), e.LeftIsDown())) return;
     int item = list->HitTest(*pressed);
-    *pressed = wxPoint(-1, -1);
     if (item == wxNOT_FOUND) return;
     /* the entity's name travels as plain text; the list keeps it */
     wxTextDataObject data(wxString::FromUTF8(droppedEntityName(list->GetString((unsigned)item).utf8_string())));
