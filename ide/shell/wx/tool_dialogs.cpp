@@ -60,22 +60,21 @@ void ToolDialogs::showMatrixText(const std::string &text) {
   if (TextViewDialog *d = textView()) d->showText(text);
 }
 
-void ToolDialogs::buildColumnText(int column, void *problem) {
-  if (!problem || !frame_) return;
+void ToolDialogs::showBuiltText(const std::function<std::string(const MatrixTextOptions &)> &build) {
+  if (!frame_) return;
   showMatrixText(buildMatrixText(frame_, [&](const MatrixTextOptions &o) {
     MatrixTextOptions shown = o;
     if (rc_) shown.zeroTolerance = rc_->zeroTolerance;
-    return qen::buildColumnText(problem, column, shown);
+    return build(shown);
   }));
 }
 
+void ToolDialogs::buildColumnText(int column, void *problem) {
+  if (problem) showBuiltText([&](const MatrixTextOptions &o) { return qen::buildColumnText(problem, column, o); });
+}
+
 void ToolDialogs::buildRowText(int row, void *problem) {
-  if (!problem || !frame_) return;
-  showMatrixText(buildMatrixText(frame_, [&](const MatrixTextOptions &o) {
-    MatrixTextOptions shown = o;
-    if (rc_) shown.zeroTolerance = rc_->zeroTolerance;
-    return qen::buildRowText(problem, row, shown);
-  }));
+  if (problem) showBuiltText([&](const MatrixTextOptions &o) { return qen::buildRowText(problem, row, o); });
 }
 
 } // namespace qen

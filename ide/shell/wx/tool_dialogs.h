@@ -20,6 +20,7 @@
 #ifndef QEN_WX_TOOL_DIALOGS_H
 #define QEN_WX_TOOL_DIALOGS_H
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,7 @@
 
 #include "deploy_codegen.h"
 #include "dialogs.h"
+#include "matrix_text.h"
 #include "run/wx/export_dialog_window.h"
 #include "run/wx/matrix_optimise_dialog.h"
 #include "stop_dialog.h"
@@ -72,6 +74,8 @@ public:
   void showMatrixText(const std::string &text);
 
 private:
+  /* a matrix text built under the wait cursor with the run's zero tolerance, then shown */
+  void showBuiltText(const std::function<std::string(const MatrixTextOptions &)> &build);
   ToolDialogs() = default;
   ~ToolDialogs();
   ToolDialogs(const ToolDialogs &) = delete;

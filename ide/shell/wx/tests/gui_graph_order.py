@@ -10,13 +10,12 @@ info pane's "Last matrix" picture of the same problem places its rows so
 too. A matrix file's rows (an LP file optimised from the Optimizer menu)
 stay in the file's order, numbered from 0 at the top, in both pictures."""
 import os
-import re
 import time
 
-from gui_matrix_run import open_dialog
-from gui_matrix_views import set_matrix_options, show_run_tab, show_sub_tab, view_of
-from gui_run import run_key, start
-from qen_driver import Failure, check, main, near, quit_cleanly, rect, scratch
+from gui_matrix_run import start_file
+from gui_matrix_views import show_run_tab, show_sub_tab, view_of
+from gui_row_order import run_exporting_model
+from qen_driver import Failure, check, main, near, quit_cleanly
 
 MODEL = """model Graphs
 uses "vltrns"
@@ -48,14 +47,6 @@ End
 FILE_ROWS = [("first", {"x", "y"}), ("second", {"x", "z"}), ("third", {"y", "z", "w"})]
 
 BLUE, WHITE = (0, 0, 255), (255, 255, 255)
-
-
-def lp_rows(path):
-    """The constraint names of an LP file, in the file's order."""
-    with open(path) as f:
-        text = f.read()
-    body = text.split("Subject To", 1)[1]
-    return re.findall(r"^\s*([^\s:]+):", body, re.M)
 
 
 def table_of(s):
@@ -122,15 +113,7 @@ def check_pictures(q, what, rows, numbers, end):
 
 
 def body(exe, source, artifacts, started):
-    config, work = scratch(artifacts)
-    model = os.path.join(work, "graph.vrl")
-    with open(model, "w") as f:
-        f.write(MODEL)
-    q = start(exe, artifacts, config, model, "graph_order", started)
-    set_matrix_options(q)
-    run_key(q, "the run's end", lambda s: "runs:1" in s["run"] and s["run"].startswith("0 1")
-            and "graph " in s.get("outtail", ""), timeout=120)
-    exported = lp_rows(os.path.join(work, "graph.lp"))
+    q, work, exported = run_exporting_model(exe, artifacts, started, "graph", MODEL, "graph_order")
     names = [name for name, _ in MADE]
     check(sorted(exported) == sorted(names), "the model's LP export lists its constraints: %r" % exported)
     show_run_tab(q, "Matrix")
@@ -164,12 +147,7 @@ def body(exe, source, artifacts, started):
     path = os.path.join(work, "graph_file.lp")
     with open(path, "w") as f:
         f.write(FILE)
-    open_dialog(q, "m")
-    fx, fy, fw, fh = rect(q.wait("the matrix file field", lambda s: s.get("mxfile", "") != ""), "mxfile")[:4]
-    q.click(fx + fw // 2, fy + fh // 2)
-    q.key("ctrl+a")
-    q.type(path)
-    q.key("Return")
+    start_file(q, path)
     q.wait("the file solved, the Matrix tab shown",
            lambda s: s.get("matrix", "").startswith("4 ") and s.get("runtab") == "Matrix", timeout=90)
     check_pictures(q, "matrix file", FILE_ROWS, {name: at for at, (name, _) in enumerate(FILE_ROWS)},

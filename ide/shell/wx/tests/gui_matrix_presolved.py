@@ -10,11 +10,11 @@ import re
 import shutil
 import subprocess
 
-from gui_matrix_run import AFIRO, DIALOG, open_dialog
+from gui_matrix_run import AFIRO, start_file
 from gui_matrix_views import set_matrix_options, show_run_tab, show_sub_tab, view_of
 from gui_run import start
 from gui_progress import ints
-from qen_driver import check, main, quit_cleanly, rect, scratch
+from qen_driver import check, main, quit_cleanly, scratch
 
 
 def body(exe, source, artifacts, started):
@@ -25,12 +25,7 @@ def body(exe, source, artifacts, started):
     shutil.copy(os.path.join(source, "examples", "transport.vrl"), model)
     q = start(exe, artifacts, config, model, "matrix_presolved", started)
     set_matrix_options(q)
-    open_dialog(q, "m")
-    fx, fy, fw, fh = rect(q.wait("the matrix file field", lambda s: s.get("mxfile", "") != ""), "mxfile")[:4]
-    q.click(fx + fw // 2, fy + fh // 2)
-    q.key("ctrl+a")
-    q.type(mps)
-    q.key("Return")
+    start_file(q, mps)
     q.wait("afiro solved, the Matrix tab shown",
            lambda s: s.get("matrix", "").startswith("32 ") and s.get("runtab") == "Matrix", timeout=90)
     # the file being read was named in the build list (and the status bar)

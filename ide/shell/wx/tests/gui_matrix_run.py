@@ -27,6 +27,17 @@ def open_dialog(q, letter):
     q.menu_until_window(["alt+o", letter], DIALOG)
 
 
+def start_file(q, path):
+    """Optimizer > Optimize matrix file... with the file typed into the
+    dialog's field and Return to start."""
+    open_dialog(q, "m")
+    fx, fy, fw, fh = rect(q.wait("the matrix file field", lambda s: s.get("mxfile", "") != ""), "mxfile")[:4]
+    q.click(fx + fw // 2, fy + fh // 2)
+    q.key("ctrl+a")
+    q.type(path)
+    q.key("Return")
+
+
 def optimise_with_print(q, path):
     """Optimizer > the matrix dialog with the solution print chosen, the
     file typed into its field, and Return to start."""

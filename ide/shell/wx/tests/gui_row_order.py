@@ -39,16 +39,24 @@ def lp_rows(path):
     return re.findall(r"^\s*([^\s:]+):", body, re.M)
 
 
-def body(exe, source, artifacts, started):
+def run_exporting_model(exe, artifacts, started, name, text, label):
+    """qen (the session label) started on a model of its own, <name>.vrl,
+    with the matrix views on, and run; the model exports its problem to
+    <name>.lp and prints its name. Returns qen, the work folder and the LP
+    file's constraint names."""
     config, work = scratch(artifacts)
-    model = os.path.join(work, "made.vrl")
+    model = os.path.join(work, name + ".vrl")
     with open(model, "w") as f:
-        f.write(MODEL)
-    q = start(exe, artifacts, config, model, "row_order", started)
+        f.write(text)
+    q = start(exe, artifacts, config, model, label, started)
     set_matrix_options(q)
     run_key(q, "the run's end", lambda s: "runs:1" in s["run"] and s["run"].startswith("0 1")
-            and "made " in s.get("outtail", ""), timeout=120)
-    exported = lp_rows(os.path.join(work, "made.lp"))
+            and (name + " ") in s.get("outtail", ""), timeout=120)
+    return q, work, lp_rows(os.path.join(work, name + ".lp"))
+
+
+def body(exe, source, artifacts, started):
+    q, work, exported = run_exporting_model(exe, artifacts, started, "made", MODEL, "row_order")
     check(sorted(exported) == sorted(MADE), "the model's LP export lists its constraints: %r" % exported)
     show_run_tab(q, "Matrix")
     s = show_sub_tab(q, "Row view", lambda s: s.get("matrixrownames", "").count("|") == 7)
