@@ -1,9 +1,11 @@
 """The model wizard's model-information lists scroll sideways to their widest
-entry. Step 3's data list, given a model's entry wider than the list, shows a
-horizontal scroll bar; scrolled to its right end by a click on the bar, it
-shows the end of the entry's text (read from the screenshot: the entry's ink
-ends at the list's right margin instead of being cut at its edge). A longer
-text dropped on the list widens the extent again; step 5's constraint list,
+entry. Step 3's data list, given a model's entry wider than the list, shows
+a horizontal scroll bar; scrolled to its right end by a click on the bar,
+it shows the end of the entry's text (read from the screenshot: the entry's
+ink ends at the list's right margin instead of being cut at its edge). The
+window made narrower shortens the bar's thumb; made wide again after a
+scroll to the end, the position comes back within the range. A longer text
+dropped on the list widens the extent again; step 5's constraint list,
 whose entries fit, shows no bar; step 3 shown again, its list refilled, is
 back at the model's widest entry (the dropped entry is gone), scrolls
 sideways by a notch of the horizontal wheel and still scrolls down to its
@@ -79,6 +81,38 @@ def hover_bar(q, s, name, label):
     return 0, png
 
 
+def click_bar_end(q, last):
+    """Clicks the data list's bar at its right end until the list is scrolled
+    to the last position (clicked again when a click moves it a page only)."""
+    x, y, w, h = rect(q.state(), "ctl.wiz.s3.data")[:4]
+    for attempt in range(6):
+        move_pointer(x + w // 2, y + h - 4)
+        q.click(x + w - 24, y + h - 4)  # left of the vertical bar
+        try:
+            return q.wait("the list scrolled to its right end",
+                          lambda s: extent(s, "wiz.s3.data").pos == last, timeout=3)
+        except Failure:
+            if attempt == 5:
+                raise
+
+
+def window_size(q):
+    geo = sh("xdotool", "getwindowgeometry", q.focus(WIZARD))
+    return [int(v) for v in geo.split("Geometry:")[1].strip().split("x")]
+
+
+def resize(q, width, height, what, pred):
+    """Resizes the wizard's window until the data list's extent holds pred."""
+    for attempt in range(3):
+        sh("xdotool", "windowsize", q.focus(WIZARD), str(width), str(height))
+        try:
+            s = q.wait(what, lambda s: pred(extent(s, "wiz.s3.data")), timeout=8)
+            return extent(s, "wiz.s3.data")
+        except Failure:
+            if attempt == 2:
+                raise
+
+
 def body(exe, source, artifacts, started):
     config, work = scratch(artifacts)
     model = os.path.join(work, "extent.vrl")
@@ -111,23 +145,13 @@ def body(exe, source, artifacts, started):
     check(run > 0.6 * cw * e.bar_thumb / e.bar_range, "the pointer in the list shows its horizontal bar, a thumb"
           " of %d of %d: %d (%s)" % (e.bar_thumb, e.bar_range, run, png))
 
-    # a click at the bar's right end scrolls it there (clicked again when a
-    # click moves it a page only)
-    x, y, w, h = rect(s, "ctl.wiz.s3.data")[:4]
-    for attempt in range(6):
-        move_pointer(x + w // 2, y + h - 4)
-        q.click(x + w - 24, y + h - 4)  # left of the vertical bar
-        try:
-            s = q.wait("the list scrolled to its right end",
-                       lambda s: extent(s, "wiz.s3.data").pos == widest - cw and
-                       extent(s, "wiz.s3.data").bar_pos == e.bar_range - e.bar_thumb, timeout=3)
-            break
-        except Failure:
-            if attempt == 5:
-                raise
+    # a click at the bar's right end scrolls it there
+    s = click_bar_end(q, widest - cw)
+    check(extent(s, "wiz.s3.data").bar_pos == e.bar_range - e.bar_thumb,
+          "the bar at its right end: %s" % s["ctlscroll.wiz.s3.data"])
 
     def end_shown(png, s):
-        cols = ink_columns(q, png, s, "wiz.s3.data", row)
+        cols, cw = ink_columns(q, png, s, "wiz.s3.data", row), extent(s, "wiz.s3.data").cw
         if not cols:
             return "no ink of the long entry"
         if cols[-1] >= cw - MARGIN:
@@ -136,6 +160,21 @@ def body(exe, source, artifacts, started):
             return "the entry's ink ends short of the list's right margin (%d of %d)" % (cols[-1], cw)
         return ""
     q.shot_until("scrolled-right", end_shown)
+
+    # the wizard made narrower: a shorter thumb over the same range; scrolled
+    # to the end there and made wide again, the position comes back within
+    # the range and the entry's end stays at the right margin
+    wide = window_size(q)
+    narrow = resize(q, wide[0] - 400, wide[1], "a narrower list, a shorter thumb over the same range",
+                    lambda n: n.cw < cw and n.bar_thumb < e.bar_thumb and n.bar_range == e.bar_range and
+                    n.pos == widest - cw)
+    click_bar_end(q, narrow.widest - narrow.cw)
+    s = q.state()
+    q.shot_until("narrow-scrolled", end_shown)
+    resize(q, wide[0], wide[1], "the list wide again, its position back within the range",
+           lambda n: n.cw == cw and n.pos == widest - cw and n.bar_pos == e.bar_range - e.bar_thumb)
+    s = q.state()
+    q.shot_until("wide-again", end_shown)
 
     # a dropped text wider than every entry widens the extent again
     before = int(ctl(s, "wiz.s3.data")[4].split("|")[0])
