@@ -76,17 +76,25 @@ std::string unixText(const std::string &s) {
    the colours its words give (listItemColours). Its entries are dragged out
    as text (a move of the pointer with the button held starts it, with the
    selected entry); a text or files dropped on it become entries (the
-   owner's onDropped is told of each text), except while it drags its own. */
+   owner's onDropped is told of each text), except while it drags its own.
+   It scrolls sideways to its widest entry: each entry's drawn width (with
+   the margins) widens the horizontal scroll extent when it is the widest
+   seen (WidestExtent); clearing the list resets it. The vertical scrolling
+   is the toolkit's; the horizontal bar is kept here, the texts drawn shifted
+   by its position. */
 class InfoListBox : public wxVListBox {
 public:
   InfoListBox(wxWindow *parent, ListBoxKind kind, const wxSize &size);
   void Clear() {
     items_.clear();
+    widest_.reset();
     SetItemCount(0);
+    updateHorizontalBar();
     Refresh();
   }
   void Append(const wxString &t) {
     items_.push_back(U(t));
+    if (widest_.add(drawnWidth(t))) updateHorizontalBar();
     SetItemCount(items_.size());
     Refresh();
   }
@@ -100,9 +108,63 @@ public:
     Append(W(text));
     if (onDropped) onDropped(text);
   }
+  /* the horizontal scroll extent (the widest entry's drawn width) and the
+     position scrolled to */
+  int horizontalExtent() const { return widest_.widest(); }
+  int horizontalPosition() const { return hpos_; }
 
 private:
+  /* the space left of every entry's text, and right of the widest one's
+     when the list is scrolled to its right end */
+  static constexpr int kTextMargin = 2;
   static wxColour colour(unsigned c) { return wxColour(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); }
+  int drawnWidth(const wxString &t) const { return GetTextExtent(t).x + 2 * kTextMargin; }
+  int visibleWidth() const { return std::max(0, GetClientSize().x); }
+  int lastPosition() const { return std::max(0, widest_.widest() - visibleWidth()); }
+  /* The bar counts in characters of the list's fixed-pitch face (a wheel's
+     notch moves it three of them, as it moves the rows three rows); the
+     texts are shifted by pixels, the bar's right end showing the widest
+     entry's end. */
+  int barUnit() const { return std::max(1, GetCharWidth()); }
+  int barRange() const { return (widest_.widest() + barUnit() - 1) / barUnit(); }
+  int barThumb() const { return std::max(1, visibleWidth() / barUnit()); }
+  int barPosition() const { return hpos_ == lastPosition() && hpos_ ? barRange() - barThumb() : hpos_ / barUnit(); }
+  /* the bar shows while the widest entry is wider than the list; the
+     position stays within the extent */
+  void updateHorizontalBar() {
+    hpos_ = std::min(hpos_, lastPosition());
+    if (lastPosition() == 0) SetScrollbar(wxHORIZONTAL, 0, 0, 0);
+    else SetScrollbar(wxHORIZONTAL, barPosition(), barThumb(), barRange());
+  }
+  void scrollHorizontallyTo(int pixels) {
+    const int pos = std::max(0, std::min(pixels, lastPosition()));
+    if (pos != hpos_) {
+      hpos_ = pos;
+      Refresh();
+    }
+    if (GetScrollPos(wxHORIZONTAL) != barPosition()) SetScrollPos(wxHORIZONTAL, barPosition());
+  }
+  /* the horizontal bar's events; the vertical ones are the toolkit's */
+  void onScroll(wxScrollWinEvent &e) {
+    if (e.GetOrientation() != wxHORIZONTAL) {
+      e.Skip();
+      return;
+    }
+    const wxEventType type = e.GetEventType();
+    const int line = barUnit(), page = std::max(line, visibleWidth() - line);
+    if (type == wxEVT_SCROLLWIN_TOP) scrollHorizontallyTo(0);
+    else if (type == wxEVT_SCROLLWIN_BOTTOM) scrollHorizontallyTo(lastPosition());
+    else if (type == wxEVT_SCROLLWIN_LINEUP) scrollHorizontallyTo(hpos_ - line);
+    else if (type == wxEVT_SCROLLWIN_LINEDOWN) scrollHorizontallyTo(hpos_ + line);
+    else if (type == wxEVT_SCROLLWIN_PAGEUP) scrollHorizontallyTo(hpos_ - page);
+    else if (type == wxEVT_SCROLLWIN_PAGEDOWN) scrollHorizontallyTo(hpos_ + page);
+    else scrollHorizontallyTo(e.GetPosition() * barUnit());   /* the thumb dragged or released, a wheel */
+  }
+  void onSize(wxSizeEvent &e) {
+    e.Skip();   /* the toolkit's vertical scrolling */
+    updateHorizontalBar();
+    Refresh();
+  }
   void OnDrawItem(wxDC &dc, const wxRect &r, size_t n) const override {
     if (n >= items_.size()) return;
     const ListColours c = listItemColours(kind_, items_[n]);
@@ -116,7 +178,7 @@ private:
     }
     dc.SetTextForeground(selected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT) : colour(c.text));
     dc.SetFont(GetFont());
-    dc.DrawText(W(items_[n]), r.x + 2, r.y + (r.height - dc.GetCharHeight()) / 2);
+    dc.DrawText(W(items_[n]), r.x + kTextMargin - hpos_, r.y + (r.height - dc.GetCharHeight()) / 2);
   }
   wxCoord OnMeasureItem(size_t) const override { return 13; }
   void onMouse(wxMouseEvent &e) {
@@ -139,6 +201,8 @@ private:
   std::vector<std::string> items_;
   ListDragStart start_;
   bool dragging_ = false;
+  WidestExtent widest_;
+  int hpos_ = 0;
 };
 
 /* The drop target of a model-information list: texts and files (each path
@@ -172,12 +236,18 @@ private:
 };
 
 InfoListBox::InfoListBox(wxWindow *parent, ListBoxKind kind, const wxSize &size)
-    : wxVListBox(parent, wxID_ANY, wxDefaultPosition, size, wxBORDER_SUNKEN), kind_(kind) {
+    : wxVListBox(parent, wxID_ANY, wxDefaultPosition, size, wxBORDER_SUNKEN | wxHSCROLL), kind_(kind) {
   /* a fixed-pitch 8-point face in rows of 13 pixels, so the columns of the
      descriptions line up */
   SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_TELETYPE)));
   SetDropTarget(new ListTextDrop(this));
   for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MOTION}) Bind(type, &InfoListBox::onMouse, this);
+  for (auto type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
+                    wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK,
+                    wxEVT_SCROLLWIN_THUMBRELEASE})
+    Bind(type, &InfoListBox::onScroll, this);
+  Bind(wxEVT_SIZE, &InfoListBox::onSize, this);
+  updateHorizontalBar();
 }
 
 /* Builds a page's controls and binds each change to the page's rebuild. */
@@ -1518,6 +1588,7 @@ std::string WizardDriver::testState() const {
     o << "wizpreview=" << std::count(p.begin(), p.end(), '\n') << " " << oneLine(p.substr(0, 4000)) << "\n";
   }
   /* the named controls of the shown wizard windows */
+  std::ostringstream extents;
   for (wxWindow *top : wxTopLevelWindows) {
     if (!top->IsShown() || (top->GetName() != "ModelWizard" && top->GetName() != "ModuleWizard" &&
                             top->GetName() != "ModuleSource"))
@@ -1532,6 +1603,15 @@ std::string WizardDriver::testState() const {
         if (auto *l = dynamic_cast<InfoListBox *>(win)) {
           o << " " << l->GetCount();
           for (unsigned i = 0; i < l->GetCount() && i < 30; i++) o << "|" << oneLine(U(l->GetString(i)));
+          /* its horizontal extent and position (pixels), its client area on
+             the screen, its first shown row and its horizontal bar (range,
+             thumb and position) */
+          const wxPoint at = l->ClientToScreen(wxPoint(0, 0));
+          const wxSize in = l->GetClientSize();
+          extents << "ctlscroll." << n << "=" << l->horizontalExtent() << " " << l->horizontalPosition() << " "
+                  << at.x << " " << at.y << " " << in.x << " " << in.y << " " << l->GetVisibleRowsBegin() << " "
+                  << l->GetScrollRange(wxHORIZONTAL) << " " << l->GetScrollThumb(wxHORIZONTAL) << " "
+                  << l->GetScrollPos(wxHORIZONTAL) << "\n";
         }
         if (auto *l = dynamic_cast<wxListBox *>(win)) {
           o << " " << l->GetCount();
@@ -1553,6 +1633,7 @@ std::string WizardDriver::testState() const {
     };
     walk(top);
   }
+  o << extents.str();
   return o.str();
 }
 
