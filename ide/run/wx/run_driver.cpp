@@ -705,6 +705,8 @@ bool RunDriver::executing() const { return d_->rc.executing || !d_->rc.idle; }
 
 void RunDriver::setMatrixOptBusy(bool on) { d_->rc.matrixOptBusy = on; }
 
+bool RunDriver::matrixOptBusy() const { return d_->rc.matrixOptBusy; }
+
 RunOptionValues &RunDriver::runOptions() { return d_->options.values; }
 
 bool RunDriver::handles(int id) {

@@ -55,6 +55,7 @@ public:
   /* a matrix optimisation runs on the run pane's progress: Compile, Run and
      the debugger's runs wait until it ends */
   void setMatrixOptBusy(bool on);
+  bool matrixOptBusy() const;
   /* the run options (the run-options dialog's; a project keeps them) */
   RunOptionValues &runOptions();
 

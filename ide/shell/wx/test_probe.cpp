@@ -122,6 +122,9 @@ std::string TestProbe::state() {
       if (wxAuiToolBarItem *t = tb->FindToolByIndex(int(k)))
         if (t->GetKind() != wxITEM_SEPARATOR) o << oneLine(t->GetLabel()) << "|";
   o << "\n";
+  // whether the Wizards button takes a click (its update rule's answer)
+  if (auto *tb = dynamic_cast<wxAuiToolBar *>(f->panes().GetPane("ExecutionToolbar").window))
+    if (tb->FindTool(ids::WizardMore)) o << "wizardtool=" << (tb->GetToolEnabled(ids::WizardMore) ? 1 : 0) << "\n";
   wxStatusBar *sb = f->GetStatusBar();
   o << "statusfields=" << (sb ? sb->GetFieldsCount() : 0) << "\n";
   o << "status=";

@@ -1551,14 +1551,15 @@ bool WizardDriver::handles(int id) {
 
 bool WizardDriver::updateUi(wxUpdateUIEvent &e) {
   if (!handles(e.GetId())) return false;
-  const bool running = d_->frame->runDriver() && d_->frame->runDriver()->executing();
-  e.Enable(wizardCommandEnabled(running, false));
+  const RunDriver *run = d_->frame->runDriver();
+  e.Enable(wizardCommandEnabled(run && run->executing(), run && run->matrixOptBusy()));
   return true;
 }
 
 bool WizardDriver::command(int id) {
   if (!handles(id)) return false;
-  if (d_->frame->runDriver() && d_->frame->runDriver()->executing()) return true;
+  const RunDriver *run = d_->frame->runDriver();
+  if (!wizardCommandEnabled(run && run->executing(), run && run->matrixOptBusy())) return true;
   if (id == ids::ModuleNew) {
     ModuleWizardDialog dlg(d_->frame, d_->module);
     d_->moduleDialog = &dlg;

@@ -224,6 +224,8 @@ def during_a_run(q, endless):
     q.wait("F6 runs; the status bar says so",
            lambda s: s["run"].startswith("1") and "|Vorla running|" in s["status"], timeout=60)
     q.shot("running")
+    # a model executing greys the wizards
+    q.wait("the Wizards tool greyed while the model runs", lambda s: s.get("wizardtool") == "0")
     # a document does not close while the model runs
     q.key("alt+f")
     q.key("c")

@@ -198,8 +198,9 @@ def busy_and_print(exe, source, artifacts, config, work, started):
                lambda s: s.get("matrix", "").endswith(" 1") and s.get("runtools") == "0 0")
     q.shot("busy-greyed")
     # the optimizer alone runs: the wizards stay offered
-    check("Wizards|" in s.get("exectools", ""), "the Wizards tool enabled during a matrix optimisation: %r"
-          % s.get("exectools"))
+    s = q.wait("the Wizards tool enabled during a matrix optimisation",
+               lambda s: "Wizards|" in s.get("exectools", "") and s.get("wizardtool") == "1" and
+               s.get("matrix", "").endswith(" 1"))
     q.focus(FRAME, small=False)
     q.key("alt+b")
     q.key("s")
