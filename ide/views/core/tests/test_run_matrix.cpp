@@ -105,8 +105,8 @@ TEST(RunMatrix, ARunsMessagesFillTheMatrixPagesRecord) {
 }
 
 /* The density grid a problem's coefficients give: each one counted in the
-   bands of its column and row, by its sign. */
-std::map<std::pair<int, int>, DensityCell> bandsOf(TRNSprob p, int columns, int rows) {
+   bands of its column and of the place its row is drawn at, by its sign. */
+std::map<std::pair<int, int>, DensityCell> bandsOf(TRNSprob p, int columns, int rows, const RowPlacement &placed) {
   std::map<std::pair<int, int>, DensityCell> want;
   int nz = 0;
   if (columns <= 0 || TRNSgetcols(p, nullptr, nullptr, nullptr, 0, &nz, 0, columns - 1) != 0) return want;
@@ -115,7 +115,8 @@ std::map<std::pair<int, int>, DensityCell> bandsOf(TRNSprob p, int columns, int 
   if (TRNSgetcols(p, start.data(), index.data(), value.data(), nz, &nz, 0, columns - 1) != 0) return want;
   for (int c = 0; c < columns; ++c)
     for (int k = start[(size_t)c]; k < start[(size_t)c + 1]; ++k) {
-      DensityCell &w = want[{(int)std::floor(c / (columns / 300.0)), (int)std::floor(index[(size_t)k] / (rows / 300.0))}];
+      int at = placed.positionOf(index[(size_t)k]);
+      DensityCell &w = want[{(int)std::floor(c / (columns / 300.0)), (int)std::floor(at / (rows / 300.0))}];
       ++w.total;
       ++(value[(size_t)k] < 0 ? w.negative : w.nonNegative);
     }
@@ -143,7 +144,11 @@ TEST(RunMatrix, TheLastMatrixPictureShowsTheLoadedProblemsCoefficients) {
       TRNSgetintattrib(p, TRNS_COLS, &columns);
       TRNSgetintattrib(p, TRNS_ROWS, &rows);
       if (g.columns != columns || g.rows != rows) ++wrong;
-      auto want = bandsOf(p, columns, rows);
+      /* a model's run: its rows are drawn in the order the model made them,
+         the last row of the problem at the top */
+      RowPlacement made((size_t)rows, true);
+      if (made.positionOf(rows - 1) != 0) ++wrong;
+      auto want = bandsOf(p, columns, rows, made);
       if (want.empty() || filledBands(g) != want.size()) ++wrong;
       for (const auto &w : want) {
         const DensityCell &c = g.at(w.first.first, w.first.second);
