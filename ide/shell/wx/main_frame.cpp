@@ -69,12 +69,24 @@ public:
     regex_ = new wxCheckBox(this, wxID_ANY, "Regular e&xpression");
     regex_->SetValue(regex);
     if (wxSizer *s = m_chkWord ? m_chkWord->GetContainingSizer() : nullptr) s->Add(regex_, 0, wxALL, 3);
+    widenLabels();
     if (GetSizer()) GetSizer()->SetSizeHints(this);
   }
   wxCheckBox *regexSwitch() const { return regex_; }
   wxWindow *findField() const { return m_textFind; }
 
 private:
+  /* the toolkit gives the "Search for:" and "Replace with:" labels a fixed
+     width that a wider font overruns (the second read "Replace"): each
+     label is at least as wide as its text */
+  void widenLabels() {
+    for (wxWindow *c : GetChildren())
+      if (auto *label = wxDynamicCast(c, wxStaticText)) {
+        wxSize fits = label->GetTextExtent(label->GetLabelText());
+        wxSize least = label->GetMinSize();
+        if (least.x < fits.x) label->SetMinSize(wxSize(fits.x, least.y));
+      }
+  }
   wxCheckBox *regex_;
 };
 

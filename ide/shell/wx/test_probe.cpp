@@ -221,6 +221,26 @@ std::string TestProbe::state() {
       walk(w);
     }
   o << "\n";
+  // the static texts of the shown dialogs narrower than their widest line:
+  // label:shown width:text width
+  o << "dialogcuts=";
+  for (wxWindow *w : wxTopLevelWindows)
+    if (w != f && w->IsShown()) {
+      std::function<void(wxWindow *)> walk = [&](wxWindow *p) {
+        for (wxWindow *c : p->GetChildren()) {
+          if (auto *t = wxDynamicCast(c, wxStaticText)) {
+            int widest = 0;
+            for (const wxString &l : wxSplit(t->GetLabelText(), '\n', '\0'))
+              widest = std::max(widest, t->GetTextExtent(l).x);
+            if (t->IsShownOnScreen() && t->GetSize().x < widest)
+              o << oneLine(t->GetLabel()) << ":" << t->GetSize().x << ":" << widest << "|";
+          }
+          walk(c);
+        }
+      };
+      walk(w);
+    }
+  o << "\n";
   // the check boxes of the shown dialogs: label:x,y,w,h,checked,enabled
   o << "dialogchecks=";
   for (wxWindow *w : wxTopLevelWindows)
