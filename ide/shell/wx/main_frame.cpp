@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <vector>
 
 #include <wx/artprov.h>
 #include <wx/combobox.h>
@@ -94,6 +95,8 @@ const char *kTitle = "Tarnel-QEN";
 
 wxString paneName(int id) { return wxString::Format("pane%d", id); }
 const char *const kRunStripPane = "runstrip";
+// the pixels a status field holds beyond its text
+constexpr int kStatusTextMargin = 12;
 
 // A toolbar picture: the theme's icon when it has one, else a small square
 // with the command's letter (a display without an icon theme still shows
@@ -603,13 +606,25 @@ void MainFrame::buildPanes() {
   }
 }
 
+// A status field keeps its template's width and widens to a longer text:
+// the free memory of a machine with 10 GB and more free was cut to "..."
+void MainFrame::widenStatusField(int field) {
+  wxStatusBar *sb = GetStatusBar();
+  int need = sb->GetTextExtent(sb->GetStatusText(field)).x + kStatusTextMargin;
+  if (need <= sb->GetStatusWidth(field)) return;
+  std::vector<int> widths((size_t)sb->GetFieldsCount());
+  for (size_t i = 0; i < widths.size(); ++i) widths[i] = sb->GetStatusWidth((int)i);
+  widths[(size_t)field] = need;
+  SetStatusWidths((int)widths.size(), widths.data());
+}
+
 void MainFrame::buildStatusBar() {
   static const char *templ[] = {"", "Procedure", "Optimizer Running", "Free Memory: 9,999 Mb",
                                 "Line: 999999/999999", "Col: 9999", "Modified", "READ ONLY", "OVR"};
   CreateStatusBar(9);
   int widths[9];
   widths[0] = -1;
-  for (int i = 1; i < 9; ++i) widths[i] = GetStatusBar()->GetTextExtent(templ[i]).x + 12;
+  for (int i = 1; i < 9; ++i) widths[i] = GetStatusBar()->GetTextExtent(templ[i]).x + kStatusTextMargin;
   SetStatusWidths(9, widths);
   SetStatusText("  ", 1);
 }
@@ -883,6 +898,7 @@ void MainFrame::updateStatus() {
                     ? wxString::Format("Free Memory: %d MB", static_cast<int>(freeMem.GetValue() >> 20))
                     : wxString(),
                 3);
+  widenStatusField(3);
   if (!e) {
     SetStatusText("", 1);
     for (int i = 4; i < 9; ++i) SetStatusText("", i);

@@ -127,6 +127,11 @@ std::string TestProbe::state() {
   o << "status=";
   for (int i = 0; sb && i < sb->GetFieldsCount(); ++i) o << oneLine(sb->GetStatusText(i)) << "|";
   o << "\n";
+  // each status field's width and the width of its text
+  o << "statusroom=";
+  for (int i = 0; sb && i < sb->GetFieldsCount(); ++i)
+    o << sb->GetStatusWidth(i) << ":" << sb->GetTextExtent(sb->GetStatusText(i)).x << "|";
+  o << "\n";
   o << "menus=" << f->menuKind() << "\n";
   if (wxMenuItem *item = f->GetMenuBar() ? f->GetMenuBar()->FindItem(ids::ViewLineNumbers) : nullptr)
     o << "linenumbersmenu=" << (item->IsChecked() ? 1 : 0) << "\n";
