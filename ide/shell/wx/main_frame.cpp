@@ -1392,6 +1392,21 @@ void MainFrame::onPageChanged(wxAuiNotebookEvent &e) {
   e.Skip();
 }
 
+// Asks each modified document, the one in front first, whether to save it,
+// until an answer is Cancel (false): no document has closed yet. A document
+// the user chose not to save then closes without a second question.
+bool MainFrame::askModifiedDocuments() {
+  std::vector<wxDocument *> docs;
+  if (wxDocument *front = frontDocument()) docs.push_back(front);
+  for (wxDocument *d : GetDocumentManager()->GetDocumentsVector())
+    if (std::find(docs.begin(), docs.end(), d) == docs.end()) docs.push_back(d);
+  for (wxDocument *d : docs)
+    if (d->IsModified() && !d->OnSaveModified()) return false;
+  for (wxDocument *d : docs)
+    if (d->IsModified()) d->Modify(false);
+  return true;
+}
+
 void MainFrame::onClose(wxCloseEvent &e) {
   // the layout and the recent files are kept first, as the frame looks now
   // (with the normal panes, not the studio's)
@@ -1421,8 +1436,9 @@ void MainFrame::onClose(wxCloseEvent &e) {
     documentsChanged();  // the studio's panes again, when a form is active
     return;
   }
-  // every modified document is asked; a Cancel keeps the IDE open
-  if (!GetDocumentManager()->Clear(!e.CanVeto())) {
+  // every modified document is asked before any closes; a Cancel keeps the
+  // IDE open with all its documents
+  if ((e.CanVeto() && !askModifiedDocuments()) || !GetDocumentManager()->Clear(!e.CanVeto())) {
     project_->setQuitting(false);
     quitting_ = false;
     e.Veto();
