@@ -341,6 +341,15 @@ void MatrixOptimiser::nBest(const MatrixRunSettings &s, TRNSprob p, void *mse, v
   }
 }
 
+namespace {
+std::string summaryNumber(double v) {
+  char text[40];
+  if (std::fabs(v) > 1e29) std::snprintf(text, sizeof text, "%13s", "N/A yet");
+  else std::snprintf(text, sizeof text, "%13g", v);
+  return text;
+}
+} // namespace
+
 void MatrixOptimiser::summary(TRNSprob p) {
   int units = 0;
   TRNSgetintattrib(p, 1028, &units);
@@ -356,13 +365,10 @@ void MatrixOptimiser::summary(TRNSprob p) {
     /* the name at its full length, right-aligned in the name field */
     std::string name = c.name;
     if ((int)name.size() < w) name.insert(0, (size_t)w - name.size(), ' ');
-    /* a MIP solution has no reduced costs: not available, as the lists say */
-    char nums[80];
-    if (std::fabs(c.reducedCost) > 1e29)
-      std::snprintf(nums, sizeof nums, " %13g %13s", c.value, "N/A yet");
-    else
-      std::snprintf(nums, sizeof nums, " %13g %13g", c.value, c.reducedCost);
-    sink_.outputText(name + nums, summaryLines % 2 == 0 ? 7 : 8);
+    /* an infeasible problem has no values, a MIP solution no reduced
+       costs: not available, as the lists say */
+    sink_.outputText(name + " " + summaryNumber(c.value) + " " + summaryNumber(c.reducedCost),
+                     summaryLines % 2 == 0 ? 7 : 8);
     ++summaryLines;
   }
 }

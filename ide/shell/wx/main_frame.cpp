@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <vector>
 
 #include <wx/artprov.h>
 #include <wx/combobox.h>
@@ -69,12 +70,24 @@ public:
     regex_ = new wxCheckBox(this, wxID_ANY, "Regular e&xpression");
     regex_->SetValue(regex);
     if (wxSizer *s = m_chkWord ? m_chkWord->GetContainingSizer() : nullptr) s->Add(regex_, 0, wxALL, 3);
+    widenLabels();
     if (GetSizer()) GetSizer()->SetSizeHints(this);
   }
   wxCheckBox *regexSwitch() const { return regex_; }
   wxWindow *findField() const { return m_textFind; }
 
 private:
+  /* the toolkit gives the "Search for:" and "Replace with:" labels a fixed
+     width that a wider font overruns (the second read "Replace"): each
+     label is at least as wide as its text */
+  void widenLabels() {
+    for (wxWindow *c : GetChildren())
+      if (auto *label = wxDynamicCast(c, wxStaticText)) {
+        wxSize fits = label->GetTextExtent(label->GetLabelText());
+        wxSize least = label->GetMinSize();
+        if (least.x < fits.x) label->SetMinSize(wxSize(fits.x, least.y));
+      }
+  }
   wxCheckBox *regex_;
 };
 
@@ -82,6 +95,8 @@ const char *kTitle = "Tarnel-QEN";
 
 wxString paneName(int id) { return wxString::Format("pane%d", id); }
 const char *const kRunStripPane = "runstrip";
+// the pixels a status field holds beyond its text
+constexpr int kStatusTextMargin = 12;
 
 // A toolbar picture: the theme's icon when it has one, else a small square
 // with the command's letter (a display without an icon theme still shows
@@ -591,13 +606,25 @@ void MainFrame::buildPanes() {
   }
 }
 
+// A status field keeps its template's width and widens to a longer text:
+// the free memory of a machine with 10 GB and more free was cut to "..."
+void MainFrame::widenStatusField(int field) {
+  wxStatusBar *sb = GetStatusBar();
+  int need = sb->GetTextExtent(sb->GetStatusText(field)).x + kStatusTextMargin;
+  if (need <= sb->GetStatusWidth(field)) return;
+  std::vector<int> widths((size_t)sb->GetFieldsCount());
+  for (size_t i = 0; i < widths.size(); ++i) widths[i] = sb->GetStatusWidth((int)i);
+  widths[(size_t)field] = need;
+  SetStatusWidths((int)widths.size(), widths.data());
+}
+
 void MainFrame::buildStatusBar() {
   static const char *templ[] = {"", "Procedure", "Optimizer Running", "Free Memory: 9,999 Mb",
                                 "Line: 999999/999999", "Col: 9999", "Modified", "READ ONLY", "OVR"};
   CreateStatusBar(9);
   int widths[9];
   widths[0] = -1;
-  for (int i = 1; i < 9; ++i) widths[i] = GetStatusBar()->GetTextExtent(templ[i]).x + 12;
+  for (int i = 1; i < 9; ++i) widths[i] = GetStatusBar()->GetTextExtent(templ[i]).x + kStatusTextMargin;
   SetStatusWidths(9, widths);
   SetStatusText("  ", 1);
 }
@@ -871,6 +898,7 @@ void MainFrame::updateStatus() {
                     ? wxString::Format("Free Memory: %d MB", static_cast<int>(freeMem.GetValue() >> 20))
                     : wxString(),
                 3);
+  widenStatusField(3);
   if (!e) {
     SetStatusText("", 1);
     for (int i = 4; i < 9; ++i) SetStatusText("", i);
@@ -1364,6 +1392,21 @@ void MainFrame::onPageChanged(wxAuiNotebookEvent &e) {
   e.Skip();
 }
 
+// Asks each modified document, the one in front first, whether to save it,
+// until an answer is Cancel (false): no document has closed yet. A document
+// the user chose not to save then closes without a second question.
+bool MainFrame::askModifiedDocuments() {
+  std::vector<wxDocument *> docs;
+  if (wxDocument *front = frontDocument()) docs.push_back(front);
+  for (wxDocument *d : GetDocumentManager()->GetDocumentsVector())
+    if (std::find(docs.begin(), docs.end(), d) == docs.end()) docs.push_back(d);
+  for (wxDocument *d : docs)
+    if (d->IsModified() && !d->OnSaveModified()) return false;
+  for (wxDocument *d : docs)
+    if (d->IsModified()) d->Modify(false);
+  return true;
+}
+
 void MainFrame::onClose(wxCloseEvent &e) {
   // the layout and the recent files are kept first, as the frame looks now
   // (with the normal panes, not the studio's)
@@ -1393,8 +1436,9 @@ void MainFrame::onClose(wxCloseEvent &e) {
     documentsChanged();  // the studio's panes again, when a form is active
     return;
   }
-  // every modified document is asked; a Cancel keeps the IDE open
-  if (!GetDocumentManager()->Clear(!e.CanVeto())) {
+  // every modified document is asked before any closes; a Cancel keeps the
+  // IDE open with all its documents
+  if ((e.CanVeto() && !askModifiedDocuments()) || !GetDocumentManager()->Clear(!e.CanVeto())) {
     project_->setQuitting(false);
     quitting_ = false;
     e.Veto();

@@ -138,6 +138,8 @@ private:
   void buildToolbars();
   void buildPanes();
   void buildStatusBar();
+  void widenStatusField(int field);
+  bool askModifiedDocuments();
   void togglePane(int id);
   /* shows the run pane in full, as its strip or not at all, as the auto-hide says */
   void applyRunPaneLook();

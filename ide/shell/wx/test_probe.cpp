@@ -130,6 +130,11 @@ std::string TestProbe::state() {
   o << "status=";
   for (int i = 0; sb && i < sb->GetFieldsCount(); ++i) o << oneLine(sb->GetStatusText(i)) << "|";
   o << "\n";
+  // each status field's width and the width of its text
+  o << "statusroom=";
+  for (int i = 0; sb && i < sb->GetFieldsCount(); ++i)
+    o << sb->GetStatusWidth(i) << ":" << sb->GetTextExtent(sb->GetStatusText(i)).x << "|";
+  o << "\n";
   o << "menus=" << f->menuKind() << "\n";
   if (wxMenuItem *item = f->GetMenuBar() ? f->GetMenuBar()->FindItem(ids::ViewLineNumbers) : nullptr)
     o << "linenumbersmenu=" << (item->IsChecked() ? 1 : 0) << "\n";
@@ -218,6 +223,26 @@ std::string TestProbe::state() {
       std::function<void(wxWindow *)> walk = [&](wxWindow *p) {
         for (wxWindow *c : p->GetChildren()) {
           if (auto *t = wxDynamicCast(c, wxStaticText)) o << oneLine(t->GetLabel()) << "|";
+          walk(c);
+        }
+      };
+      walk(w);
+    }
+  o << "\n";
+  // the static texts of the shown dialogs narrower than their widest line:
+  // label:shown width:text width
+  o << "dialogcuts=";
+  for (wxWindow *w : wxTopLevelWindows)
+    if (w != f && w->IsShown()) {
+      std::function<void(wxWindow *)> walk = [&](wxWindow *p) {
+        for (wxWindow *c : p->GetChildren()) {
+          if (auto *t = wxDynamicCast(c, wxStaticText)) {
+            int widest = 0;
+            for (const wxString &l : wxSplit(t->GetLabelText(), '\n', '\0'))
+              widest = std::max(widest, t->GetTextExtent(l).x);
+            if (t->IsShownOnScreen() && t->GetSize().x < widest)
+              o << oneLine(t->GetLabel()) << ":" << t->GetSize().x << ":" << widest << "|";
+          }
           walk(c);
         }
       };

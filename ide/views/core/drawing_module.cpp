@@ -214,6 +214,12 @@ void setDrawingSink(DrawingSink *sink) {
   qen_sink.store(sink);
 }
 
+void releaseDrawingSink(DrawingSink *sink) {
+  std::unique_lock<std::shared_mutex> replace(qen_sink_use);
+  DrawingSink *installed = sink;
+  qen_sink.compare_exchange_strong(installed, nullptr);
+}
+
 std::string pauseText(const std::string &message) {
   return message.empty() ? std::string() : "Paused: " + message;
 }

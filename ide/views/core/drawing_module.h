@@ -75,6 +75,10 @@ class DrawingSink {
    queue closed, its pause released) while the caller waits here. */
 void setDrawingSink(DrawingSink *sink);
 
+/* Uninstalls the sink when it is the installed one (another window's sink
+   stays), waiting as setDrawingSink does. */
+void releaseDrawingSink(DrawingSink *sink);
+
 /* "Paused: " + message, or empty for an empty message */
 std::string pauseText(const std::string &message);
 

@@ -115,6 +115,7 @@ void TwoChartPage::layout() {
 
 UserGraphPage::UserGraphPage(wxWindow *parent) : wxPanel(parent, wxID_ANY) {
   graph_ = new UserGraphWindow(this);
+  graph_->receiveModelDrawing();
   history_ = historySelector(this, [this] { refillHistory(); }, &onHistoryChosen);
   refillHistory();
   Bind(wxEVT_SIZE, [this](wxSizeEvent &e) {

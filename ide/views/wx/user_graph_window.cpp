@@ -41,13 +41,14 @@ UserGraphWindow::UserGraphWindow(wxWindow *parent)
   for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_MOTION})
     Bind(type, &UserGraphWindow::onMouse, this);
   drawing_.resetGraph();
-  setDrawingSink(this);
 }
 
 UserGraphWindow::~UserGraphWindow() {
-  setDrawingSink(nullptr);
+  releaseDrawingSink(this);
   timer_.Stop();
 }
+
+void UserGraphWindow::receiveModelDrawing() { setDrawingSink(this); }
 
 long UserGraphWindow::send(int message) {
   if (wxIsMainThread()) return drawing_.handle(message, qenDrawRequest());

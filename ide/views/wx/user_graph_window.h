@@ -31,6 +31,10 @@ public:
   long send(int message) override;
   void pause(const std::string &text) override;
 
+  /* makes this window the one the models' drawing functions draw into (the
+     run pane's graph; a chart drawn by its owner, as a wizard's sample, is
+     not made so) */
+  void receiveModelDrawing();
   /* the run pane's reset at run start: fresh graph, both axes, timer */
   void resetGraph() { drawing_.resetGraph(); }
   /* the run's end: the 300 ms timer stopped, the graph painted as it is */

@@ -293,6 +293,27 @@ TEST_F(Drawing, WithoutAUserGraphAModelRunsAsOutsideTheIde) {
   EXPECT_TRUE(gui->messages.empty());
 }
 
+TEST_F(Drawing, ReleasingASinkLeavesAnotherInstalledOne) {
+  // a chart drawn by its owner only (not installed) going away: the models still draw into the installed one
+  struct Unused : DrawingSink {
+    long send(int) override { return 0; }
+    void pause(const std::string &) override {}
+  } other;
+  releaseDrawingSink(&other);
+  gentest::Result r = run(model("declarations\n p: integer\n end-declarations\n"
+                                "p := QENaddplot(\"a\", 0)\nQENdrawpoint(p, 1, 1)\nwriteln(p)"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "0\n");
+  ASSERT_EQ(gui->graph.plotCount(), 1);
+  EXPECT_EQ(gui->graph.getPlot(0)->count(), 1);
+  // the installed one released: nothing is drawn, as outside the IDE
+  releaseDrawingSink(gui.get());
+  r = run(model("writeln(QENaddplot(\"b\", 0))"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "0\n");
+  EXPECT_EQ(gui->graph.plotCount(), 1);
+}
+
 /* Records which thread sent each message and carries it out at once,
    yielding on the way so that unlocked calls would interleave. */
 class InterleavingSink : public DrawingSink {
