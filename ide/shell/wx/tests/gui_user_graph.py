@@ -55,6 +55,22 @@ def graph(s):
             "plot": v[7:11]}
 
 
+def show_user_graph(q, s):
+    """Clicks the run pane's User graph tab until the graph is shown with its
+    plot area laid out; the state then."""
+    tx, ty = [int(v) for v in s["usergraphtab"].split()]
+    check(tx >= 0, "the User graph tab was found")
+    for _ in range(3):
+        q.click(tx, ty)
+        try:
+            return q.wait("the user graph shown", lambda s: graph(s)["shown"] == 1 and graph(s)["plot"][2] > 0,
+                          timeout=8)
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+    return q.wait("the user graph shown", lambda s: graph(s)["shown"] == 1 and graph(s)["plot"][2] > 0, timeout=1)
+
+
 def body(exe, source, artifacts, started):
     config, work = scratch(artifacts)
     path = os.path.join(work, "draw.vrl")
@@ -71,17 +87,7 @@ def body(exe, source, artifacts, started):
     g = graph(s)
     check(g["plots"] == 2 and g["points"] == 100001, "two plots and 100001 points: %r" % g)
     check("User graph" in s["runtabs"], "a User graph tab: " + s["runtabs"])
-    tx, ty = [int(v) for v in s["usergraphtab"].split()]
-    check(tx >= 0, "the User graph tab was found")
-    for _ in range(3):
-        q.click(tx, ty)
-        try:
-            s = q.wait("the user graph shown", lambda s: graph(s)["shown"] == 1 and graph(s)["plot"][2] > 0,
-                       timeout=8)
-            break
-        except Failure:
-            if q.proc.poll() is not None:
-                raise
+    s = show_user_graph(q, s)
     g = graph(s)
     left, top, right, bottom = g["plot"]
 

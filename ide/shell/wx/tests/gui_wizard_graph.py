@@ -7,9 +7,9 @@ the line is drawn red on the tab. qen ends with 0."""
 import os
 
 from gui_run import run_key, start
-from gui_user_graph import graph
+from gui_user_graph import graph, show_user_graph
 from gui_wizards import click_ctl, WIZARD
-from qen_driver import check, Failure, main, near, quit_cleanly, scratch
+from qen_driver import check, main, near, quit_cleanly, scratch
 
 MODEL = """model Route
   uses "vlqen"
@@ -43,17 +43,7 @@ def body(exe, source, artifacts, started):
     check("status:0" in s["run"], "the run succeeded: " + s["run"])
     g = graph(s)
     check(g["plots"] == 2 and g["points"] == 2, "the model's two plots on the User graph tab: %r" % g)
-    tx, ty = [int(v) for v in s["usergraphtab"].split()]
-    check(tx >= 0, "the User graph tab was found")
-    for _ in range(3):
-        q.click(tx, ty)
-        try:
-            s = q.wait("the user graph shown", lambda s: graph(s)["shown"] == 1 and graph(s)["plot"][2] > 0,
-                       timeout=8)
-            break
-        except Failure:
-            if q.proc.poll() is not None:
-                raise
+    s = show_user_graph(q, s)
     g = graph(s)
     left, top, right, bottom = g["plot"]
     x, y = g["x"] + (left + right) // 2 - 20, g["y"] + (top + bottom) // 2 - 3
