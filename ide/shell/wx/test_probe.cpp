@@ -153,6 +153,7 @@ std::string TestProbe::state() {
     for (size_t i = 0; i < rp->tabBar()->GetPageCount(); ++i)
       if (rp->tabBar()->GetPageText(i) == "Matrix") o << matrixPagesTestState(rp->tabBar()->GetPage(i));
       else if (rp->tabBar()->GetPageText(i) == "Solutions") o << solutionsPageTestState(rp->tabBar()->GetPage(i));
+      else if (rp->tabBar()->GetPageText(i) == "IIS") o << iisPageTestState(rp->tabBar()->GetPage(i));
     if (BbTreePage *bb = rp->bbTreePage()) o << bb->testState();
   }
   // the info pane's search list: its line count and first line

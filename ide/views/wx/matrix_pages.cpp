@@ -252,6 +252,11 @@ void matrixShown(wxWindow *page) {
   else solutionsShown(page);
 }
 
+std::string iisPageTestState(wxWindow *page) {
+  auto *iis = dynamic_cast<IisPage *>(page);
+  return iis ? iis->list->testState() : std::string();
+}
+
 std::string matrixPagesTestState(wxWindow *page) {
   std::ostringstream o;
   auto *nb = dynamic_cast<MatrixBook *>(page);

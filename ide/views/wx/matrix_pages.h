@@ -45,6 +45,8 @@ void matrixShown(wxWindow *page);
    sketch's lines, the lists' lines, each matrix view's problem size and
    picture rectangle, the histograms' bar counts) */
 std::string matrixPagesTestState(wxWindow *page);
+/* the "IIS" page's listing for the window tests (IisWindow::testState) */
+std::string iisPageTestState(wxWindow *page);
 /* the window tests' view of a "Solutions" page: its screen rectangle,
    whether it is on the screen, the list's columns and lines, its caption */
 std::string solutionsPageTestState(wxWindow *page);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <sstream>
 
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
@@ -561,9 +562,10 @@ wxString SketchListWindow::OnGetItemText(long item, long column) const {
 }
 
 IisWindow::IisWindow(wxWindow *parent)
-    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(100, 100), wxVSCROLL | wxBORDER_SIMPLE) {
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(100, 100),
+                       wxVSCROLL | wxHSCROLL | wxBORDER_SIMPLE) {
   SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU));
-  SetScrollRate(0, 20);
+  SetScrollRate(20, 20);
   timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent &) {
     if (running && running() && IsShownOnScreen()) Refresh();
   });
@@ -575,27 +577,58 @@ void IisWindow::setData(const IisData *d, bool recorded) {
   recorded_ = recorded;
   IisData none;
   listing_ = layoutIisListing(d ? *d : none, recorded, GetClientSize().y);
-  SetVirtualSize(GetClientSize().x, listing_.contentHeight);
+  /* the listing scrolls sideways as far as its widest line reaches */
+  wxClientDC dc(this);
+  std::vector<int> lefts;
+  contentWidth_ = placeTexts(dc, &lefts) + kIisRightMargin;
+  SetVirtualSize(std::max(GetClientSize().x, contentWidth_), listing_.contentHeight);
   Refresh();
 }
 
-void IisWindow::OnDraw(wxDC &dc) {
+/* Where each text is drawn: at its place, or right of the text before it on
+   its line where a font wider than the listing's places would overlap the
+   two. Returns the right edge of them all. */
+int IisWindow::placeTexts(wxDC &dc, std::vector<int> *lefts) const {
   wxFont normal = GetFont(), bold = normal.Bold();
-  dc.SetPen(*wxBLACK_PEN);
-  for (int y : listing_.lineYs) dc.DrawLine(0, y, 4000, y);
-  dc.SetBackgroundMode(wxTRANSPARENT);
-  /* a font wider than the listing's places moves a text right of the one
-     before it on its line, so that the two never overlap */
-  int lastY = -1, lastRight = 0;
+  int lastY = -1, lastRight = 0, right = 0;
+  lefts->clear();
   for (const IisText &t : listing_.texts) {
     dc.SetFont(t.bold ? bold : normal);
-    dc.SetTextForeground(wxColour((t.rgb >> 16) & 0xFF, (t.rgb >> 8) & 0xFF, t.rgb & 0xFF));
-    wxString s = utf8(t.text);
     int x = t.y == lastY ? std::max(t.x, lastRight + 6) : t.x;
-    dc.DrawText(s, x, t.y);
+    lefts->push_back(x);
     lastY = t.y;
-    lastRight = x + dc.GetTextExtent(s).x;
+    lastRight = x + dc.GetTextExtent(utf8(t.text)).x;
+    right = std::max(right, lastRight);
   }
+  return right;
+}
+
+void IisWindow::OnDraw(wxDC &dc) {
+  std::vector<int> lefts;
+  placeTexts(dc, &lefts);
+  wxFont normal = GetFont(), bold = normal.Bold();
+  dc.SetPen(*wxBLACK_PEN);
+  for (int y : listing_.lineYs) dc.DrawLine(0, y, std::max(4000, contentWidth_), y);
+  dc.SetBackgroundMode(wxTRANSPARENT);
+  for (size_t k = 0; k < listing_.texts.size(); ++k) {
+    const IisText &t = listing_.texts[k];
+    dc.SetFont(t.bold ? bold : normal);
+    dc.SetTextForeground(wxColour((t.rgb >> 16) & 0xFF, (t.rgb >> 8) & 0xFF, t.rgb & 0xFF));
+    dc.DrawText(utf8(t.text), lefts[k], t.y);
+  }
+}
+
+std::string IisWindow::testState() const {
+  int hRange = GetScrollRange(wxHORIZONTAL), hThumb = GetScrollThumb(wxHORIZONTAL);   /* in units */
+  wxPoint at = ClientToScreen(wxPoint(0, 0));
+  std::ostringstream o;
+  int shownLeft = 0, unit = 0;
+  GetViewStart(&shownLeft, nullptr);
+  GetScrollPixelsPerUnit(&unit, nullptr);
+  o << "iisview=" << contentWidth_ << " " << GetVirtualSize().x << " " << GetClientSize().x << " " << hRange * unit
+    << " " << hThumb * unit << " " << shownLeft * unit << " " << at.x << " " << at.y << " " << GetClientSize().y << " "
+    << (IsShownOnScreen() ? 1 : 0) << "\n";
+  return o.str();
 }
 
 } // namespace qen

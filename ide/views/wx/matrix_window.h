@@ -164,9 +164,17 @@ public:
   const IisListing &listing() const { return listing_; }
   /* a model executes: the listing repaints on its 330 ms timer */
   std::function<bool()> running;
+  /* for the window tests: "iisview=" the listing's width, the virtual and
+     the client width, the horizontal scroll range and thumb (pixels), the pixel
+     shown at the left edge, the client area's screen corner and height,
+     whether it is shown */
+  std::string testState() const;
 
 private:
+  static constexpr int kIisRightMargin = 8;
+  int placeTexts(wxDC &dc, std::vector<int> *lefts) const;
   void OnDraw(wxDC &dc) override;
+  int contentWidth_ = 0;
   const IisData *data_ = nullptr;
   bool recorded_ = false;
   IisListing listing_;

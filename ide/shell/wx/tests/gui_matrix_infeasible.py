@@ -1,12 +1,14 @@
 """An infeasible LP optimised from Optimizer > "Optimize matrix file..." with
 "Analyze if infeasible" ticked: the run pane opens the "IIS" tab on the
-subsets found, and the solution summary in the output, which has no
+subsets found, its listing scrolling sideways to its widest line (the
+Dual column was cut at the default pane's edge), and the solution summary
+in the output, which has no
 solution to show, lists each column's value as "N/A yet" (it printed
 1e+30 as the value of every column). qen ends with 0."""
 import os
 
 from gui_matrix_run import DIALOG, INFEASIBLE, open_dialog
-from qen_driver import check, Failure, main, Qen, quit_cleanly, rect, scratch
+from qen_driver import check, Failure, main, Qen, quit_cleanly, rect, scratch, sh
 
 ANALYZE = "Analyze if infeasible"
 
@@ -42,6 +44,28 @@ def tick(q, label):
     raise Failure("%s never ticked" % label)
 
 
+def iis_view(s):
+    """The IIS listing's widths and place: content, virtual, client, scroll
+    range, thumb, left pixel shown, x, y, height, shown."""
+    return [int(v) for v in s["iisview"].split()]
+
+
+def scroll_the_listing(q):
+    """The listing is wider than the default run pane: it scrolls sideways
+    as far as its widest line (its Dual column was cut at the pane's edge)."""
+    s = q.wait("the IIS listing shown", lambda s: s.get("iisview") and iis_view(s)[9] == 1)
+    content, virtual, client, rng, thumb, left, x, y, h, shown = iis_view(s)
+    check(content > client, "the listing (%d) wider than the pane's %d: %s" % (content, client, s["iisview"]))
+    check(virtual >= content and rng >= content, "the listing scrolls as far as it reaches: %s" % s["iisview"])
+    q.sh_mouse(x + client // 2, y + h // 2)
+    for _ in range(40):
+        if iis_view(q.state())[5] + client >= content:
+            break
+        sh("xdotool", "click", "7")
+    s = q.wait("the listing scrolled to its right end", lambda s: iis_view(s)[5] + client >= content)
+    q.shot("iis-right-end")
+
+
 def body(exe, source, artifacts, started):
     config, work = scratch(artifacts)
     bad = os.path.join(work, "bad.lp")
@@ -60,6 +84,7 @@ def body(exe, source, artifacts, started):
                lambda s: s.get("buildlast") == "Infeasibility analysis complete." and s.get("matrix", "") == "2 1 0"
                and s.get("runtab") == "IIS" and "Nonzero elements in the solution vector:" in s["outhead"])
     q.shot("iis")
+    scroll_the_listing(q)
     lines = summary(s)
     check(len(lines) == 2, "a summary line for each of the 2 columns: %r" % lines)
     for line in lines:
