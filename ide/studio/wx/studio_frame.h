@@ -92,6 +92,10 @@ class DesignerWindow : public wxWindow {
   private:
     FormPanel *form_;
     int border_ = 0;
+    /* the form point the drag last saw (its press or a motion): a release
+       there moves nothing, as no motion came */
+    wxPoint dragAt_;
+    void moveTo(const wxPoint &formPoint, int x, int y);
     void onPaint(wxPaintEvent &);
     void onMouse(wxMouseEvent &);
     void onKeyUp(wxKeyEvent &);
