@@ -115,6 +115,14 @@ bool FormEditor::nameTaken(const std::string &name, const DesignerObject *self) 
     return false;
 }
 
+bool FormEditor::groupNameTaken(const std::string &name, const StudioGroup *self) const
+{
+    for (const auto &g : groups)
+        if (g.second.get() != self && sameNoCase(g.second->name, name))
+            return true;
+    return false;
+}
+
 DesignerObject *FormEditor::append(int code, bool vertical)
 {
     counters_[code]++;

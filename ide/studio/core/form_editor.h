@@ -83,6 +83,9 @@ class FormEditor {
     /* an object's name is unique within the form, compared without case:
        whether an object other than self bears the name */
     bool nameTaken(const std::string &name, const DesignerObject *self) const;
+    /* likewise a group's name among the groups ("Current Groups:" chooses a
+       group by its name) */
+    bool groupNameTaken(const std::string &name, const StudioGroup *self) const;
     bool removeObject(DesignerObject *o);
     DesignerObject *find(const std::string &name) const; /* ignoring case */
     int objectIdCounter() const { return idCounter_; }

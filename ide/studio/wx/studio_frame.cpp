@@ -969,6 +969,27 @@ void StudioHost::renameObject(DesignerObject &o, const std::string &name)
     });
 }
 
+void StudioHost::renameGroup(StudioGroup &g, const std::string &name)
+{
+    if (!name.empty() && !form.groupNameTaken(name, &g)) {
+        g.name = name;
+        say("");
+        return;
+    }
+    say(name.empty() ? std::string("A group needs a name.")
+                     : "Another group of the form is named " + name + ".");
+    std::weak_ptr<bool> alive = alive_;
+    const std::string kept = g.name;
+    CallAfter([this, alive, kept] {
+        if (alive.expired())
+            return;
+        filling_ = true;
+        props->SetPropertyValue("GroupName", W(kept));
+        filling_ = false;
+        writeState(nullptr);
+    });
+}
+
 void StudioHost::say(const std::string &text)
 {
     said_ = text;
@@ -1071,7 +1092,7 @@ void StudioHost::onPropertyChanged(wxPropertyGridEvent &e)
         if (!form.currentGroup)
             return;
         if (n == "GroupName") {
-            form.currentGroup->name = U(v.GetString());
+            renameGroup(*form.currentGroup, U(v.GetString()));
             fillGroups();
         } else if (n == "GroupVisible") {
             setGroupVisible(form, visibleFromText(U(props->GetPropertyValueAsString(n))));
@@ -1362,7 +1383,7 @@ void StudioHost::writeState(const char *event)
     s << "group_buttons=" << saveGroupButton->IsEnabled() << "," << deleteGroupButton->IsEnabled()
       << "\n";
     /* where the value fields of the rows a test types into are */
-    for (const char *row : {"Name", "Caption", "X", "Y"})
+    for (const char *row : {"Name", "Caption", "X", "Y", "GroupName"})
         if (wxPGProperty *p = props->GetProperty(row)) {
             wxRect r = props->GetPropertyRect(p, p);
             int split = props->GetSplitterPosition();
@@ -1373,6 +1394,7 @@ void StudioHost::writeState(const char *event)
         }
     s << "prop_caption_value=" << U(props->GetPropertyValueAsString("Caption")) << "\n";
     s << "prop_name_value=" << U(props->GetPropertyValueAsString("Name")) << "\n";
+    s << "prop_group_name_value=" << U(props->GetPropertyValueAsString("GroupName")) << "\n";
     s << "status=" << said_ << "\n";
     if (gOpenDialog) {
         s << "dialog=1\n";

@@ -233,6 +233,7 @@ class StudioHost : public wxEvtHandler, public FormSink {
     std::string said_; /* the last text put in the status bar, for the test state */
     void say(const std::string &text);
     void renameObject(DesignerObject &o, const std::string &name);
+    void renameGroup(StudioGroup &g, const std::string &name);
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); /* expires with the host */
     int paneHeight_ = -1;  /* the form pane's height the form window was laid out for */
     int formScrollY_ = 0;  /* how far the surface is scrolled up in its window */

@@ -57,6 +57,26 @@ TEST(Objects, NameTakenByAnotherObjectInAnyCase)
         EXPECT_EQ(f.nameTaken(c.name, c.self), c.taken) << c.name;
 }
 
+TEST(Groups, NameTakenByAnotherGroupInAnyCase)
+{
+    FormEditor f;
+    f.selection.push_back(f.createObject(Button, 0, 0, 0));
+    f.promoteSelection();
+    StudioGroup *first = f.currentGroup;
+    f.promoteSelection();
+    StudioGroup *second = f.currentGroup;
+    ASSERT_TRUE(first && second && first != second);
+    first->name = "Zeta";
+    struct Case {
+        const char *name;
+        const StudioGroup *self;
+        bool taken;
+    } cases[] = {{"Zeta", second, true}, {"zeta", second, true}, {"Zeta", first, false},
+                 {second->name.c_str(), first, true}, {"Beta", second, false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(f.groupNameTaken(c.name, c.self), c.taken) << c.name;
+}
+
 TEST(Objects, DefaultsOfEveryClass)
 {
     struct Case {
