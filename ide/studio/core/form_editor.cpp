@@ -107,6 +107,22 @@ std::string FormEditor::defaultName(int code) const
     return cand;
 }
 
+bool FormEditor::nameTaken(const std::string &name, const DesignerObject *self) const
+{
+    for (const auto &o : objects_)
+        if (o.get() != self && sameNoCase(o->name, name))
+            return true;
+    return false;
+}
+
+bool FormEditor::groupNameTaken(const std::string &name, const StudioGroup *self) const
+{
+    for (const auto &g : groups)
+        if (g.second.get() != self && sameNoCase(g.second->name, name))
+            return true;
+    return false;
+}
+
 DesignerObject *FormEditor::append(int code, bool vertical)
 {
     counters_[code]++;

@@ -80,6 +80,12 @@ class FormEditor {
     const std::vector<std::unique_ptr<DesignerObject>> &objects() const { return objects_; }
     DesignerObject *current = nullptr;
     DesignerObject *createObject(int code, int x, int y, int variant);
+    /* an object's name is unique within the form, compared without case:
+       whether an object other than self bears the name */
+    bool nameTaken(const std::string &name, const DesignerObject *self) const;
+    /* likewise a group's name among the groups ("Current Groups:" chooses a
+       group by its name) */
+    bool groupNameTaken(const std::string &name, const StudioGroup *self) const;
     bool removeObject(DesignerObject *o);
     DesignerObject *find(const std::string &name) const; /* ignoring case */
     int objectIdCounter() const { return idCounter_; }

@@ -452,7 +452,9 @@ void DesignerWindow::onMouse(wxMouseEvent &e)
     wxPoint at = form_->ScreenToClient(ClientToScreen(e.GetPosition()));
     at.x -= o->x + border_;
     at.y -= o->y + border_;
+    const wxPoint formPoint = form_->ScreenToClient(ClientToScreen(e.GetPosition()));
     if (e.GetEventType() == wxEVT_LEFT_DOWN) {
+        dragAt_ = formPoint;
         f.objectPress(o, at.x, at.y, e.ControlDown());
         SetFocus();
         /* the drag's motions and release come through the form */
@@ -465,8 +467,7 @@ void DesignerWindow::onMouse(wxMouseEvent &e)
         SetCursor(wxCursor(stock(toCursor(hitMode(at.x, at.y, o->width, o->height)))));
         f.objectMove(o, at.x, at.y);
     } else if (e.GetEventType() == wxEVT_LEFT_UP) {
-        if (o->pressed)
-            f.objectMove(o, at.x, at.y);
+        moveTo(formPoint, at.x, at.y);
         release(at.x, at.y);
     } else if (e.GetEventType() == wxEVT_LEFT_DCLICK) {
         f.current = o;
@@ -483,10 +484,24 @@ void DesignerWindow::dragEvent(wxMouseEvent &e, const wxPoint &formPoint)
         form_->SetCursor(wxCursor(stock(toCursor(o->hitMode))));
     /* the release ends the drag where the button went up: a loaded display
        may have merged the last motions into it */
-    if (o->pressed)
+    if (e.GetEventType() == wxEVT_LEFT_UP)
+        moveTo(formPoint, at.x, at.y);
+    else if (o->pressed) {
+        dragAt_ = formPoint;
         f.objectMove(o, at.x, at.y);
+    }
     if (e.GetEventType() == wxEVT_LEFT_UP)
         release(at.x, at.y);
+}
+
+/* The release's own move, for motions a loaded display merged into it:
+   only when the pointer went up somewhere else than the drag last saw it,
+   since a resize step moves the grabbed edge by a pixel more than the
+   pointer went (a click on a handle had resized the object) */
+void DesignerWindow::moveTo(const wxPoint &formPoint, int x, int y)
+{
+    if (object->pressed && formPoint != dragAt_)
+        form_->studio->form.objectMove(object, x, y);
 }
 
 void DesignerWindow::setPressedBorder(bool on)

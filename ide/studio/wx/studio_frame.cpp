@@ -945,6 +945,57 @@ void StudioHost::invalidateAll()
 
 void StudioHost::status(const std::string &) {}
 
+/* A name another object of the form bears (the model finds objects, and
+   the form file its groups' members, by name), or an empty one, is refused:
+   the object keeps its name and the row shows it again. */
+void StudioHost::renameObject(DesignerObject &o, const std::string &name)
+{
+    if (!name.empty() && !form.nameTaken(name, &o)) {
+        o.name = name;
+        say("");
+        return;
+    }
+    say(name.empty() ? std::string("An object needs a name.")
+                     : "Another object of the form is named " + name + ".");
+    std::weak_ptr<bool> alive = alive_;
+    const std::string kept = o.name;
+    CallAfter([this, alive, kept] {
+        if (alive.expired())
+            return;
+        filling_ = true;
+        props->SetPropertyValue("Name", W(kept));
+        filling_ = false;
+        writeState(nullptr);
+    });
+}
+
+void StudioHost::renameGroup(StudioGroup &g, const std::string &name)
+{
+    if (!name.empty() && !form.groupNameTaken(name, &g)) {
+        g.name = name;
+        say("");
+        return;
+    }
+    say(name.empty() ? std::string("A group needs a name.")
+                     : "Another group of the form is named " + name + ".");
+    std::weak_ptr<bool> alive = alive_;
+    const std::string kept = g.name;
+    CallAfter([this, alive, kept] {
+        if (alive.expired())
+            return;
+        filling_ = true;
+        props->SetPropertyValue("GroupName", W(kept));
+        filling_ = false;
+        writeState(nullptr);
+    });
+}
+
+void StudioHost::say(const std::string &text)
+{
+    said_ = text;
+    status(text);
+}
+
 void StudioHost::focusEditor() { formPanel->SetFocus(); }
 
 void StudioHost::focusObject(DesignerObject &o)
@@ -1041,7 +1092,7 @@ void StudioHost::onPropertyChanged(wxPropertyGridEvent &e)
         if (!form.currentGroup)
             return;
         if (n == "GroupName") {
-            form.currentGroup->name = U(v.GetString());
+            renameGroup(*form.currentGroup, U(v.GetString()));
             fillGroups();
         } else if (n == "GroupVisible") {
             setGroupVisible(form, visibleFromText(U(props->GetPropertyValueAsString(n))));
@@ -1060,7 +1111,7 @@ void StudioHost::onPropertyChanged(wxPropertyGridEvent &e)
     if (o) {
         wxSize client = formPanel->GetClientSize();
         if (n == "Name")
-            o->name = U(v.GetString());
+            renameObject(*o, U(v.GetString()));
         else if (n == "Caption")
             o->caption = U(v.GetString());
         else if (n == "URL" && o->code == Browser)
@@ -1332,7 +1383,7 @@ void StudioHost::writeState(const char *event)
     s << "group_buttons=" << saveGroupButton->IsEnabled() << "," << deleteGroupButton->IsEnabled()
       << "\n";
     /* where the value fields of the rows a test types into are */
-    for (const char *row : {"Caption", "X", "Y"})
+    for (const char *row : {"Name", "Caption", "X", "Y", "GroupName"})
         if (wxPGProperty *p = props->GetProperty(row)) {
             wxRect r = props->GetPropertyRect(p, p);
             int split = props->GetSplitterPosition();
@@ -1343,6 +1394,8 @@ void StudioHost::writeState(const char *event)
         }
     s << "prop_caption_value=" << U(props->GetPropertyValueAsString("Caption")) << "\n";
     s << "prop_name_value=" << U(props->GetPropertyValueAsString("Name")) << "\n";
+    s << "prop_group_name_value=" << U(props->GetPropertyValueAsString("GroupName")) << "\n";
+    s << "status=" << said_ << "\n";
     if (gOpenDialog) {
         s << "dialog=1\n";
         for (unsigned i = 0; i < gOpenDialog->events->GetCount(); i++) {

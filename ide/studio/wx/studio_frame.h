@@ -92,6 +92,10 @@ class DesignerWindow : public wxWindow {
   private:
     FormPanel *form_;
     int border_ = 0;
+    /* the form point the drag last saw (its press or a motion): a release
+       there moves nothing, as no motion came */
+    wxPoint dragAt_;
+    void moveTo(const wxPoint &formPoint, int x, int y);
     void onPaint(wxPaintEvent &);
     void onMouse(wxMouseEvent &);
     void onKeyUp(wxKeyEvent &);
@@ -226,6 +230,10 @@ class StudioHost : public wxEvtHandler, public FormSink {
 
   private:
     bool filling_ = false;
+    std::string said_; /* the last text put in the status bar, for the test state */
+    void say(const std::string &text);
+    void renameObject(DesignerObject &o, const std::string &name);
+    void renameGroup(StudioGroup &g, const std::string &name);
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); /* expires with the host */
     int paneHeight_ = -1;  /* the form pane's height the form window was laid out for */
     int formScrollY_ = 0;  /* how far the surface is scrolled up in its window */

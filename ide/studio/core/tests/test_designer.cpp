@@ -42,6 +42,41 @@ TEST(Names, TakenNamesGetASuffixCheckedAgainstEveryObject)
     EXPECT_EQ(f.creationCounter(Button), 3);
 }
 
+TEST(Objects, NameTakenByAnotherObjectInAnyCase)
+{
+    FormEditor f;
+    DesignerObject *one = f.createObject(Button, 0, 0, 0);
+    DesignerObject *two = f.createObject(List, 0, 0, 0);
+    struct Case {
+        const char *name;
+        const DesignerObject *self;
+        bool taken;
+    } cases[] = {{"TAD_BUTTON_1", two, true}, {"tad_button_1", two, true}, {"TAD_BUTTON_1", one, false},
+                 {"TAD_LIST_1", one, true}, {"OkButton", two, false}, {"TAD_BUTTON_1", nullptr, true}};
+    for (const Case &c : cases)
+        EXPECT_EQ(f.nameTaken(c.name, c.self), c.taken) << c.name;
+}
+
+TEST(Groups, NameTakenByAnotherGroupInAnyCase)
+{
+    FormEditor f;
+    f.selection.push_back(f.createObject(Button, 0, 0, 0));
+    f.promoteSelection();
+    StudioGroup *first = f.currentGroup;
+    f.promoteSelection();
+    StudioGroup *second = f.currentGroup;
+    ASSERT_TRUE(first && second && first != second);
+    first->name = "Zeta";
+    struct Case {
+        const char *name;
+        const StudioGroup *self;
+        bool taken;
+    } cases[] = {{"Zeta", second, true}, {"zeta", second, true}, {"Zeta", first, false},
+                 {second->name.c_str(), first, true}, {"Beta", second, false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(f.groupNameTaken(c.name, c.self), c.taken) << c.name;
+}
+
 TEST(Objects, DefaultsOfEveryClass)
 {
     struct Case {
