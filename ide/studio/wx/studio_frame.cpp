@@ -950,44 +950,41 @@ void StudioHost::status(const std::string &) {}
    the object keeps its name and the row shows it again. */
 void StudioHost::renameObject(DesignerObject &o, const std::string &name)
 {
-    if (!name.empty() && !form.nameTaken(name, &o)) {
+    if (nameAccepted(name, form.nameTaken(name, &o), "An object needs a name.",
+                     "Another object of the form is named ", "Name", o.name))
         o.name = name;
-        say("");
-        return;
-    }
-    say(name.empty() ? std::string("An object needs a name.")
-                     : "Another object of the form is named " + name + ".");
-    std::weak_ptr<bool> alive = alive_;
-    const std::string kept = o.name;
-    CallAfter([this, alive, kept] {
-        if (alive.expired())
-            return;
-        filling_ = true;
-        props->SetPropertyValue("Name", W(kept));
-        filling_ = false;
-        writeState(nullptr);
-    });
 }
 
+/* So for a group's name among the form's groups. */
 void StudioHost::renameGroup(StudioGroup &g, const std::string &name)
 {
-    if (!name.empty() && !form.groupNameTaken(name, &g)) {
+    if (nameAccepted(name, form.groupNameTaken(name, &g), "A group needs a name.",
+                     "Another group of the form is named ", "GroupName", g.name))
         g.name = name;
+}
+
+/* A name neither empty nor taken is accepted (the status bar cleared);
+   otherwise the status bar says why and the property row shows the kept
+   name again once the grid has finished with the edit. */
+bool StudioHost::nameAccepted(const std::string &name, bool taken, const char *empty, const char *takenBy,
+                              const char *row, const std::string &kept)
+{
+    if (!name.empty() && !taken) {
         say("");
-        return;
+        return true;
     }
-    say(name.empty() ? std::string("A group needs a name.")
-                     : "Another group of the form is named " + name + ".");
+    say(name.empty() ? std::string(empty) : takenBy + name + ".");
     std::weak_ptr<bool> alive = alive_;
-    const std::string kept = g.name;
-    CallAfter([this, alive, kept] {
+    const std::string shownRow = row;
+    CallAfter([this, alive, kept, shownRow] {
         if (alive.expired())
             return;
         filling_ = true;
-        props->SetPropertyValue("GroupName", W(kept));
+        props->SetPropertyValue(W(shownRow), W(kept));
         filling_ = false;
         writeState(nullptr);
     });
+    return false;
 }
 
 void StudioHost::say(const std::string &text)

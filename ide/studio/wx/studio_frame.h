@@ -234,6 +234,8 @@ class StudioHost : public wxEvtHandler, public FormSink {
     void say(const std::string &text);
     void renameObject(DesignerObject &o, const std::string &name);
     void renameGroup(StudioGroup &g, const std::string &name);
+    bool nameAccepted(const std::string &name, bool taken, const char *empty, const char *takenBy, const char *row,
+                      const std::string &kept);
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); /* expires with the host */
     int paneHeight_ = -1;  /* the form pane's height the form window was laid out for */
     int formScrollY_ = 0;  /* how far the surface is scrolled up in its window */

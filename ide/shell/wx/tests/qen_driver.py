@@ -555,9 +555,25 @@ def scratch(artifacts):
     return os.path.join(artifacts, "config"), work
 
 
+# the file that marks a folder as a window test's own artifacts
+ARTIFACTS_MARK = ".window-test-artifacts"
+
+
 def prepare(artifacts):
-    shutil.rmtree(artifacts, ignore_errors=True)
-    os.makedirs(artifacts)
+    """The test's artifacts folder, new and empty. A folder an earlier window
+    test made (it holds the mark) is cleared; any other that exists and is
+    not empty is left as it is and the test stops: a wrong argument must
+    never delete a tree the test did not make."""
+    if os.path.lexists(artifacts):
+        made = os.path.isdir(artifacts) and not os.path.islink(artifacts) and \
+            os.path.isfile(os.path.join(artifacts, ARTIFACTS_MARK))
+        if made:
+            shutil.rmtree(artifacts)
+        elif not (os.path.isdir(artifacts) and not os.listdir(artifacts)):
+            sys.exit("%s exists and is not a window test's artifacts folder: left as it is" % artifacts)
+    os.makedirs(artifacts, exist_ok=True)
+    with open(os.path.join(artifacts, ARTIFACTS_MARK), "w"):
+        pass
 
 
 def main(body):

@@ -6,7 +6,7 @@ list still names each group once); a free name is taken and listed."""
 import os
 import time
 
-from studio_driver import Failure, check, click, main, sh, start_studio, xy
+from studio_driver import Failure, check, click, main, start_studio, type_property, xy
 from gui_studio_group_list import FORM
 
 # typed name, the group's name then, the list then, the status bar's text
@@ -43,25 +43,9 @@ def body(exe, vorla, source, artifacts, started):
     s = q.wait("the form's groups", lambda s: s.get("groups") == "3" and s.get("group_list", "") != "")
     s = choose_alpha(q, s)
     for typed, name, listed, said in CASES:
-        for attempt in range(3):
-            px, py = xy(q.state(), "prop_GroupName")
-            seq = int(q.state()["seq"])
-            click(px, py)
-            sh("sleep", str(0.5 + attempt))
-            sh("xdotool", "key", "ctrl+a")
-            if typed:
-                sh("xdotool", "type", "--delay", "60", "--", typed)
-            else:
-                sh("xdotool", "key", "BackSpace")
-            sh("xdotool", "key", "Return")
-            try:
-                s = q.wait("the group name %r handled" % typed,
-                           lambda s: int(s["seq"]) > seq and s["prop_group_name_value"] == name and
-                           s["status"] == said, timeout=10)
-                break
-            except Failure:
-                if attempt == 2:
-                    raise
+        s = type_property(q, "prop_GroupName", typed, "the group name %r handled" % typed,
+                          lambda s, name=name, said=said: s["prop_group_name_value"] == name and
+                          s["status"] == said)
         q.shot("group-name-" + (typed or "empty"))
         check(s["group_2"].split(",")[0] == name and s["group_list"] == listed,
               "after %r: the group %s, the list %s" % (typed, s["group_2"], s["group_list"]))

@@ -6,7 +6,7 @@ group that holds the object follows it, and the saved form read back
 holds each name once with the group's member unchanged."""
 import os
 
-from studio_driver import Failure, check, click, close_studio, main, obj, sh, start_studio, xy
+from studio_driver import check, click, close_studio, main, obj, start_studio, type_property, xy
 
 HEAD = ('<?xml version="1.0" encoding="windows-1252"?>\n'
         '<tad_head CompactMode="1" Language="English (United States)" LANGID="1033">\n'
@@ -32,29 +32,6 @@ def names(s):
     return sorted(k[len("object_"):] for k in s if k.startswith("object_"))
 
 
-def type_name(q, text, want, tries=3):
-    """The Name row's value field clicked, the text typed over it; again
-    when a busy machine lost the keys."""
-    for attempt in range(tries):
-        px, py = xy(q.state(), "prop_Name")
-        seq = int(q.state()["seq"])
-        click(px, py)
-        sh("sleep", str(0.5 + attempt))
-        sh("xdotool", "key", "ctrl+a")
-        if text:
-            sh("xdotool", "type", "--delay", "60", "--", text)
-        else:
-            sh("xdotool", "key", "BackSpace")
-        sh("xdotool", "key", "Return")
-        try:
-            return q.wait("the name %r handled" % text,
-                          lambda s: int(s["seq"]) > seq and s.get("event") == "property" and want(s),
-                          timeout=10)
-        except Failure:
-            if attempt == tries - 1:
-                raise
-
-
 def body(exe, vorla, source, artifacts, started):
     form = os.path.join(artifacts, "names.rsc")
     with open(form, "w") as f:
@@ -67,8 +44,9 @@ def body(exe, vorla, source, artifacts, started):
         o = obj(q.state(), "TAD_BUTTON_2")
         click(fx + o[1] + o[3] // 2, fy + o[2] + o[4] // 2)
         q.wait("the second button current", lambda s: s["current"] == "TAD_BUTTON_2")
-        s = type_name(q, typed, lambda s: s["current"] == kept and s["prop_name_value"] == kept and
-                      (s.get("status", "") != "") == refused)
+        s = type_property(q, "prop_Name", typed, "the name %r handled" % typed,
+                          lambda s: s.get("event") == "property" and s["current"] == kept and
+                          s["prop_name_value"] == kept and (s.get("status", "") != "") == refused)
         q.shot("name-" + (typed or "empty"))
         check(names(s) == sorted(["TAD_BUTTON_1", kept]),
               "after %r: the objects %s" % (typed, names(s)))

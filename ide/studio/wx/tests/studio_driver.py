@@ -122,6 +122,29 @@ def drop_from_palette(q, s, key, name, x, y, tries=2):
     return s
 
 
+def type_property(q, row, text, what, want, tries=3):
+    """The property row's value field clicked (row: its state key, such as
+    "prop_Name"), the text typed over it (an empty text erases it) and
+    Return; again when a busy machine lost the keys. The state once want
+    holds of it after the studio handled the row."""
+    for attempt in range(tries):
+        px, py = xy(q.state(), row)
+        seq = int(q.state()["seq"])
+        click(px, py)
+        sh("sleep", str(0.5 + attempt))
+        sh("xdotool", "key", "ctrl+a")
+        if text:
+            sh("xdotool", "type", "--delay", "60", "--", text)
+        else:
+            sh("xdotool", "key", "BackSpace")
+        sh("xdotool", "key", "Return")
+        try:
+            return q.wait(what, lambda s: int(s["seq"]) > seq and want(s), timeout=10)
+        except Failure:
+            if attempt == tries - 1:
+                raise
+
+
 def start_studio(exe, artifacts, form, models, name="studio"):
     q = Qen(exe, artifacts, os.path.join(artifacts, "config"), [form] + models, name=name)
     q.wait("the studio", lambda s: s.get("event") == "ready" or int(s["seq"]) > 0)

@@ -6,11 +6,14 @@ status of a stopped run (5) within half a minute and leave no window.
 
 Usage: gui_vorla_stop.py VORLA ARTIFACTS (on a virtual display)."""
 import os
-import shutil
 import signal
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "..", "..", "ide", "shell", "wx", "tests"))
+from qen_driver import prepare  # noqa: E402
 
 STOPPED = 5  # vorla's status of a run that failed or was stopped
 WAIT_SHOWN = 120  # the model compiled and its window mapped, on a loaded machine
@@ -102,7 +105,7 @@ def run_case(vorla, work, artifacts, label, title, body):
 
 def main():
     vorla, artifacts = sys.argv[1], sys.argv[2]
-    shutil.rmtree(artifacts, ignore_errors=True)
+    prepare(artifacts)
     work = os.path.join(artifacts, "work")
     os.makedirs(work)
     with open(os.path.join(work, "stop.rsc"), "w") as f:
