@@ -1551,15 +1551,20 @@ bool WizardDriver::handles(int id) {
 
 bool WizardDriver::updateUi(wxUpdateUIEvent &e) {
   if (!handles(e.GetId())) return false;
-  const RunDriver *run = d_->frame->runDriver();
-  e.Enable(wizardCommandEnabled(run && run->executing(), run && run->matrixOptBusy()));
+  e.Enable(commandsEnabled());
   return true;
+}
+
+/* the one rule of the wizard commands, on the run's executing and
+   matrix-optimisation flags */
+bool WizardDriver::commandsEnabled() const {
+  const RunDriver *run = d_->frame->runDriver();
+  return wizardCommandEnabled(run && run->executing(), run && run->matrixOptBusy());
 }
 
 bool WizardDriver::command(int id) {
   if (!handles(id)) return false;
-  const RunDriver *run = d_->frame->runDriver();
-  if (!wizardCommandEnabled(run && run->executing(), run && run->matrixOptBusy())) return true;
+  if (!commandsEnabled()) return true;
   if (id == ids::ModuleNew) {
     ModuleWizardDialog dlg(d_->frame, d_->module);
     d_->moduleDialog = &dlg;

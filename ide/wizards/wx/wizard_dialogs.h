@@ -36,6 +36,7 @@ public:
   struct Impl;
 
 private:
+  bool commandsEnabled() const;
   std::unique_ptr<Impl> d_;
 };
 
