@@ -333,12 +333,15 @@ TEST(RemoteJobs, ModelPropertiesOfARemoteModelEqualTheLocalOnes)
         std::string local = line.substr(a + 2, b - a - 2), remote = line.substr(b + 3);
         remote.pop_back();
         EXPECT_EQ(local, remote) << line;
-        if (line.rfind("0 ", 0) == 0)
+        if (line.rfind("0 ", 0) == 0) {
             EXPECT_EQ(local, "sub");
-        if (line.rfind("2 ", 0) == 0)
+        }
+        if (line.rfind("2 ", 0) == 0) {
             EXPECT_EQ(local.find_first_not_of("0123456789."), std::string::npos) << local;
-        if (line.rfind("6 ", 0) == 0)
+        }
+        if (line.rfind("6 ", 0) == 0) {
             EXPECT_EQ(local, "");
+        }
     }
     EXPECT_NE(m.out().find("\n0 <sub> <sub>\n"), std::string::npos) << m.out() << m.err();
     EXPECT_NE(m.out().find("\n6 <> <>\n"), std::string::npos) << m.out() << m.err();

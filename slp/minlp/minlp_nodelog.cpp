@@ -31,7 +31,9 @@ static void gap_field(double best, double bound, double sense, char *out) {
   slpf::slp_format_double(g, f, sizeof f, 0);
   if (strlen(f) >= 12 && f[8] == 'E') memmove(f + 4, f + 8, 4);
   f[8] = 0;
-  snprintf(out, 16, "%s%%", f);
+  size_t n = strlen(f);
+  memcpy(out, f, n);
+  memcpy(out + n, "%", 2);
 }
 
 int slp_minlp_node_log_line_at(TSLPprob m, TRNSprob p, char mark, int node) {

@@ -31,8 +31,9 @@ TEST(JobsConnStrings, TsrvForms)
         EXPECT_EQ(pw, c.password) << c.text;
         /* the trace shows the string without its password and settings */
         std::string shown = vljobs_withoutpassword(c.text);
-        if (*c.password)
+        if (*c.password) {
             EXPECT_EQ(shown.find(c.password), std::string::npos) << shown;
+        }
         EXPECT_EQ(shown.compare(0, strlen(c.host), c.host), 0) << shown;
         EXPECT_EQ(set, c.settings) << c.text;
     }
