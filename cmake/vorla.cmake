@@ -38,11 +38,14 @@ function(vorla_test_pch target)
     # a program, as the tests are, so that its code has their -fPIE
     add_executable(vorla_test_pch ${CMAKE_SOURCE_DIR}/cmake/test_pch.cpp ${CMAKE_SOURCE_DIR}/cmake/test_pch.c)
     target_link_libraries(vorla_test_pch PRIVATE GTest::gtest)
-    target_compile_options(vorla_test_pch PRIVATE -O0)
+    target_compile_options(vorla_test_pch PRIVATE -O0 -pthread)
     target_compile_definitions(vorla_test_pch PRIVATE
       VORLA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORLA_BINARY_DIR="${CMAKE_BINARY_DIR}")
     target_precompile_headers(vorla_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/test_pch.h)
   endif()
+  # -pthread (_REENTRANT) on every test's code: the toolkit's flags bring it
+  # to the tests of the window modules, and the header must match them all
+  target_compile_options(${target} PRIVATE -pthread)
   target_precompile_headers(${target} REUSE_FROM vorla_test_pch)
 endfunction()
 
