@@ -38,7 +38,7 @@ static void gap_field(double best, double bound, double sense, char *out) {
 
 int slp_minlp_node_log_line_at(TSLPprob m, TRNSprob p, char mark, int node) {
   tree_counters c;
-  int number = node >= 0 ? node : (m->minlp ? m->minlp->node_count : 0);
+  int number = node >= 0 ? node : (m->minlp ? m->minlp->node_count.load() : 0);
   if (p) {
     slp_minlp_getint(m, p, MA_NODEDEPTH, &c.depth);
     slp_minlp_getint(m, p, MA_MIPINFEAS, &c.infeasible);
@@ -64,7 +64,7 @@ int slp_minlp_node_log_line_at(TSLPprob m, TRNSprob p, char mark, int node) {
     slpf::slp_format_width12(bound, bnd, sizeof bnd, 12);
   }
   int elapsed = (int)(slp_getdtime(m) - mn_da(m, MN_XTIME));
-  int its = m->minlp ? m->minlp->tree_slp_iterations : 0;
+  int its = m->minlp ? m->minlp->tree_slp_iterations.load() : 0;
   ts_printf(m, "1%c%6i %s %s %3i %6i %5i %s %6i %8i %6i", mark, number, best, bnd,
             slp_ia(m, MN_MIPSOLS), c.active, c.depth, gap, c.infeasible, its, elapsed);
   return 0;

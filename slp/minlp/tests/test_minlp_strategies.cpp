@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -124,4 +126,41 @@ TEST_F(MinlpStrategies, LinearProblemGoesToTheOptimizer) {
   double f = 0;
   TRNSgetdblattrib(o, 2003, &f);
   EXPECT_NEAR(f, -3, 1e-9);
+}
+
+/* The integer-solution callback: whether its caller holds the search's
+ * callback lock, asked from another thread (a thread may not ask a mutex
+ * it holds itself). */
+static int note_callback_lock(TSLPprob p, void *data) {
+  auto *held = static_cast<std::vector<bool> *>(data);
+  std::mutex *lock = p->minlp ? p->minlp->user_callback_lock : nullptr;
+  bool locked = false;
+  if (lock)
+    std::thread([&] {
+      locked = !lock->try_lock();
+      if (!locked) lock->unlock();
+    }).join();
+  held->push_back(locked);
+  return 0;
+}
+
+/* Every strategy calls the integer-solution callback under the search's
+ * callback lock, the one that keeps a user's callbacks from running on
+ * two threads at once: the tree's threads, and the calls the other
+ * strategies make when their search ends. */
+TEST_F(MinlpStrategies, IntegerSolutionCallbackRunsUnderTheCallbackLock) {
+  const minlp_case &c = *minlp_case_named("onoff");
+  for (int alg : {0, 0x400 | 0x4 | 0x1, 0x200}) {
+    SCOPED_TRACE("TSLP_MIPALGORITHM " + std::to_string(alg));
+    build(c);
+    std::vector<bool> held;
+    ASSERT_EQ(TSLPsetcbintsol(p, note_callback_lock, &held), 0);
+    slp_ic(p, 12392) = 0; /* TSLP_REFORMULATE: the SLP search, not the optimizer's MIQP */
+    slp_ic(p, MN_MIPALGORITHM) = alg;
+    slp_dc(p, MN_OBJSENSE) = c.sense;
+    TRNSsetintcontrol(o, 8079, 4); /* four tree threads */
+    EXPECT_EQ(TSLPglobal(p), 0) << log();
+    EXPECT_FALSE(held.empty()) << log();
+    for (size_t k = 0; k < held.size(); ++k) EXPECT_TRUE(held[k]) << "call " << k + 1;
+  }
 }
