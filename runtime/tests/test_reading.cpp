@@ -109,8 +109,9 @@ TEST_F(Reading, RealsBeyondTheLargestAreNoNumber)
         input(c.text);
         vlcell v;
         EXPECT_EQ(read(2, &v), c.reads) << c.text;
-        if (c.reads)
+        if (c.reads) {
             EXPECT_EQ(v.r, strtod(c.text, nullptr)) << c.text;
+        }
     }
 }
 
