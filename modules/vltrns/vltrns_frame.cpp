@@ -180,6 +180,7 @@ static TRNMdsoserv services[] = {
     {TRNM_SRV_RESTRICT, (void *)vltrns_setrestr},
     {TRNM_SRV_MINVERSION, (void *)vltrns_minver},
     {TRNM_SRV_TYPEIMPORTS, (void *)type_imports},
+    {TRNM_SRV_EXPORT, (void *)&vltrns_exportext},
 };
 
 TRNMdsointer vltrns_interf = {

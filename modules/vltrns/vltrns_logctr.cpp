@@ -15,6 +15,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "vltrns.h"
@@ -956,6 +957,92 @@ int vltrns_loadindicators(TRNMcontext *ctx, trnsprob *rec)
     return TRNSsetindicators(rec->activeprob, (int)rows.size(), rows.data(), cols.data(),
                              senses.data());
 }
+
+/* ---- exportprob ---------------------------------------------------------------------- */
+
+/* The rows of the stated objects enter the file's matrix as for a load
+ * (same rows, same extra columns, so the numbering the optimizer holds is
+ * met again). The files have no form for an indicator row: an object that
+ * needs one is left out whole, with a message, since its other rows mean
+ * nothing without it. */
+static int export_begin(TRNMcontext *ctx, void *libctx, void ***extra, int *owned)
+{
+    trnsctx *tc = (trnsctx *)libctx;
+    trnsprob *rec = tc ? current(ctx, tc) : nullptr;
+    if (!rec || !rec->logctrs)
+        return 0;
+    return vltrns_postlogctrs(ctx, tc, rec, (TRNMmpvar **)extra, owned) ? 1 : 0;
+}
+
+struct lcnamescan {
+    lccell *obj;
+    char *name;
+};
+
+static int name_of_object(TRNMcontext *, void *user, int, void *obj, const char *name)
+{
+    lcnamescan *ns = (lcnamescan *)user;
+    if (obj == ns->obj && name && !ns->name)
+        ns->name = strdup(name);
+    return 0;
+}
+
+/* The model's name of the object, else the name of its first row. */
+static std::string object_name(TRNMcontext *ctx, lccell *o)
+{
+    lcnamescan ns = {o, nullptr};
+    int type = vltrns_ni->vlfindtypecode(ctx, "logctr");
+    if (type >= 0) {
+        TRNMscanhandler handler = name_of_object;
+        void *user = &ns;
+        vltrns_ni->vlscanentities(ctx, 1, &type, nullptr, &handler, &user);
+    }
+    if (ns.name) {
+        std::string n(ns.name);
+        free(ns.name);
+        return n;
+    }
+    lccell *r = (lccell *)o->b;
+    int row = r && r->b ? vltrns_ni->vlgetctrrow(ctx, r->b) : -1;
+    const char *rn = row >= 0 ? vltrns_mx->getmatname(ctx, 1, row) : nullptr;
+    return rn ? rn : "?";
+}
+
+static bool has_indicator_row(const lccell *o)
+{
+    for (const lccell *r = (const lccell *)o->b; r; r = (const lccell *)r->c)
+        if ((int32_t)r->w0 != 0)
+            return true;
+    return false;
+}
+
+static void export_ready(TRNMcontext *ctx, void *libctx)
+{
+    trnsctx *tc = (trnsctx *)libctx;
+    trnsprob *rec = tc ? current(ctx, tc) : nullptr;
+    for (lccell *o = rec ? rec->logctrs : nullptr; o; o = (lccell *)o->c) {
+        if ((o->w0 & LC_HIDDEN) || !o->a || !has_indicator_row(o))
+            continue;
+        int k = kind_of((lccell *)o->a);
+        std::string name = object_name(ctx, o);
+        vltrns_error(ctx, TRNSMSG_LEFT_OUT_OF_EXPORT,
+                     k == K_IND0 || k == K_IND1 ? "indicator constraint" : "logical constraint",
+                     name.c_str());
+        for (lccell *r = (lccell *)o->b; r; r = (lccell *)r->c)
+            if (r->b)
+                vltrns_ni->vlsethidden(ctx, r->b, 1);
+    }
+}
+
+static void export_end(TRNMcontext *ctx, void *libctx)
+{
+    trnsctx *tc = (trnsctx *)libctx;
+    trnsprob *rec = tc ? current(ctx, tc) : nullptr;
+    if (rec && rec->logctrs)
+        vltrns_hidelogrows(ctx, rec);
+}
+
+const TRNMexportext vltrns_exportext = {export_begin, export_ready, export_end};
 
 /* Problem reset: every stated object leaves the record's list. */
 void vltrns_detachlogctrs(TRNMcontext *ctx, trnsprob *rec)

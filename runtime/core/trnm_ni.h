@@ -207,6 +207,21 @@ typedef struct TRNMdsoserv {
 #define TRNM_SRV_ANNOTLIST 14
 #define TRNM_SRV_PROPWORD14 15 /* a word handed back as module property 14 */
 #define TRNM_SRV_TYPEIMPORTS 16
+#define TRNM_SRV_EXPORT 17 /* data: a TRNMexportext */
+
+/* What a module adds to exportprob when it keeps constraints of its own
+ * beside the linear ones. `begin` runs before the matrix is generated for
+ * the file: it makes the module's rows part of the problem as for a load
+ * and may hand over extra columns (zero-terminated; *owned when the caller
+ * is to free the list). `ready` runs once the matrix and its names exist:
+ * the module hides the rows the file cannot carry and says which
+ * constraints they belong to. `end` runs after the file is written and
+ * undoes `begin`. Each receives the module's context for the model. */
+typedef struct TRNMexportext {
+    int (*begin)(TRNMcontext *ctx, void *libctx, void ***extra, int *owned);
+    void (*ready)(TRNMcontext *ctx, void *libctx);
+    void (*end)(TRNMcontext *ctx, void *libctx);
+} TRNMexportext;
 
 /* Stream modes of vlopenfile (44) that modules use, and a flag of
  * vlclosefile (45). A whole-file output writes beside the file and puts

@@ -17,6 +17,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "vlexportkeep.h"
 #include "vlmatrix.h"
 #include "vlmsg.h"
 #include "vlopcodes.h"
@@ -41,6 +42,21 @@ typedef struct colinfo {
 static int colof(const vlmpproblem *pb, const vlmpvar *v)
 {
     return v && v->col >= 0 && v->col < pb->ncols ? v->col : -1;
+}
+
+/* A row of the matrix that goes into the file: a module hides, after the
+ * generation, the rows of constraints the file cannot carry. */
+static int written_row(const vlmpproblem *pb, const vllinctr *c)
+{
+    return c->row >= 0 && c->row < pb->nrows && !(c->type & CT_HIDDEN);
+}
+
+static int written_rows(const vlmpproblem *pb)
+{
+    int n = 0;
+    for (vllinctr *c = pb->ctrs; c; c = c->next)
+        n += written_row(pb, c);
+    return n;
 }
 
 static void set_kind(colinfo *ci, int j, int kind, double lim)
@@ -390,13 +406,13 @@ static void lp_objective(lpout *o, colinfo *ci, const char *used, int maximise)
 static void lp_rows(lpout *o, colinfo *ci)
 {
     vlmpproblem *pb = ci->pb;
-    if (pb->nrows == 0) {
+    if (written_rows(pb) == 0) {
         lp_puts(o, "_R0: 0 ");
         lp_puts(o, ci->names[0]);
         newline(o, " >= 0\n");
     }
     for (vllinctr *c = pb->ctrs; c; c = c->next) {
-        if (c->row < 0 || c->row >= pb->nrows)
+        if (!written_row(pb, c))
             continue;
         lp_puts(o, pb->rownames[c->row]);
         lp_put(o, ":", 1);
@@ -525,7 +541,7 @@ static void used_columns(colinfo *ci, char *used)
 {
     vlmpproblem *pb = ci->pb;
     for (vllinctr *c = pb->ctrs; c; c = c->next)
-        if (c->row >= 0)
+        if (written_row(pb, c))
             for (vlterm *t = c->exp ? c->exp->first : nullptr; t; t = t->next)
                 if (colof(pb, t->var) >= 0)
                     used[t->var->col] = 1;
@@ -535,14 +551,15 @@ static void used_columns(colinfo *ci, char *used)
             used[t->var->col] = 1;
 }
 
-static int prepare(TRNMcontext *ctx, void *obj, int anon, colinfo *ci)
+static int prepare(TRNMcontext *ctx, void *obj, int anon, void **extra, colinfo *ci)
 {
     vlmpproblem *pb = vlcurprob(ctx);
     if (!pb)
         return -1;
-    vlgenmatnames(ctx, obj, nullptr, anon);
+    vlgenmatnames(ctx, obj, extra, anon);
     if (pb->ncols == 0 || !(pb->status & PB_NAMES))
         return -1;
+    vlexp_modulesready(ctx);
     memset(ci, 0, sizeof *ci);
     collect(pb, ci);
     ci->names = pb->colnames;
@@ -554,10 +571,10 @@ static int extension_line(const vlmpproblem *pb)
     return !(pb->status & (PB_ANONNAMES | PB_NOIDNAMES));
 }
 
-int writelp(TRNMcontext *ctx, void *obj, int anon, int maximise)
+int writelp(TRNMcontext *ctx, void *obj, int anon, int maximise, void **extra)
 {
     colinfo ci;
-    if (prepare(ctx, obj, anon, &ci))
+    if (prepare(ctx, obj, anon, extra, &ci))
         return 0;
     lpout *o = (lpout *)malloc(sizeof(lpout));
     char *used = (char *)calloc((size_t)ci.pb->ncols, 1);
@@ -709,7 +726,7 @@ static void mps_columns(TRNMcontext *ctx, colinfo *ci)
     };
     visit(obj, "*OBJ*", nullptr);
     for (vllinctr *c = pb->ctrs; c; c = c->next)
-        if (c->row >= 0 && c->row < pb->nrows)
+        if (written_row(pb, c))
             visit(c, pb->rownames[c->row], nullptr);
     mpsentry **cols = (mpsentry **)calloc((size_t)n + 1, sizeof(void *));
     for (int32_t j = 0; j < n; j++) {
@@ -718,7 +735,7 @@ static void mps_columns(TRNMcontext *ctx, colinfo *ci)
     }
     visit(obj, "*OBJ*", cols);
     for (vllinctr *c = pb->ctrs; c; c = c->next)
-        if (c->row >= 0 && c->row < pb->nrows)
+        if (written_row(pb, c))
             visit(c, pb->rownames[c->row], cols);
     vlprintf(ctx, "COLUMNS");
     for (int32_t j = 0; j < n; j++) {
@@ -759,22 +776,18 @@ static void mps_rhs(TRNMcontext *ctx, vlmpproblem *pb)
     double objk = obj && obj->exp ? linexp_const(obj->exp) : 0;
     vlprintf(ctx, "\nRHS");
     for (vllinctr *c = pb->ctrs; c; c = c->next)
-        if (c->row >= 0 && c->row < pb->nrows && c->exp && linexp_const(c->exp) != 0)
+        if (written_row(pb, c) && c->exp && linexp_const(c->exp) != 0)
             vlprintf(ctx, "\n    *RHS*     %-8s  %r", pb->rownames[c->row], -linexp_const(c->exp));
     if (objk != 0)
         vlprintf(ctx, "\n    *RHS*     *OBJ*     %r", -objk);
 }
 
-int showprob_mps(TRNMcontext *ctx, void *objarg, int anon, int maximise)
+int showprob_mps(TRNMcontext *ctx, void *objarg, int anon, int maximise, void **extra)
 {
     colinfo ci;
-    if (prepare(ctx, objarg, anon, &ci))
+    if (prepare(ctx, objarg, anon, extra, &ci))
         return 0;
     vlmpproblem *pb = ci.pb;
-    if (!pb->objective && !pb->nrows) {
-        release_info(&ci);
-        return 0;
-    }
     if (extension_line(pb))
         vlprintf(ctx, "* Using Tarnel-MP extensions\n");
     vlprintf(ctx, "NAME          vorlaP\n");
@@ -783,7 +796,7 @@ int showprob_mps(TRNMcontext *ctx, void *objarg, int anon, int maximise)
      * to it. */
     vlprintf(ctx, " N  %s\n", "*OBJ*");
     for (vllinctr *c = pb->ctrs; c; c = c->next)
-        if (c->row >= 0 && c->row < pb->nrows)
+        if (written_row(pb, c))
             vlprintf(ctx, mps_rowtag(CT_CODE(c->type)), pb->rownames[c->row]);
     mps_columns(ctx, &ci);
     mps_sets(ctx, &ci);
@@ -798,11 +811,22 @@ int showprob_mps(TRNMcontext *ctx, void *objarg, int anon, int maximise)
 
 /* ---- Built-ins ------------------------------------------------------------------------------ */
 
+/* The modules' rows are taken in for the file and put back after it; the
+ * solution the problem had is kept when the file's matrix is the one the
+ * solver holds. */
 static int run_writer(TRNMcontext *ctx, void *obj, int flags)
 {
-    if (flags & 2)
-        return showprob_mps(ctx, obj, flags & 4, flags & 1);
-    return writelp(ctx, obj, flags & 4, flags & 1);
+    vlmpproblem *pb = vlcurprob(ctx);
+    vlexpsol kept;
+    vlexp_keepsolution(pb, &kept);
+    vlexpmods mods;
+    int rc = vlexp_modulesbegin(ctx, &mods);
+    if (rc == 0)
+        rc = (flags & 2) ? showprob_mps(ctx, obj, flags & 4, flags & 1, mods.extra)
+                         : writelp(ctx, obj, flags & 4, flags & 1, mods.extra);
+    vlexp_modulesend(ctx, &mods);
+    vlexp_restoresolution(pb, &kept);
+    return rc;
 }
 
 static int export_to(TRNMcontext *ctx, int flags, const char *fname, void *obj)
@@ -813,10 +837,8 @@ static int export_to(TRNMcontext *ctx, int flags, const char *fname, void *obj)
         return VLST_ERROR;
     }
     vlstreamstate *st = vlgetstreamstate(ctx);
-    if ((!fname || !*fname) && st && st->curout) {
-        run_writer(ctx, obj, flags);
-        return 0;
-    }
+    if ((!fname || !*fname) && st && st->curout)
+        return run_writer(ctx, obj, flags) ? VLST_ERROR : 0;
     char *name = nullptr;
     if (fname && *fname) {
         size_t n = strlen(fname);
@@ -832,7 +854,9 @@ static int export_to(TRNMcontext *ctx, int flags, const char *fname, void *obj)
         return VLST_IO;
     }
     int failed = run_writer(ctx, obj, flags) != 0;
-    return vlclosefile(ctx, VLF_CLOSEDEF | VLF_WRITE | (failed ? VLF_DISCARD : 0)) ? VLST_IO : 0;
+    if (vlclosefile(ctx, VLF_CLOSEDEF | VLF_WRITE | (failed ? VLF_DISCARD : 0)))
+        return VLST_IO;
+    return failed ? VLST_ERROR : 0;
 }
 
 /* 78: flags (top), file name, objective. */
