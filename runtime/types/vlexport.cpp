@@ -686,7 +686,7 @@ static void mps_bound(TRNMcontext *ctx, colinfo *ci, int32_t j)
                 vlprintf(ctx, BND("UP"), nm, up);
         } else {
             vlprintf(ctx, BND("SC"), nm, up);
-            if (lim != 1)
+            if (lim != 0) /* without it a reader takes the limit as 0 */
                 vlprintf(ctx, BND("LO"), nm, lim);
         }
         return;
@@ -696,7 +696,7 @@ static void mps_bound(TRNMcontext *ctx, colinfo *ci, int32_t j)
             vlprintf(ctx, BND("LO"), nm, lim > lo ? lim : lo);
         } else {
             vlprintf(ctx, BND("SI"), nm, up < VLMAT_INF ? up : 2147483647.0);
-            if (lim != 1)
+            if (lim != 0)
                 vlprintf(ctx, BND("LO"), nm, lim);
         }
         return;
