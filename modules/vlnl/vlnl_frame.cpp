@@ -343,7 +343,7 @@ static void vlnl_minver(int kind, int code, int *version)
 }
 
 static TRNMdsotyp types[] = {
-    {"nlctr", 1, TRNM_DTYP_RFCNT, nlctr_create, nlctr_delete, nullptr, nullptr, nlctr_copy,
+    {"nlctr", 1, TRNM_DTYP_RFCNT | TRNM_DTYP_CTR, nlctr_create, nlctr_delete, nullptr, nullptr, nlctr_copy,
      nullptr},
     {"mpproblem.nl", 2, TRNM_DTYP_PROB | TRNM_DTYP_COPY1, nlprob_create, nlprob_delete, nullptr,
      nullptr, nlprob_copy, nullptr},

@@ -184,6 +184,10 @@ typedef struct TRNMdsotyp {
 #define TRNM_DTYP_COPY1 0x4  /* kinds of copy operation */
 #define TRNM_DTYP_COPY2 0x8
 #define TRNM_DTYP_PROB 0x10  /* extension of the mathematical-programming problem */
+/* Objects are constraints stated in a problem: when an array entry that
+ * holds one is deleted, the object is first emptied by the copy operation
+ * with no source, so that it leaves the problem with the entry. */
+#define TRNM_DTYP_CTR 0x20
 
 /* ---- Services (16 bytes) ------------------------------------------------ */
 typedef struct TRNMdsoserv {

@@ -57,6 +57,21 @@ void arr_objrelease(TRNMcontext *ctx, uint32_t code, void *obj)
         vlrelease(ctx, code, obj);
 }
 
+/* An entry deleted from its array: a constraint it was the last holder of
+ * leaves its problem (a released constraint otherwise stays there), and
+ * so does an object of a module's constraint type. */
+void arr_objdelete(TRNMcontext *ctx, uint32_t code, void *obj)
+{
+    if (obj && code == VLTY_LINCTR) {
+        ctrdrop(ctx, (vllinctr *)obj);
+        return;
+    }
+    vltypeentry *te = obj && !is_record(ctx, code) ? arr_typeentry(ctx, code) : nullptr;
+    if (te && te->dsotyp && (te->dsotyp->flags & TRNM_DTYP_CTR) && te->copy)
+        ((TRNMtypcopy)te->copy)(ctx, arr_entryctx(te), obj, nullptr, (int)(code - VLTY_FIRSTTYPE));
+    arr_objrelease(ctx, code, obj);
+}
+
 int arr_objcopy(TRNMcontext *ctx, uint32_t code, void *dst, void *src)
 {
     if (code == VLTY_LINCTR) {

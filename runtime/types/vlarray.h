@@ -160,6 +160,7 @@ meman *arr_blockmem(TRNMcontext *ctx, const vlarray *a);
 /* A new object of the element code, null when it cannot be made. */
 void *arr_objnew(TRNMcontext *ctx, uint32_t code);
 void arr_objrelease(TRNMcontext *ctx, uint32_t code, void *obj);
+void arr_objdelete(TRNMcontext *ctx, uint32_t code, void *obj);
 /* Copy of src (null: reset) into the existing object dst: 0, or non-zero. */
 int arr_objcopy(TRNMcontext *ctx, uint32_t code, void *dst, void *src);
 /* One entry value of element code code from src into dst (objects copied

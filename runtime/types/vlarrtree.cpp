@@ -555,7 +555,7 @@ static int delete_in(TRNMcontext *ctx, vlarray *a, uintptr_t *w, int k, const in
             return 0;
     } else {
         if (arr_isobjcode(arr_code(a)))
-            arr_objrelease(ctx, arr_code(a), arr_obj(n));
+            arr_objdelete(ctx, arr_code(a), arr_obj(n));
         a->nbelt--;
     }
     void *next = *node_next(n, off);

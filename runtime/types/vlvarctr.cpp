@@ -150,6 +150,21 @@ void ctrdelref(TRNMcontext *ctx, vllinctr *c)
     drop_pending_head(ctx, vlcurprob(ctx));
 }
 
+/* The holder lets the constraint go on purpose (its array entry deleted):
+ * on the last reference it leaves its problem even when it is real. */
+void ctrdrop(TRNMcontext *ctx, vllinctr *c)
+{
+    if (!c)
+        return;
+    if (c->refcnt == 1 && ctr_isreal(c)) {
+        vlmpproblem *pb = vlmp_problem(ctx->model, c->type & CT_PBMASK);
+        if (pb)
+            pb->status |= PB_CHANGED;
+        c->type &= ~CT_CODEMASK;
+    }
+    ctrdelref(ctx, c);
+}
+
 /* ---- Rules of change ------------------------------------------------------------------------ */
 
 int ctr_unarycheck(TRNMcontext *ctx, vllinctr *c, int bound)
