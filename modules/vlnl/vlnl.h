@@ -287,6 +287,8 @@ int nl_rowname(TRNMcontext *ctx, vlnl_ctx *c, const char *prefix, int number, co
                char *buf, int size);
 
 extern TRNMdsofct vlnl_fcts[];
+/* exportprob's part of the module (vlnl_export.cpp). */
+extern const TRNMexportext vlnl_exportext;
 extern const int vlnl_nbfcts;
 
 #endif

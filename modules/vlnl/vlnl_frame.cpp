@@ -357,6 +357,7 @@ static TRNMdsoserv services[] = {
     {TRNM_SRV_MATRIXIF, (void *)vlnl_setmatif},
     {TRNM_SRV_RESTRICT, (void *)vlnl_setrestr},
     {TRNM_SRV_MINVERSION, (void *)vlnl_minver},
+    {TRNM_SRV_EXPORT, (void *)&vlnl_exportext},
 };
 
 static TRNMdsointer interf = {

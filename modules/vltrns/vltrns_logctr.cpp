@@ -987,7 +987,7 @@ static int name_of_object(TRNMcontext *, void *user, int, void *obj, const char 
     return 0;
 }
 
-/* The model's name of the object, else the name of its first row. */
+/* The model's name of the object, else the name its first row would have. */
 static std::string object_name(TRNMcontext *ctx, lccell *o)
 {
     lcnamescan ns = {o, nullptr};
@@ -1005,7 +1005,7 @@ static std::string object_name(TRNMcontext *ctx, lccell *o)
     lccell *r = (lccell *)o->b;
     int row = r && r->b ? vltrns_ni->vlgetctrrow(ctx, r->b) : -1;
     const char *rn = row >= 0 ? vltrns_mx->getmatname(ctx, 1, row) : nullptr;
-    return rn ? rn : "?";
+    return std::string("unnamed, row ") + (rn ? rn : "?");
 }
 
 static bool has_indicator_row(const lccell *o)
