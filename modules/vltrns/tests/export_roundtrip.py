@@ -8,7 +8,8 @@ export   the files exportprob writes are read back by the optimizer's
          the files cannot carry (indicator, logical, nlctr) are named in a
          message and the rest of the file is the model without them; an
          export leaves status, objective and solution values as they were;
-         a quadratic objective over a problem without rows is written.
+         a quadratic objective over a problem without rows is written;
+         writeprob says that it writes indicator rows as free rows.
 random   a seeded table of small models with semi-continuous, semi-integer,
          partial-integer columns, SOS1/SOS2 sets, indicator and logical
          constraints, round-tripped the same way.
@@ -195,6 +196,14 @@ def case_export(workdir):
     fails.check("nonlinear constraint `risk'" in res["err"], "the risk row is not named: %r" % res["err"])
     fails.check(res["before"] == res["after"], "portfolio: %s / %s" % (res["before"], res["after"]))
     fails.near(project_optimum(workdir, res["lp"], 1), 3, "portfolio without its risk row")
+    # writeprob: the optimizer's file holds the indicator row as a free row.
+    lp = os.path.join(workdir, "w.lp")
+    out, err, _ = run_vorla(workdir, "w", 'model w\nuses "vltrns"\ndeclarations\n'
+                            "  x: array(1..3) of mpvar\nend-declarations\n" + BOUNDS3 +
+                            "indicator(1, x(3), x(1) + x(2) <= 1)\nmaximize(x(1) + x(2) + x(3))\n"
+                            'writeprob("%s", "l")\nend-model\n' % lp)
+    fails.check("1 indicator row(s) written as free rows" in err, "writeprob said %r" % err)
+    fails.near(cbc_optimum(lp, True), 7, "cbc on writeprob's file without the indicator")
     # A quadratic objective over a problem without rows.
     src = ('model q\nuses "vltrns", "vlquad"\ndeclarations\n  x, y: mpvar\nend-declarations\n'
            "x <= 4; y <= 3\nminimize(x^2 + y^2 - 4*x - 2*y)\n"
