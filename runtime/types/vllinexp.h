@@ -227,7 +227,7 @@ void ctrassign(TRNMcontext *ctx, vllinctr *dst, const vllinctr *src);
  * instead of being copied and freed. */
 void ctrassign_last(TRNMcontext *ctx, vllinctr *dst, vllinctr *src);
 void ctrdelref(TRNMcontext *ctx, vllinctr *c);
-void ctrdrop(TRNMcontext *ctx, vllinctr *c);
+void ctr_leave(TRNMcontext *ctx, vllinctr *c);
 void ctrnormalize(TRNMcontext *ctx, vllinctr *c);
 /* A constraint record (refcount given), or its recycling. */
 vllinctr *ctr_alloc(TRNMcontext *ctx, uint32_t type, vllinexp *e, int32_t refcnt);

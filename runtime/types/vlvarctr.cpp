@@ -150,19 +150,17 @@ void ctrdelref(TRNMcontext *ctx, vllinctr *c)
     drop_pending_head(ctx, vlcurprob(ctx));
 }
 
-/* The holder lets the constraint go on purpose (its array entry deleted):
- * on the last reference it leaves its problem even when it is real. */
-void ctrdrop(TRNMcontext *ctx, vllinctr *c)
+/* Its last holder lets the constraint go on purpose (an array entry
+ * deleted): a real constraint leaves its problem, so that the release
+ * that follows frees it instead of leaving it owned by the problem. */
+void ctr_leave(TRNMcontext *ctx, vllinctr *c)
 {
-    if (!c)
+    if (!c || c->refcnt != 1 || !ctr_isreal(c))
         return;
-    if (c->refcnt == 1 && ctr_isreal(c)) {
-        vlmpproblem *pb = vlmp_problem(ctx->model, c->type & CT_PBMASK);
-        if (pb)
-            pb->status |= PB_CHANGED;
-        c->type &= ~CT_CODEMASK;
-    }
-    ctrdelref(ctx, c);
+    vlmpproblem *pb = vlmp_problem(ctx->model, c->type & CT_PBMASK);
+    if (pb)
+        pb->status |= PB_CHANGED;
+    c->type &= ~CT_CODEMASK;
 }
 
 /* ---- Rules of change ------------------------------------------------------------------------ */

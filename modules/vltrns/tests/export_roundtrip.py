@@ -13,7 +13,8 @@ export   the files exportprob writes are read back by the optimizer's
 random   a seeded table of small models with semi-continuous, semi-integer,
          partial-integer columns, SOS1/SOS2 sets, indicator and logical
          constraints, round-tripped the same way.
-delcell  deleting the entry of a constraint takes it out of the problem:
+delcell  deleting the entry of a constraint (delcell, or an array assignment
+         that drops it) takes it out of the problem:
          linear rows, rows that are single-variable bounds, logical,
          indicator and nlctr entries, before and after a solve, in the main
          problem and in another one; random re-solves against cbc on the
@@ -312,6 +313,14 @@ DELCELL_CASES = [
     ("nlctr entry", "  Q: dynamic array(1..1) of nlctr\n",
      "Q(1) := x(1)^2 + x(2)^2 <= 2\nmaximize(x(1) + x(2))\nwriteln(strfmt(getobjval, 0, 4))\n"
      "delcell(Q(1))\nmaximize(x(1) + x(2))\nwriteln(getobjval)", [2, 10]),
+    ("entry dropped by an array assignment", "  R, S: dynamic array(1..2) of linctr\n",
+     "R(1) := x(1) + x(2) <= 1\nS(2) := x(1) <= 4\nmaximize(x(1) + x(2))\nwriteln(getobjval)\n"
+     "R := S\nmaximize(x(1) + x(2))\nwriteln(getobjval)", [1, 9]),
+    ("logical entry dropped by an array assignment",
+     "  L, M: dynamic array(1..2) of logctr\n",
+     "x(3) is_binary\nL(1) := indicator(1, x(3), x(1) + x(2) <= 1)\n"
+     "M(2) := indicator(1, x(3), x(1) <= 4)\nmaximize(x(1) + x(2) + 2*x(3))\nwriteln(getobjval)\n"
+     "L := M\nmaximize(x(1) + x(2) + 2*x(3))\nwriteln(getobjval)", [10, 11]),
     ("another problem", "  R: dynamic array(1..1) of linctr\n  P: mpproblem\n",
      "with P do\n  forall(j in 1..3) x(j) <= 5\n  R(1) := x(1) + x(2) <= 1\n  maximize(x(1) + x(2))\n  writeln(getobjval)\nend-do\n"
      "delcell(R(1))\nwith P do\n  maximize(x(1) + x(2))\n  writeln(getobjval)\nend-do\n"
