@@ -168,6 +168,19 @@ def case_export(workdir):
                     "(x(1) + x(2) <= 2) or (x(1) - x(2) >= 3)\n",
                     "x(1) + x(2) + x(3)", True, 3, ("vltrns", "auxpak"),
                     {"indicator constraint": "indicator(", "logical constraint": " or "}, False)
+    # Exported before any solve: the same message, and the solve after it
+    # still holds the logical constraints.
+    lp = os.path.join(workdir, "pre.lp")
+    out, err, _ = run_vorla(workdir, "pre", 'model p\nuses "vltrns", "auxpak"\ndeclarations\n'
+                            "  x: array(1..3) of mpvar\nend-declarations\n" + BOUNDS3 +
+                            "indicator(1, x(3), x(1) + x(2) <= 1)\n"
+                            "(x(1) + x(2) <= 2) or (x(1) - x(2) >= 3)\n"
+                            'exportprob(EP_MAX, "%s", x(1) + x(2) + x(3))\n'
+                            "maximize(x(1) + x(2) + x(3))\nwriteln(getobjval)\nend-model\n" % lp)
+    fails.check(out.split() == ["3"], "solve after an export before any solve gave %r" % out)
+    fails.check("indicator constraint" in err and "logical constraint" in err,
+                "export before any solve said %r" % err)
+    fails.near(project_optimum(workdir, lp, 1), 7, "reader on the file exported before any solve")
     # Named: the message gives the model's name of the constraint.
     res = exported_model("declarations\n  IND: logctr\nend-declarations\n" + BOUNDS3 +
                          "IND := indicator(1, x(3), x(1) + x(2) <= 1)\n",
