@@ -9,7 +9,9 @@
  * what the common readers of the formats take: an LP objective constant
  * is a term of a column fixed at 1, infinite bounds are "+inf" and "-inf",
  * a problem without rows still has a constraint section, and the MPS text
- * has no blank lines and always an RHS section.
+ * has no blank lines and always an RHS section. Rows that a module hid
+ * once the matrix was generated (constraints of its own the files cannot
+ * carry, see vlexportkeep.cpp) are not written.
  */
 #include <math.h>
 #include <stdarg.h>
