@@ -288,7 +288,7 @@ def random_model(rng):
 def case_random(workdir):
     fails = Failures()
     rng = random.Random(int(os.environ.get("EXPORT_SEED", "9803")))
-    for k in range(int(os.environ.get("EXPORT_MODELS", "40"))):
+    for k in range(int(os.environ.get("EXPORT_MODELS", "60"))):
         body, obj, maximise, n, uses, left_out, feats = random_model(rng)
         check_roundtrip(fails, workdir, "model %d (%s)" % (k, "+".join(feats)), body, obj, maximise,
                         n, uses, left_out, False)
@@ -358,7 +358,7 @@ def case_delcell(workdir):
                     all(abs(g - w) <= 1e-4 for g, w in zip(got, want)),
                     "delcell %s: got %s, want %s %s" % (what, got, want, err))
     rng = random.Random(int(os.environ.get("EXPORT_SEED", "9803")))
-    for k in range(int(os.environ.get("DELCELL_MODELS", "30"))):
+    for k in range(int(os.environ.get("DELCELL_MODELS", "40"))):
         point = {j: rng.randint(0, 5) for j in (1, 2, 3)}
         rows = [random_row(rng, 3, point) for _ in range(rng.randint(2, 4))]
         gone = set(rng.sample(range(len(rows)), rng.randint(1, len(rows))))
