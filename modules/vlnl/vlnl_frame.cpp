@@ -289,6 +289,7 @@ static void *vlnl_reset(TRNMcontext *ctx, void *libctx, int)
     if (libctx) {
         vlnl_ctx *c = (vlnl_ctx *)libctx;
         nl_freeblocks(c);
+        nl_exportdone(c);
         free(c->nlprob_table);
         delete c->names;
         delete c->tokens;

@@ -1042,7 +1042,7 @@ static void export_end(TRNMcontext *ctx, void *libctx)
         vltrns_hidelogrows(ctx, rec);
 }
 
-const TRNMexportext vltrns_exportext = {export_begin, export_ready, export_end};
+const TRNMexportext vltrns_exportext = {export_begin, export_ready, export_end, nullptr};
 
 /* Problem reset: every stated object leaves the record's list. */
 void vltrns_detachlogctrs(TRNMcontext *ctx, trnsprob *rec)

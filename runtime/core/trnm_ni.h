@@ -213,18 +213,37 @@ typedef struct TRNMdsoserv {
 #define TRNM_SRV_TYPEIMPORTS 16
 #define TRNM_SRV_EXPORT 17 /* data: a TRNMexportext */
 
+/* A row a module writes into an exported file itself: type 1 ">=", 2 "<=",
+ * 3 "="; linear terms and the products of a quadratic part (col1 <= col2,
+ * the coefficient of col1*col2 as the constraint holds it), all over the
+ * columns of the generated matrix. */
+typedef struct TRNMexportrow {
+    const char *name;
+    int type;
+    double rhs;
+    int nlin;
+    const int *lincol;
+    const double *linval;
+    int nquad;
+    const int *qcol1, *qcol2;
+    const double *qval;
+} TRNMexportrow;
+
 /* What a module adds to exportprob when it keeps constraints of its own
  * beside the linear ones. `begin` runs before the matrix is generated for
  * the file: it makes the module's rows part of the problem as for a load
  * and may hand over extra columns (zero-terminated; *owned when the caller
  * is to free the list). `ready` runs once the matrix and its names exist:
  * the module hides the rows the file cannot carry and says which
- * constraints they belong to. `end` runs after the file is written and
- * undoes `begin`. Each receives the module's context for the model. */
+ * constraints they belong to. `row` then gives the rows the module writes
+ * itself, the k-th (from 0) into *out, 0 after the last; they stay valid
+ * until `end`. `end` runs after the file is written and undoes `begin`.
+ * Each receives the module's context for the model; any may be null. */
 typedef struct TRNMexportext {
     int (*begin)(TRNMcontext *ctx, void *libctx, void ***extra, int *owned);
     void (*ready)(TRNMcontext *ctx, void *libctx);
     void (*end)(TRNMcontext *ctx, void *libctx);
+    int (*row)(TRNMcontext *ctx, void *libctx, int k, TRNMexportrow *out);
 } TRNMexportext;
 
 /* Stream modes of vlopenfile (44) that modules use, and a flag of

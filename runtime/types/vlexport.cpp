@@ -19,6 +19,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <vector>
+
 #include "vlexportkeep.h"
 #include "vlmatrix.h"
 #include "vlmsg.h"
@@ -38,6 +40,8 @@ typedef struct colinfo {
     int32_t nsos, nint, nbin;
     const char **names;
     uint32_t *namelen; /* LP: strlen of each column name, taken once */
+    TRNMexportrow *xrows; /* rows the modules write themselves (vlexportkeep.cpp) */
+    int32_t nxrows;
     char constname[24]; /* LP: the column that carries the objective constant */
 } colinfo;
 
@@ -140,6 +144,24 @@ static void release_info(colinfo *ci)
     free(ci->kind);
     free(ci->sos);
     free(ci->namelen);
+    free(ci->xrows);
+}
+
+/* The rows the modules write themselves, their columns checked. */
+static void module_rows(TRNMcontext *ctx, colinfo *ci)
+{
+    std::vector<TRNMexportrow> rows = vlexp_modulerows(ctx);
+    int32_t n = ci->pb->ncols;
+    auto cols_ok = [n](int cnt, const int *a, const int *b) {
+        for (int k = 0; k < cnt; k++)
+            if (a[k] < 0 || a[k] >= n || (b && (b[k] < 0 || b[k] >= n)))
+                return false;
+        return true;
+    };
+    ci->xrows = rows.empty() ? nullptr : (TRNMexportrow *)malloc(rows.size() * sizeof(TRNMexportrow));
+    for (const TRNMexportrow &r : rows)
+        if (ci->xrows && cols_ok(r.nlin, r.lincol, nullptr) && cols_ok(r.nquad, r.qcol1, r.qcol2))
+            ci->xrows[ci->nxrows++] = r;
 }
 
 /* ---- LP -------------------------------------------------------------------------------- */
@@ -403,12 +425,47 @@ static void lp_objective(lpout *o, colinfo *ci, const char *used, int maximise)
     newline(o, "\n\nSubject To\n");
 }
 
+/* A module's row: its linear terms, then its products in brackets
+ * ("[ 2 x^2 - x * y ]", the coefficients as the constraint holds them). */
+static void lp_modulerow(lpout *o, const colinfo *ci, const TRNMexportrow *r)
+{
+    lp_puts(o, r->name);
+    lp_put(o, ":", 1);
+    int n = 0;
+    for (int k = 0; k < r->nlin; k++, n++) {
+        lp_puts(o, r->linval[k] < 0 ? (n ? " - " : " -") : (n ? " + " : " "));
+        lp_term_n(o, r->linval[k], ci->names[r->lincol[k]], ci->namelen[r->lincol[k]]);
+    }
+    for (int k = 0; k < r->nquad; k++) {
+        if (k == 0)
+            lp_puts(o, n ? " + [ " : " [ ");
+        if (k || r->qval[k] < 0)
+            lp_puts(o, r->qval[k] < 0 ? (k ? " - " : "- ") : " + ");
+        lp_term_n(o, r->qval[k], ci->names[r->qcol1[k]], ci->namelen[r->qcol1[k]]);
+        if (r->qcol1[k] == r->qcol2[k]) {
+            lp_puts(o, "^2");
+        } else {
+            lp_puts(o, " * ");
+            lp_colname(o, ci, r->qcol2[k]);
+        }
+        if (k == r->nquad - 1)
+            lp_puts(o, " ]");
+    }
+    if (!r->nlin && !r->nquad) {
+        lp_puts(o, " 0 ");
+        lp_colname(o, ci, 0);
+    }
+    lp_puts(o, r->type == CTR_GEQ ? " >= " : r->type == CTR_EQ ? " = " : " <= ");
+    lp_real(o, r->rhs);
+    newline(o, "\n");
+}
+
 /* Readers want at least one constraint: a problem without rows gets one
  * that every value satisfies (row names cannot clash: there are none). */
 static void lp_rows(lpout *o, colinfo *ci)
 {
     vlmpproblem *pb = ci->pb;
-    if (written_rows(pb) == 0) {
+    if (written_rows(pb) == 0 && ci->nxrows == 0) {
         lp_puts(o, "_R0: 0 ");
         lp_puts(o, ci->names[0]);
         newline(o, " >= 0\n");
@@ -429,6 +486,8 @@ static void lp_rows(lpout *o, colinfo *ci)
         lp_real(o, rhs);
         newline(o, "\n");
     }
+    for (int32_t k = 0; k < ci->nxrows; k++)
+        lp_modulerow(o, ci, &ci->xrows[k]);
 }
 
 static void lp_sos(lpout *o, colinfo *ci)
@@ -551,6 +610,13 @@ static void used_columns(colinfo *ci, char *used)
     for (vlterm *t = o && o->exp ? o->exp->first : nullptr; t; t = t->next)
         if (colof(pb, t->var) >= 0)
             used[t->var->col] = 1;
+    for (int32_t k = 0; k < ci->nxrows; k++) {
+        const TRNMexportrow *r = &ci->xrows[k];
+        for (int i = 0; i < r->nlin; i++)
+            used[r->lincol[i]] = 1;
+        for (int i = 0; i < r->nquad; i++)
+            used[r->qcol1[i]] = used[r->qcol2[i]] = 1;
+    }
 }
 
 static int prepare(TRNMcontext *ctx, void *obj, int anon, void **extra, colinfo *ci)
@@ -565,6 +631,7 @@ static int prepare(TRNMcontext *ctx, void *obj, int anon, void **extra, colinfo 
     memset(ci, 0, sizeof *ci);
     collect(pb, ci);
     ci->names = pb->colnames;
+    module_rows(ctx, ci);
     return 0;
 }
 
@@ -739,12 +806,20 @@ static void mps_columns(TRNMcontext *ctx, colinfo *ci)
     for (vllinctr *c = pb->ctrs; c; c = c->next)
         if (written_row(pb, c))
             visit(c, pb->rownames[c->row], cols);
+    /* the modules' rows after the column's own entries */
+    std::vector<std::vector<mpsentry>> xcols((size_t)n);
+    for (int32_t k = 0; k < ci->nxrows; k++)
+        for (int i = 0; i < ci->xrows[k].nlin; i++)
+            xcols[(size_t)ci->xrows[k].lincol[i]].push_back(
+                mpsentry{ci->xrows[k].name, ci->xrows[k].linval[i]});
     vlprintf(ctx, "COLUMNS");
     for (int32_t j = 0; j < n; j++) {
-        if (!cnt[j])
+        if (!cnt[j] && xcols[(size_t)j].empty())
             vlprintf(ctx, "\n    %-8s  %-8s  %r", ci->names[j], "*OBJ*", 0.0);
         for (int32_t k = cnt[j] - 1; k >= 0; k--)
             vlprintf(ctx, "\n    %-8s  %-8s  %r", ci->names[j], cols[j][k].row, cols[j][k].coef);
+        for (const mpsentry &e : xcols[(size_t)j])
+            vlprintf(ctx, "\n    %-8s  %-8s  %r", ci->names[j], e.row, e.coef);
         free(cols[j]);
     }
     free(cols);
@@ -772,16 +847,41 @@ static void mps_sets(TRNMcontext *ctx, colinfo *ci)
 
 /* The section is written even when empty: a reader refuses a BOUNDS
  * section that follows COLUMNS directly. */
-static void mps_rhs(TRNMcontext *ctx, vlmpproblem *pb)
+static void mps_rhs(TRNMcontext *ctx, const colinfo *ci)
 {
+    vlmpproblem *pb = ci->pb;
     vllinctr *obj = pb->objective;
     double objk = obj && obj->exp ? linexp_const(obj->exp) : 0;
     vlprintf(ctx, "\nRHS");
     for (vllinctr *c = pb->ctrs; c; c = c->next)
         if (written_row(pb, c) && c->exp && linexp_const(c->exp) != 0)
             vlprintf(ctx, "\n    *RHS*     %-8s  %r", pb->rownames[c->row], -linexp_const(c->exp));
+    for (int32_t k = 0; k < ci->nxrows; k++)
+        if (ci->xrows[k].rhs != 0)
+            vlprintf(ctx, "\n    *RHS*     %-8s  %r", ci->xrows[k].name, ci->xrows[k].rhs);
     if (objk != 0)
         vlprintf(ctx, "\n    *RHS*     *OBJ*     %r", -objk);
+}
+
+/* The products of the modules' rows: per row the symmetric matrix of
+ * x'Qx, a product a*x*y as the value a/2 in both orders, a*x^2 as a. */
+static void mps_qcmatrix(TRNMcontext *ctx, const colinfo *ci)
+{
+    for (int32_t k = 0; k < ci->nxrows; k++) {
+        const TRNMexportrow *r = &ci->xrows[k];
+        if (!r->nquad)
+            continue;
+        vlprintf(ctx, "\nQCMATRIX   %s", r->name);
+        for (int i = 0; i < r->nquad; i++) {
+            const char *a = ci->names[r->qcol1[i]], *b = ci->names[r->qcol2[i]];
+            if (r->qcol1[i] == r->qcol2[i]) {
+                vlprintf(ctx, "\n    %-8s  %-8s  %r", a, b, r->qval[i]);
+            } else {
+                vlprintf(ctx, "\n    %-8s  %-8s  %r", a, b, r->qval[i] / 2);
+                vlprintf(ctx, "\n    %-8s  %-8s  %r", b, a, r->qval[i] / 2);
+            }
+        }
+    }
 }
 
 int showprob_mps(TRNMcontext *ctx, void *objarg, int anon, int maximise, void **extra)
@@ -800,12 +900,15 @@ int showprob_mps(TRNMcontext *ctx, void *objarg, int anon, int maximise, void **
     for (vllinctr *c = pb->ctrs; c; c = c->next)
         if (written_row(pb, c))
             vlprintf(ctx, mps_rowtag(CT_CODE(c->type)), pb->rownames[c->row]);
+    for (int32_t k = 0; k < ci.nxrows; k++)
+        vlprintf(ctx, mps_rowtag((uint32_t)ci.xrows[k].type), ci.xrows[k].name);
     mps_columns(ctx, &ci);
     mps_sets(ctx, &ci);
-    mps_rhs(ctx, pb);
+    mps_rhs(ctx, &ci);
     vlprintf(ctx, "\nBOUNDS");
     for (int32_t j = 0; j < pb->ncols; j++)
         mps_bound(ctx, &ci, j);
+    mps_qcmatrix(ctx, &ci);
     vlprintf(ctx, "\nENDATA\n");
     release_info(&ci);
     return 0;

@@ -64,6 +64,17 @@ void vlexp_modulesready(TRNMcontext *ctx)
     });
 }
 
+std::vector<TRNMexportrow> vlexp_modulerows(TRNMcontext *ctx)
+{
+    std::vector<TRNMexportrow> rows;
+    each_export_service(ctx, [&](const TRNMexportext *x, void *libctx) {
+        TRNMexportrow r;
+        for (int k = 0; x->row && x->row(ctx, libctx, k, &r); k++)
+            rows.push_back(r);
+    });
+    return rows;
+}
+
 void vlexp_modulesend(TRNMcontext *ctx, vlexpmods *em)
 {
     if (em->begun)

@@ -9,6 +9,10 @@
 
 #include <stddef.h>
 
+#include <vector>
+
+#include "trnm_ni.h"
+
 #include "vlmatrix.h"
 
 typedef struct vlexpmods {
@@ -35,6 +39,8 @@ int vlexp_modulesbegin(TRNMcontext *ctx, vlexpmods *em);
 void vlexp_modulesready(TRNMcontext *ctx);
 /* After the file: the modules' rows as they were; the list freed. */
 void vlexp_modulesend(TRNMcontext *ctx, vlexpmods *em);
+/* The rows the modules write themselves (valid until vlexp_modulesend). */
+std::vector<TRNMexportrow> vlexp_modulerows(TRNMcontext *ctx);
 
 void vlexp_keepsolution(vlmpproblem *pb, vlexpsol *ks);
 void vlexp_restoresolution(vlmpproblem *pb, vlexpsol *ks);

@@ -4,8 +4,9 @@ the cbc command line and the optimizer's own reader as oracles.
 
 export   the files exportprob writes are read back by the optimizer's
          reader (the console's readprob, run from a model) and, for what
-         cbc understands, by cbc, giving the model's optimum; constraints
-         the files cannot carry (indicator, logical, nlctr) are named in a
+         cbc understands, by cbc, giving the model's optimum (quadratic
+         nlctr rows among them); constraints the files cannot carry
+         (indicator, logical, nonlinear beyond quadratic) are named in a
          message and the rest of the file is the model without them; an
          export leaves status, objective and solution values as they were;
          a quadratic objective over a problem without rows is written;
@@ -203,13 +204,26 @@ def case_export(workdir):
                     "x(4) + 2*x(5) + 3*x(6) is_sos2\nx(1) + x(2) + x(3) <= 4\n"
                     "x(4) + x(5) + x(6) <= 5\n",
                     "x(1) + x(2) + 2*x(3) + x(4) + 3*x(5) + x(6)", True, 6, ("vltrns",), {}, False)
-    # The risk row of a portfolio model (nlctr): named, the rest written.
-    res = exported_model("declarations\n  risk: nlctr\nend-declarations\n"
-                         "sum(j in 1..3) x(j) = 1\nrisk := x(1)^2 + 2*x(2)^2 + 3*x(3)^2 <= 1\n",
-                         "x(1) + 2*x(2) + 3*x(3)", True, 3, workdir, "portfolio", ("vltrns", "vlnl"))
-    fails.check("nonlinear constraint `risk'" in res["err"], "the risk row is not named: %r" % res["err"])
-    fails.check(res["before"] == res["after"], "portfolio: %s / %s" % (res["before"], res["after"]))
-    fails.near(project_optimum(workdir, res["lp"], 1), 3, "portfolio without its risk row")
+    # Quadratic nlctr rows are written (the risk row of a portfolio; a row
+    # with a product, linear terms and a variable no other row has).
+    check_roundtrip(fails, workdir, "portfolio risk row",
+                    "declarations\n  risk: nlctr\nend-declarations\n"
+                    "sum(j in 1..3) x(j) = 1\nrisk := x(1)^2 + 2*x(2)^2 + 3*x(3)^2 <= 1\n",
+                    "x(1) + 2*x(2) + 3*x(3)", True, 3, ("vltrns", "vlnl"), {}, False)
+    check_roundtrip(fails, workdir, "quadratic rows with products",
+                    "declarations\n  q, r: nlctr\nend-declarations\n"
+                    "q := x(1)^2 + x(2)^2 - x(1)*x(2) + 2*x(3) <= 4\n"
+                    "r := x(4)^2 + 0.5*x(1) <= 2\nx(1) + x(2) + x(3) >= 1\n",
+                    "x(1) + x(2) + x(3) + x(4)", True, 4, ("vltrns", "vlnl"), {}, False)
+    # A nonlinear row that is not quadratic is left out and named.
+    out, err, _ = run_vorla(workdir, "nl", 'model n\nuses "vltrns", "vlnl"\ndeclarations\n'
+                            "  x: array(1..2) of mpvar\n  e: nlctr\nend-declarations\n"
+                            "e := exp(x(1)) + x(2) <= 3\nx(1) + x(2) <= 4\n"
+                            'exportprob(EP_MAX, "%s", x(1) + x(2))\nend-model\n'
+                            % os.path.join(workdir, "nl.lp"))
+    fails.check("nonlinear constraint `e' is left out" in err, "the exp row is not named: %r" % err)
+    fails.near(project_optimum(workdir, os.path.join(workdir, "nl.lp"), 1), 4,
+               "reader on the file without the exp row")
     # writeprob: the optimizer's file holds the indicator row as a free row.
     lp = os.path.join(workdir, "w.lp")
     out, err, _ = run_vorla(workdir, "w", 'model w\nuses "vltrns"\ndeclarations\n'
