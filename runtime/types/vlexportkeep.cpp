@@ -2,7 +2,8 @@
  * What an export does around the LP and MPS writers. Modules that keep
  * constraints of their own (logical and indicator constraints, nonlinear
  * rows) take part through their export service: their rows enter the
- * matrix as for a load, and each says what the file cannot carry. And an
+ * matrix as for a load, each says what the file cannot carry, and hands
+ * over the rows it writes itself (quadratic ones) for the writers. And an
  * export leaves the model's solution as it found it: when the matrix it
  * generated numbers columns and rows as the one the solver was given, the
  * solution status and objective value that the generation cleared are
