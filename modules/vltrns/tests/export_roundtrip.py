@@ -13,7 +13,8 @@ export   the files exportprob writes are read back by the optimizer's
          writeprob says that it writes indicator rows as free rows.
 random   a seeded table of small models with semi-continuous, semi-integer,
          partial-integer columns, SOS1/SOS2 sets, indicator and logical
-         constraints, round-tripped the same way.
+         constraints, convex quadratic nlctr rows, round-tripped the same
+         way.
 delcell  deleting the entry of a constraint (delcell, or an array assignment
          that drops it) takes it out of the problem:
          linear rows, rows that are single-variable bounds, logical,
@@ -250,7 +251,18 @@ def case_export(workdir):
 
 # ---- random --------------------------------------------------------------------------------
 
-FEATURES = ("sc", "si", "pi", "sos1", "sos2", "ind", "or")
+FEATURES = ("sc", "si", "pi", "sos1", "sos2", "ind", "or", "quad")
+
+
+def random_quadrow(rng, n, point):
+    """A convex quadratic row that the point satisfies: squares with
+    coefficients of 1 to 3, at most one product of weight 1 or less."""
+    i, k = rng.sample(range(1, n + 1), 2)
+    a, b, c = rng.randint(1, 3), rng.randint(1, 3), rng.choice((-1, -0.5, 0, 0.5, 1))
+    lin = rng.randint(-2, 2)
+    value = a * point[i] ** 2 + b * point[k] ** 2 + c * point[i] * point[k] + lin * point[k]
+    text = "%d*x(%d)^2 + %d*x(%d)^2 + %g*x(%d)*x(%d) + %d*x(%d)" % (a, i, b, k, c, i, k, lin, k)
+    return "%s <= %g" % (text, value + rng.randint(0, 4))
 
 
 def random_row(rng, n, point, cols=None):
@@ -273,6 +285,8 @@ def random_model(rng):
     lines = ["x(%d) <= %d" % (j, ub[j]) for j in ub]
     lines += [random_row(rng, n, point) for _ in range(rng.randint(1, 3))]
     feats = rng.sample(FEATURES, rng.randint(1, 2))
+    if "quad" in feats:  # kept continuous: a QCQP, solved the same way from the file
+        feats = ["quad"]
     left_out = {}
     uses = ["vltrns"]
     extra_obj = ""
@@ -290,6 +304,9 @@ def random_model(rng):
                                                       random_row(rng, n, point)))
             extra_obj = " + %d*x(%d)" % (rng.randint(1, 3), n + 1)
             left_out["indicator constraint"] = "indicator("
+        elif f == "quad":
+            uses.append("vlnl")
+            lines.append(random_quadrow(rng, n, point))
         elif f == "or":
             uses.append("auxpak")
             lines.append("(%s) or (%s)" % (random_row(rng, n, point), random_row(rng, n, point)))
