@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "vlnl.h"
@@ -34,31 +35,35 @@ struct nlexport {
 
 namespace {
 
-struct namescan {
-    const nlctr *rec;
-    std::string name;
-};
+typedef std::unordered_map<const void *, std::string> namemap;
 
 int name_of_record(TRNMcontext *, void *user, int, void *obj, const char *name)
 {
-    namescan *ns = (namescan *)user;
-    if (obj == ns->rec && name && ns->name.empty())
-        ns->name = name;
+    if (obj && name)
+        ((namemap *)user)->emplace(obj, name); /* the first name an object gets stays */
     return 0;
 }
 
-/* The model's name of the constraint, else its row name by position. */
-std::string record_name(TRNMcontext *ctx, vlnl_ctx *c, const nlctr *r, int number)
+/* The model's names of its nlctr entities, in one visit. */
+namemap entity_names(TRNMcontext *ctx)
 {
-    namescan ns{r, std::string()};
+    namemap names;
     int type = vlnl_ni->vlfindtypecode(ctx, "nlctr");
     if (type >= 0) {
         TRNMscanhandler handler = name_of_record;
-        void *user = &ns;
+        void *user = &names;
         vlnl_ni->vlscanentities(ctx, 1, &type, nullptr, &handler, &user);
     }
-    if (!ns.name.empty())
-        return ns.name;
+    return names;
+}
+
+/* The model's name of the constraint, else its row name by position. */
+std::string record_name(TRNMcontext *ctx, vlnl_ctx *c, const namemap &names, const nlctr *r,
+                        int number)
+{
+    auto it = names.find(r);
+    if (it != names.end())
+        return it->second;
     char buf[192];
     nl_rowname(ctx, c, "_NL", number, r, buf, sizeof buf);
     return buf;
@@ -140,9 +145,10 @@ void export_ready(TRNMcontext *ctx, void *libctx)
     nlexport *x = c ? c->exporting : nullptr;
     if (!x)
         return;
+    namemap names = entity_names(ctx);
     std::vector<nlexport::row> kept;
     for (nlexport::row &row : x->rows) {
-        row.name = record_name(ctx, c, row.rec, row.number);
+        row.name = record_name(ctx, c, names, row.rec, row.number);
         if (to_columns(ctx, row))
             kept.push_back(std::move(row));
         else
@@ -150,7 +156,8 @@ void export_ready(TRNMcontext *ctx, void *libctx)
     }
     x->rows.swap(kept);
     for (nlexport::row &row : x->others)
-        vlnl_msg(ctx, NLMSG_LEFT_OUT_OF_EXPORT, record_name(ctx, c, row.rec, row.number).c_str());
+        vlnl_msg(ctx, NLMSG_LEFT_OUT_OF_EXPORT,
+                 record_name(ctx, c, names, row.rec, row.number).c_str());
 }
 
 int export_row(TRNMcontext *, void *libctx, int k, TRNMexportrow *out)

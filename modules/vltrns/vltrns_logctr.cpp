@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "vltrns.h"
@@ -974,34 +975,34 @@ static int export_begin(TRNMcontext *ctx, void *libctx, void ***extra, int *owne
     return vltrns_postlogctrs(ctx, tc, rec, (TRNMmpvar **)extra, owned) ? 1 : 0;
 }
 
-struct lcnamescan {
-    lccell *obj;
-    char *name;
-};
+typedef std::unordered_map<const void *, std::string> lcnames;
 
 static int name_of_object(TRNMcontext *, void *user, int, void *obj, const char *name)
 {
-    lcnamescan *ns = (lcnamescan *)user;
-    if (obj == ns->obj && name && !ns->name)
-        ns->name = strdup(name);
+    if (obj && name)
+        ((lcnames *)user)->emplace(obj, name); /* the first name an object gets stays */
     return 0;
 }
 
-/* The model's name of the object, else the name its first row would have. */
-static std::string object_name(TRNMcontext *ctx, lccell *o)
+/* The model's names of its logctr entities, in one visit. */
+static lcnames entity_names(TRNMcontext *ctx)
 {
-    lcnamescan ns = {o, nullptr};
+    lcnames names;
     int type = vltrns_ni->vlfindtypecode(ctx, "logctr");
     if (type >= 0) {
         TRNMscanhandler handler = name_of_object;
-        void *user = &ns;
+        void *user = &names;
         vltrns_ni->vlscanentities(ctx, 1, &type, nullptr, &handler, &user);
     }
-    if (ns.name) {
-        std::string n(ns.name);
-        free(ns.name);
-        return n;
-    }
+    return names;
+}
+
+/* The model's name of the object, else the name its first row would have. */
+static std::string object_name(TRNMcontext *ctx, const lcnames &names, lccell *o)
+{
+    auto it = names.find(o);
+    if (it != names.end())
+        return it->second;
     lccell *r = (lccell *)o->b;
     int row = r && r->b ? vltrns_ni->vlgetctrrow(ctx, r->b) : -1;
     const char *rn = row >= 0 ? vltrns_mx->getmatname(ctx, 1, row) : nullptr;
@@ -1020,11 +1021,17 @@ static void export_ready(TRNMcontext *ctx, void *libctx)
 {
     trnsctx *tc = (trnsctx *)libctx;
     trnsprob *rec = tc ? current(ctx, tc) : nullptr;
+    lcnames names;
+    bool named = false;
     for (lccell *o = rec ? rec->logctrs : nullptr; o; o = (lccell *)o->c) {
         if ((o->w0 & LC_HIDDEN) || !o->a || !has_indicator_row(o))
             continue;
+        if (!named) {
+            names = entity_names(ctx);
+            named = true;
+        }
         int k = kind_of((lccell *)o->a);
-        std::string name = object_name(ctx, o);
+        std::string name = object_name(ctx, names, o);
         vltrns_error(ctx, TRNSMSG_LEFT_OUT_OF_EXPORT,
                      k == K_IND0 || k == K_IND1 ? "indicator constraint" : "logical constraint",
                      name.c_str());
