@@ -11,7 +11,10 @@
  * a problem without rows still has a constraint section, and the MPS text
  * has no blank lines and always an RHS section. Rows that a module hid
  * once the matrix was generated (constraints of its own the files cannot
- * carry, see vlexportkeep.cpp) are not written.
+ * carry, see vlexportkeep.cpp) are not written; the rows a module writes
+ * itself (quadratic ones) follow the linear rows, their products in
+ * brackets in LP and in QCMATRIX blocks after the bounds in MPS, as the
+ * optimizer's readers take them.
  */
 #include <math.h>
 #include <stdarg.h>
