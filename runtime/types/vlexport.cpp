@@ -919,21 +919,17 @@ int showprob_mps(TRNMcontext *ctx, void *objarg, int anon, int maximise, void **
 
 /* ---- Built-ins ------------------------------------------------------------------------------ */
 
-/* The modules' rows are taken in for the file and put back after it; the
- * solution the problem had is kept when the file's matrix is the one the
- * solver holds. */
+/* The modules' rows are taken in for the file and put back after it (the
+ * solution the problem had comes back with the names when the file's
+ * matrix is the one the solver holds, vlsol_back). */
 static int run_writer(TRNMcontext *ctx, void *obj, int flags)
 {
-    vlmpproblem *pb = vlcurprob(ctx);
-    vlexpsol kept;
-    vlexp_keepsolution(pb, &kept);
     vlexpmods mods;
     int rc = vlexp_modulesbegin(ctx, &mods);
     if (rc == 0)
         rc = (flags & 2) ? showprob_mps(ctx, obj, flags & 4, flags & 1, mods.extra)
                          : writelp(ctx, obj, flags & 4, flags & 1, mods.extra);
     vlexp_modulesend(ctx, &mods);
-    vlexp_restoresolution(pb, &kept);
     return rc;
 }
 

@@ -90,44 +90,60 @@ void vlexp_modulesend(TRNMcontext *ctx, vlexpmods *em)
 
 /* ---- The solution kept ----------------------------------------------------------- */
 
-void vlexp_keepsolution(vlmpproblem *pb, vlexpsol *ks)
+static void free_kept(vlexpsol *ks)
 {
-    memset(ks, 0, sizeof *ks);
+    if (!ks)
+        return;
+    free(ks->cols);
+    free(ks->ctrs);
+    free(ks->rows);
+    free(ks);
+}
+
+void vlsol_drop(vlmpproblem *pb)
+{
+    if (!pb)
+        return;
+    free_kept(pb->solkept);
+    pb->solkept = nullptr;
+}
+
+void vlsol_keep(vlmpproblem *pb)
+{
+    vlsol_drop(pb);
     if (!pb || !(pb->status & PB_SOLMASK) || !pb->colmap)
         return;
-    ks->pb = pb;
+    vlexpsol *ks = (vlexpsol *)calloc(1, sizeof(vlexpsol));
+    if (!ks)
+        return;
     ks->solstatus = pb->status & PB_SOLMASK;
     ks->objval = pb->objval;
     ks->ncols = pb->ncols;
     ks->nrows = pb->nrows;
     ks->nsos = pb->nsos;
-    ks->cols = (vlmpvar **)malloc(((size_t)pb->ncols + 1) * sizeof(vlmpvar *));
-    if (!ks->cols) {
-        ks->pb = nullptr;
-        return;
-    }
-    memcpy(ks->cols, pb->colmap, (size_t)pb->ncols * sizeof(vlmpvar *));
     size_t n = 0;
     for (vllinctr *c = pb->ctrs; c; c = c->next)
         n += c->row != -1;
     ks->nnumbered = n;
+    ks->cols = (vlmpvar **)malloc(((size_t)pb->ncols + 1) * sizeof(vlmpvar *));
     ks->ctrs = (vllinctr **)malloc((n + 1) * sizeof(vllinctr *));
     ks->rows = (int32_t *)malloc((n + 1) * sizeof(int32_t));
-    if (!ks->ctrs || !ks->rows) {
-        vlexp_dropsolution(ks);
+    if (!ks->cols || !ks->ctrs || !ks->rows) {
+        free_kept(ks);
         return;
     }
+    memcpy(ks->cols, pb->colmap, (size_t)pb->ncols * sizeof(vlmpvar *));
     n = 0;
     for (vllinctr *c = pb->ctrs; c; c = c->next)
         if (c->row != -1) {
             ks->ctrs[n] = c;
             ks->rows[n++] = c->row;
         }
+    pb->solkept = ks;
 }
 
-/* The constraints numbered now are those numbered before, at the same
- * places: a constraint record is only recycled when it left the list,
- * and an export adds none. */
+/* The constraints numbered now are those numbered then, at the same
+ * places, and so are the columns. */
 static int same_numbering(const vlmpproblem *pb, const vlexpsol *ks)
 {
     if (!pb->colmap || pb->ncols != ks->ncols || pb->nrows != ks->nrows || pb->nsos != ks->nsos)
@@ -145,19 +161,11 @@ static int same_numbering(const vlmpproblem *pb, const vlexpsol *ks)
     return n == ks->nnumbered;
 }
 
-void vlexp_restoresolution(vlmpproblem *pb, vlexpsol *ks)
+void vlsol_back(vlmpproblem *pb)
 {
-    if (ks->pb && ks->pb == pb && !(pb->status & PB_SOLMASK) && same_numbering(pb, ks)) {
+    vlexpsol *ks = pb ? pb->solkept : nullptr;
+    if (ks && !(pb->status & PB_SOLMASK) && same_numbering(pb, ks)) {
         pb->status |= ks->solstatus;
         pb->objval = ks->objval;
     }
-    vlexp_dropsolution(ks);
-}
-
-void vlexp_dropsolution(vlexpsol *ks)
-{
-    free(ks->cols);
-    free(ks->ctrs);
-    free(ks->rows);
-    memset(ks, 0, sizeof *ks);
 }

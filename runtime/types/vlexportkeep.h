@@ -2,7 +2,7 @@
  * The steps an export takes around the LP and MPS writers
  * (vlexportkeep.cpp): the rows of modules taken in through their export
  * service, and the solution of the problem kept across the matrix
- * generation the export needs.
+ * generations an export (or a module asking for names) needs.
  */
 #ifndef VORLA_VLEXPORTKEEP_H
 #define VORLA_VLEXPORTKEEP_H
@@ -21,7 +21,6 @@ typedef struct vlexpmods {
 } vlexpmods;
 
 typedef struct vlexpsol {
-    vlmpproblem *pb; /* null: nothing to put back */
     uint32_t solstatus;
     double objval;
     int32_t ncols, nrows, nsos;
@@ -42,8 +41,12 @@ void vlexp_modulesend(TRNMcontext *ctx, vlexpmods *em);
 /* The rows the modules write themselves (valid until vlexp_modulesend). */
 std::vector<TRNMexportrow> vlexp_modulerows(TRNMcontext *ctx);
 
-void vlexp_keepsolution(vlmpproblem *pb, vlexpsol *ks);
-void vlexp_restoresolution(vlmpproblem *pb, vlexpsol *ks);
-void vlexp_dropsolution(vlexpsol *ks);
+/* The solution's numbering noted when a solver sets the status (none for
+ * status 0), dropped when the solver lets the problem go; a generation
+ * for names or a file that numbers columns and rows as noted puts back
+ * the status and objective value the generation cleared. */
+void vlsol_keep(vlmpproblem *pb);
+void vlsol_drop(vlmpproblem *pb);
+void vlsol_back(vlmpproblem *pb);
 
 #endif

@@ -136,6 +136,9 @@ typedef struct vlmpproblem {
     const char **colnames, **rownames, **sosnames;
     alignas(8) double objval;
     vlmpvar placeholder;
+    /* The numbering the solver's solution belongs to (vlexportkeep.cpp):
+     * a generation that gives it again gives the solution back. */
+    struct vlexpsol *solkept;
     /* Main problem only: the problem table. */
     int32_t tabcap;
     int32_t tabmoved;

@@ -242,6 +242,19 @@ def case_export(workdir):
     fails.near(float(out.split()[0]) if out.split() else None, -5, "quadratic model")
     for f in ("q.mps", "q.lp"):
         fails.near(project_optimum(workdir, os.path.join(workdir, f), 0), -5, "reader on " + f)
+    # vlquad's exportprob of a model with an indicator keeps the solution too.
+    src = ('model qi\nuses "vltrns", "vlquad"\ndeclarations\n  x: array(1..3) of mpvar\n'
+           "  z: mpvar\nend-declarations\nx(1) <= 3; x(2) <= 3; x(3) is_binary; z <= 2\n"
+           "indicator(1, x(3), x(1) + x(2) <= 1)\nx(1) + x(2) <= 5\n"
+           "minimize(z^2 - 2*z - x(1) - x(2) - x(3))\n" + values_line("BEFORE", 3) +
+           'exportprob(EP_MPS, "qi.mps", z^2 - 2*z - x(1) - x(2) - x(3))\n' +
+           'exportprob(0, "qi.lp", z^2 - 2*z - x(1) - x(2) - x(3))\n' + values_line("AFTER", 3) +
+           "end-model\n")
+    out, err, _ = run_vorla(workdir, "qi", src)
+    before, after = re.search(r"BEFORE (.*)", out), re.search(r"AFTER (.*)", out)
+    fails.check(before and after and before.group(1) == after.group(1),
+                "quadratic objective with an indicator: %r" % out)
+    fails.check("indicator constraint" in err, "quadratic objective: no message in %r" % err)
     # After a change that keeps the numbering, the old solution stays readable.
     res = exported_model("x(1) <= 5; x(2) <= 5\nR := x(1) + 2*x(2) <= 8\n", "x(1) + x(2)", True, 2,
                          workdir, "plain")
