@@ -19,7 +19,8 @@ that text on its module's page, and every parameter of every module says
 what it does there (from the module's own table, or from params.tsv). Each message of the modules' own message
 tables (modules/NAME/NAME_msgs.h: "TRNS: No solution available.") has an
 index entry, its text as printed with "..." for each value it names, and
-its page carries its explanation (docs/messages/NAME.html).
+its page carries its explanation (docs/messages/NAME.html); a page says
+what "..." stands for exactly when its message names a value.
 
 usage: check_index.py BOOK.htb DOCTABLES.tsv SOURCE_DIR
 """
@@ -89,6 +90,10 @@ def main():
     for module, name, text in module_messages(headers):
         needed.add((message_key(text), None))
         local = index.get(message_key(text))
+        if local in names and (message_key(text) == text) == ("stands for what the message names" in
+                                                             z.read(local).decode("utf-8")):
+            failures.append("%s: the page %s a value the message does not %s" % (
+                name, *(("explains", "name") if message_key(text) == text else ("leaves out", "leave out"))))
         if local in names and "<h3>What to do</h3>" not in z.read(local).decode("utf-8"):
             failures.append("%s: the page has no explanation (docs/messages/%s.html)" % (name, name))
     for line in open(source + "/docs/modules/params.tsv", encoding="utf-8"):

@@ -348,8 +348,9 @@ class Book:
             where = " at (<i>line</i>,<i>column</i>) of `<i>file</i>'" if located else ""
             for r in rs:
                 body.append("<blockquote><code>Vorla: %s%s: %s.</code></blockquote>" % (key, where, show_format(r[5])))
-            body.append("<p>(<i>&hellip;</i> stands for what the message names.) The text is from the %s's "
-                        "message table.</p>" % src)
+            valued = any(show_format(r[5]) != html.escape(r[5], quote=False).replace("%%", "%") for r in rs)
+            body.append("<p>%sThe text is from the %s's message table.</p>"
+                        % ("(<i>&hellip;</i> stands for what the message names.) " if valued else "", src))
             note = os.path.join(docs, "messages", key + ".html")
             if os.path.exists(note):
                 body.append(open(note, encoding="utf-8").read())
@@ -395,9 +396,10 @@ class Book:
                         '<p>A message of the module <a href="../modules/%s.html">%s</a>, printed while the model runs:</p>'
                         % (html.escape(module), html.escape(module)),
                         "<blockquote><code>%s</code></blockquote>" % show_format(text),
-                        "<p>(<i>&hellip;</i> stands for what the message names.) The text is from the module's "
+                        "<p>%sThe text is from the module's "
                         "message table (<code>%s</code> in <code>modules/%s/%s_msgs.h</code>).</p>"
-                        % (html.escape(name), html.escape(module), html.escape(module))]
+                        % ("(<i>&hellip;</i> stands for what the message names.) " if message_key(text) != text else "",
+                           html.escape(name), html.escape(module), html.escape(module))]
                 note = os.path.join(docs, "messages", name + ".html")
                 if os.path.exists(note):
                     body.append(open(note, encoding="utf-8").read())
