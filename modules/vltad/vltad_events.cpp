@@ -175,9 +175,8 @@ int tad_seteventcallback(TRNMcontext *ctx, void *libctx)
         tad_error(ctx, TADMSG_THE_NAME_GIVEN_TO);
         return TRNM_RT_OK;
     }
-    TRNMproc p = find_callback(
-        ctx, name, "The procedure '%s' is not defined.\n",
-        "The event procedure should be of type:\nprocedure procname(id:integer,eventtype:integer)\n");
+    TRNMproc p = find_callback(ctx, name, TADMSG_THE_PROCEDURE_IS_NOT,
+                               TADMSG_THE_EVENT_PROCEDURE_SHOULD_2);
     if (p)
         tad_gui(libctx)->eventcb = p;
     return TRNM_RT_OK;

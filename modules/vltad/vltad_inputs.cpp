@@ -124,7 +124,7 @@ int tad_tabsettab(TRNMcontext *ctx, void *libctx)
     std::string name = tad_popstring(ctx);
     tk_ctl *c = tad_control(ctx, tad_gui(libctx), id, "tab", true);
     if (c && !tk_tab_select(c, name))
-        vltad_ni->dispmsg(ctx, "Warning: Tab with name \"%s\" does not exist.", name.c_str());
+        vltad_ni->dispmsg(ctx, TADMSG_WARNING_TAB_WITH_NAME, name.c_str());
     return TRNM_RT_OK;
 }
 

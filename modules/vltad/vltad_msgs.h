@@ -31,6 +31,8 @@
 #define TADMSG_THE_SET_OF_MENU "TAD Error: The set of menu items must contain at least one element.\n"
 #define TADMSG_THE_AUTO_GENERATED_PROCEDURE "TAD Error: The auto-generated procedure '%s' is not defined.\n"
 #define TADMSG_THE_AUTO_GENERATED_EVENT "TAD Error: The auto-generated event procedure should be of type:\nprocedure procname(id:integer,eventtype:integer)\n"
+#define TADMSG_THE_PROCEDURE_IS_NOT "TAD Error: The procedure '%s' is not defined.\n"
+#define TADMSG_THE_EVENT_PROCEDURE_SHOULD_2 "TAD Error: The event procedure should be of type:\nprocedure procname(id:integer,eventtype:integer)\n"
 #define TADMSG_THE_IDENTIFIER_IS_NOT "TAD Error: The identifier '%s' is not a procedure.\n"
 #define TADMSG_THE_EVENT_PROCEDURE_SHOULD "TAD Error: The event procedure \"%s\" should be of type:\nprocedure procname()\n"
 #define TADMSG_THE_NAME_GIVEN_TO "TAD Error: The name given to TADseteventcallback should not be empty.\n"
@@ -69,5 +71,7 @@
 #define TADMSG_A_WINDOW_DISPLAYED_WITH_2 "TAD Error: A window displayed with TADwindow_open must be destroyed with TADwindow_close.\n"
 #define TADMSG_CANNOT_SET_A_TIMER "TAD Error: Cannot set a timer on an invisible window(with id=\"%d\"). \n"
 #define TADMSG_WINDOW_WITH_ID_MUST "TAD Error: Window with id=\"%d\" must be visible. \n"
+/* a warning, without a line end */
+#define TADMSG_WARNING_TAB_WITH_NAME "Warning: Tab with name \"%s\" does not exist."
 
 #endif
