@@ -6,7 +6,8 @@ HTML-escaped). A block followed at once by <pre class="output"> is also run,
 and must print exactly that text. A block with data-error="E-124" must fail
 to compile or to run with that message; one with data-message="TEXT" (a
 module's message, such as "TRNS: No solution available.") is run and must
-print that text. A <pre class="data" title="NAME">
+print that text. Examples run with the folder of vorla first on the search
+path. A <pre class="data" title="NAME">
 block before an example is written as the file NAME beside it.
 
 An entry of the reference is an anchor with a title (the words it puts in
@@ -83,6 +84,9 @@ def main():
     docs, vorla, work = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3]
     os.makedirs(work, exist_ok=True)
     failures, count = [], 0
+    # vorla on the search path, as an installation has it: a model that
+    # connects to an instance (vljobs' connect(I, "")) starts "vorla -ra"
+    env = dict(os.environ, PATH=os.path.dirname(vorla) + os.pathsep + os.environ.get("PATH", ""))
     for folder in ("guide", "reference", "messages", "modules"):
         d = os.path.join(docs, folder)
         if not os.path.isdir(d):
@@ -106,7 +110,7 @@ def main():
                     f.write(source)
                 run = expect is not None or error is not None or message is not None
                 cmd = [vorla] + ([] if run else ["-c"]) + ["example.vrl"] + args.split()
-                p = subprocess.run(cmd, cwd=wd, capture_output=True, text=True, timeout=120)
+                p = subprocess.run(cmd, cwd=wd, capture_output=True, text=True, timeout=120, env=env)
                 said = p.stdout + p.stderr
                 if message:
                     if message not in said:
