@@ -16,7 +16,8 @@ the built book:
   module is to give a model, kept apart from the module's own table so that
   a name missing from the module shows) is in the module's table, or is a
   parameter the .ref describes as accepted without being listed, and has
-  an index entry.
+  an index entry; each message it lists (the text as printed, "..." for a
+  value) is in the module's message table, modules/NAME/NAME_msgs.h.
 
 usage: check_reference.py BOOK.htb DOCTABLES.tsv DOCS_DIR MODULE
 """
@@ -28,6 +29,7 @@ import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 import modref  # noqa: E402
+from mkbook import message_key, module_messages  # noqa: E402
 
 ENTRY = re.compile(r'<param name="Name" value="([^"]*)"><param name="Local" value="([^"]*)">')
 
@@ -75,13 +77,19 @@ def main():
             if (kind, name) not in have:
                 failures.append("%s: docs/modules/%s.ref describes a %s the module does not have" % (name, module, kind))
     unlisted = {n for n in ref.params if ("param", n) not in have}
+    table = os.path.join(docs, "..", "modules", module, module + "_msgs.h")
+    printed = {message_key(t) for _, _, t in module_messages([table])} if os.path.exists(table) else set()
     for line in open(os.path.join(docs, "modules", "names.tsv"), encoding="utf-8"):
         if not line.strip() or line.startswith("#"):
             continue
         m, kind, name = line.rstrip("\n").split("\t")
         if m != module:
             continue
-        if module != "runtime" and (kind, name) not in have and not (kind == "param" and name in unlisted):
+        if kind == "message":
+            name = name.replace("\\n", "\n")
+            if name not in printed:
+                failures.append("%s: not in the module's message table (modules/%s/%s_msgs.h)" % (name, module, module))
+        elif module != "runtime" and (kind, name) not in have and not (kind == "param" and name in unlisted):
             failures.append("%s: the module has no %s %s" % (name, kind, name))
         if name not in index and "%s (%s)" % (name, module) not in index:
             failures.append("%s: no index entry" % name)
