@@ -239,9 +239,6 @@ class Book:
                     % (html.escape(version), html.escape(name),
                        (" It needs " + ", ".join("<code>%s</code>" % html.escape(n) for n in needs.split())
                         + ", which it loads itself.") if needs else "")]
-            intro = os.path.join(docs, "modules", name + ".html")
-            if os.path.exists(intro):
-                body.append(open(intro, encoding="utf-8").read())
             refpath = os.path.join(docs, "modules", name + ".ref")
             ref = modref.read(refpath) if os.path.exists(refpath) else modref.Ref()
             self.refs[name] = ref
