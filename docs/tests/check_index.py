@@ -1,6 +1,6 @@
 """The documentation book's index covers every word a modeller can ask
-about, and every entry (and every link of a page) leads to a page and an anchor of the
-book.
+about, and every entry (and every link of a page) leads to a page and an
+anchor of the book.
 
 Needed in the index: each keyword of the compiler's keyword table, each
 function, procedure and constant of the compiler's built-in tables (the
