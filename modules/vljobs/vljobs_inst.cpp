@@ -364,8 +364,10 @@ int vljobs_dropinstances(TRNMcontext *ctx, vljobs_ctx *c)
 {
     int kept = 0;
     for (jobinst *in = c->instances; in; in = in->next)
-        if (in->stream && drop_link(ctx, in, 1) != 0)
+        if (in->stream && drop_link(ctx, in, 1) != 0) {
+            vljobs_error(ctx, JOBSMSG_INSTANCE_STILL_CONNECTED, (void *)in);
             kept = -1;
+        }
     return kept;
 }
 

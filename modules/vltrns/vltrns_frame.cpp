@@ -201,7 +201,7 @@ void vltrns_parseversion(const char *text)
             vltrns_libpatch = (int)strtol(end + 1, &end, 10);
     }
     if (vltrns_libmajor != VLTRNS_LIBMAJOR)
-        vltrns_error(nullptr, "TRNS (Warning): Wrong TRNS version number %d (expected: %d).\n",
+        vltrns_error(nullptr, TRNSMSG_WRONG_TRNS_VERSION,
                      vltrns_libmajor, VLTRNS_LIBMAJOR);
 }
 

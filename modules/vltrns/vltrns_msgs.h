@@ -8,6 +8,8 @@
 #define VLTRNS_MSGS_H
 
 #define TRNSMSG_OUT_OF_MEMORY "TRNS: Out of memory error.\n"
+#define TRNSMSG_WRONG_TRNS_VERSION "TRNS (Warning): Wrong TRNS version number %d (expected: %d).\n"
+#define TRNSMSG_NORMAL_CONSTRAINT_AS_CUT "TRNS Warning: using a normal constraint as a cut.\n"
 #define TRNSMSG_NO_MATRIX_TO "TRNS: No matrix to save the basis.\n"
 #define TRNSMSG_ERROR_WHEN_SAVING "TRNS: Error when saving the basis (%s).\n"
 #define TRNSMSG_INTERNAL_ERROR "TRNS: Internal error.\n"
