@@ -291,7 +291,9 @@ static int do_connect(TRNMcontext *ctx, vljobs_ctx *c, jobinst *in, const char *
     int mode = 0;
     int prev = vljobs_ni->vlgetstreaminfo(ctx, &mode, nullptr, nullptr, nullptr, nullptr);
     vljobs_takeconn();
+    name = vljobs_lendconn(name);
     int stream = vljobs_ni->vlopenfile(ctx, 0, name.c_str());
+    vljobs_lendconn("");
     connrec *conn = stream >= 0 ? vljobs_takeconn() : nullptr;
     if (prev >= 0)
         vljobs_ni->vlselect_file(ctx, prev);

@@ -9,6 +9,11 @@
  * enters the answer as its derived key (vljobs_derivekey, the same on both
  * sides), so the server never needs it in clear; a bare "PASS?" keeps the
  * password itself in the answer.
+ *
+ * A password never enters a stream's name: `connect` opens the string
+ * with its password masked and lends the whole string to the driver that
+ * this thread opens next (vljobs_lendconn), so the runtime's messages
+ * about the stream (a failed login, a time-out, a cancel) show the mask.
  */
 #include <ctype.h>
 #include <errno.h>
@@ -38,6 +43,37 @@ static int run_stopped(void *ctx)
     return vljobs_ni->vlchkinterrupt((TRNMcontext *)ctx) != 0;
 }
 
+/* The connection string `connect` lends to the next open of this thread:
+ * shown (masked) and real, the driver's name included. */
+struct lentconn {
+    std::string shown, real;
+};
+static thread_local lentconn lent;
+
+std::string vljobs_lendconn(const std::string &name)
+{
+    size_t colon = name.find(':');
+    std::string driver = name.substr(0, colon == std::string::npos ? 0 : colon + 1);
+    if (driver != "tsrv:" && driver != "tssh:") {
+        lent = lentconn();
+        return name;
+    }
+    lent.real = name;
+    lent.shown = driver + vljobs_maskpassword(name.substr(driver.size()));
+    return lent.shown;
+}
+
+/* The argument the driver named by prefix ("tsrv:") works on: the real
+ * string when arg is the masked form lent for this open, else arg. */
+static std::string real_arg(const char *prefix, const char *arg)
+{
+    lentconn here = lent;
+    lent = lentconn();
+    if (!here.shown.empty() && here.shown == std::string(prefix) + arg)
+        return here.real.substr(strlen(prefix));
+    return arg ? arg : "";
+}
+
 /* What both drivers check first: no write mode and a connection string.
  * The trace shows the string without its password; the link is binary.
  * 0, or -1 with the error message set. */
@@ -51,7 +87,7 @@ static int open_start(TRNMcontext *ctx, int *mode, const char *arg)
         vljobs_ni->vlsetioerrmsg(ctx, "host not found");
         return -1;
     }
-    distlog(3, vljobs_router(0), "Connecting to <%s>...\n", vljobs_withoutpassword(arg).c_str());
+    distlog(3, vljobs_router(0), "Connecting to <%s>...\n", vljobs_maskpassword(arg).c_str());
     *mode |= VLF_BINARY;
     return 0;
 }
@@ -82,8 +118,10 @@ static void *open_finish(TRNMcontext *ctx, connrec *c, const std::string &contex
     return nullptr;
 }
 
-static void *tsrv_open(TRNMcontext *ctx, int *mode, const char *arg, int *)
+static void *tsrv_open(TRNMcontext *ctx, int *mode, const char *shown, int *)
 {
+    std::string text = real_arg("tsrv:", shown);
+    const char *arg = shown ? text.c_str() : nullptr;
     if (vljobs_restrbits & 0x40) {
         vljobs_ni->vlsetioerrmsg(ctx, "access denied");
         return nullptr;
@@ -121,8 +159,10 @@ static std::string ssh_template(TRNMcontext *ctx)
     return vljobs_sshdefault();
 }
 
-static void *tssh_open(TRNMcontext *ctx, int *mode, const char *arg, int *)
+static void *tssh_open(TRNMcontext *ctx, int *mode, const char *shown, int *)
 {
+    std::string real = real_arg("tssh:", shown);
+    const char *arg = shown ? real.c_str() : nullptr;
     if (vljobs_restrbits & 0x44) {
         vljobs_ni->vlsetioerrmsg(ctx, "access denied");
         return nullptr;

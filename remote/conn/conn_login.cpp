@@ -51,12 +51,24 @@ static int unhex(const char *s, unsigned char *out, size_t n)
     return 0;
 }
 
-std::string vljobs_withoutpassword(const std::string &text)
+std::string vljobs_maskpassword(const std::string &text)
 {
-    std::string head = text.substr(0, text.find('|'));
-    size_t s1 = head.find('/');
-    size_t s2 = s1 == std::string::npos ? s1 : head.find('/', s1 + 1);
-    return s2 == std::string::npos ? head : head.substr(0, s2);
+    size_t bar = text.find('|');
+    std::string head = text.substr(0, bar), tail = bar == std::string::npos ? "" : text.substr(bar);
+    /* the password is what follows the second "/" outside the port's
+       parenthesis (which may hold a path with slashes of its own) */
+    int slashes = 0;
+    for (size_t i = 0; i < head.size(); i++) {
+        size_t close = head[i] == '(' ? head.find(')', i) : std::string::npos;
+        if (close != std::string::npos) {
+            i = close;
+        } else if (head[i] == '/' && ++slashes == 2) {
+            if (i + 1 < head.size())
+                head.replace(i + 1, std::string::npos, "****");
+            break;
+        }
+    }
+    return head + tail;
 }
 
 /* ---- The login */

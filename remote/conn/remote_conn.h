@@ -46,9 +46,10 @@ int vljobs_login(connrec *c, const std::string &context, const std::string &pass
                  const std::string &settings, std::string *why);
 /* A TCP connection to host and port (IPv4, no delay): the socket, or -1. */
 int vljobs_tcpconnect(const std::string &host, const std::string &port, std::string *why);
-/* A "tsrv"/"tssh" connection string as the trace shows it: cut before the
- * password (the second "/" of the part before "|") and the settings. */
-std::string vljobs_withoutpassword(const std::string &text);
+/* A "tsrv"/"tssh" connection string (the text after the driver's name)
+ * as every message and trace shows it: its password replaced by "****",
+ * the rest as it is. A string without a password comes back unchanged. */
+std::string vljobs_maskpassword(const std::string &text);
 
 /* Connection strings of "tsrv" and "tssh" (vljobs_login.cpp): 0, or -1
  * with the explanation in *why. The ssh form's parenthesis (port and
