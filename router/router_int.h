@@ -87,7 +87,8 @@ enum {
     CMD_SETKEEPALIVE,
     CMD_UNSUPERVISE,
     CMD_DETACH,
-    CMD_COUNTOPEN
+    CMD_COUNTOPEN,
+    CMD_LOSELINK
 };
 
 /* One entry of the dispatcher's wait set: index 0 is the command pipe,

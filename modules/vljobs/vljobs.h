@@ -17,6 +17,8 @@
 
 #include <stdint.h>
 
+#include <atomic>
+
 #include <string>
 
 #include "plat.h"
@@ -137,6 +139,14 @@ extern const TRNMnitable *vljobs_ni;
 extern plat_tls vljobs_tlsslot;
 extern plat_lock vljobs_evtlock;
 extern int32_t vljobs_defnode;
+/* Deadlines in seconds (0 or less: none): a connect with its login and
+ * the instance's ready mark (control conntimeout, default 30); the answer
+ * to a remote call while the keepalive is off (control rmttimeout,
+ * default 120), past which the instance's link is closed as lost. */
+#define VLJOBS_CONNTIMEOUT_DEFAULT 30
+#define VLJOBS_RMTTIMEOUT_DEFAULT 120
+extern std::atomic<int> vljobs_conntimeout;
+extern std::atomic<int> vljobs_rmttimeout;
 
 /* Messages: translated through the domain "vljobs" (raw: untranslated),
  * printed through the runtime's message output of the run. */
@@ -312,6 +322,11 @@ extern vliodriver vljobs_rmt_ops[];
 /* Packs the arguments by the signature ("i", "s"; a leading "!" is quiet),
  * asks the node and waits: the result read from the reply, or -1. */
 int vljobs_rmtcall(TRNMcontext *ctx, int code, int node, const char *sig, ...);
+/* The wait of every remote question of the module: with the keepalive on,
+ * until the answer comes or the keepalive finds the link lost; with it
+ * off, at most rmttimeout seconds, after which the link is closed as lost
+ * (the answer's status, -2 for a lost link). */
+int vljobs_slotwait(Router *r, RouterSlot *slot);
 
 /* ---- Connections (vljobs_conn.cpp) */
 extern vliodriver vljobs_rcmd_ops[];

@@ -63,19 +63,24 @@ static void close_stream(TRNMcontext *ctx, int stream)
 }
 
 /* Releases the Models on the instance and ends the link. 0, or -1 when a
- * Model runs or cannot be released (the instance stays connected). */
+ * Model runs or its release failed (the instance stays connected); every
+ * Model that can be released is released all the same, so that a lost
+ * link costs one bounded wait and nothing is left to release at the end
+ * of the run. */
 static int drop_link(TRNMcontext *ctx, jobinst *in, int quiet)
 {
     vljobs_ctx *c = in->owner;
+    int kept = 0;
     for (jobmodel *m = c->models; m && in->nbmods > 0; m = m->next) {
         if (m->instance != in)
             continue;
-        int s = m->status;
-        if (s == RT_RUNNING || vljobs_rmtrelease(ctx, m) != 0) {
-            if (!quiet)
-                vljobs_error(ctx, JOBSMSG_INSTANCE_CANNOT_BE);
-            return -1;
-        }
+        if (m->status == RT_RUNNING || vljobs_rmtrelease(ctx, m) != 0)
+            kept = 1;
+    }
+    if (kept) {
+        if (!quiet)
+            vljobs_error(ctx, JOBSMSG_INSTANCE_CANNOT_BE);
+        return -1;
     }
     if (in->nbmods != 0)
         vljobs_error_raw(ctx, DISTMSG_CORRUPTED_NBMODS, in->nbmods);

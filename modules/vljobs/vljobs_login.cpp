@@ -36,11 +36,20 @@
 #include "vljobs_hmac.h"
 #include "vlstream.h"
 
-/* The server may take as long as it likes to answer a login; a stop
- * request of the opening run ends the wait as a lost link. */
+/* A stop request of the opening run ends the login's wait as a lost
+ * link; the connect's deadline (conntimeout) bounds the TCP connect, the
+ * login and the wait for the ready mark together, so that a silent host
+ * costs the connecting model that deadline and no more. */
 static int run_stopped(void *ctx)
 {
     return vljobs_ni->vlchkinterrupt((TRNMcontext *)ctx) != 0;
+}
+
+/* The deadline of a connect starting now, 0 for none. */
+static long connect_deadline(void)
+{
+    int seconds = vljobs_conntimeout;
+    return seconds > 0 ? vljobs_nowms() + seconds * 1000L : 0;
 }
 
 /* The connection string `connect` lends to the next open of this thread:
@@ -98,9 +107,10 @@ static int open_start(TRNMcontext *ctx, int *mode, const char *arg)
  * reported as lost, or with errno's text when lost is nullptr. */
 static void *open_finish(TRNMcontext *ctx, connrec *c, const std::string &context,
                          const std::string &password, const std::string &settings,
-                         const char *lost)
+                         const char *lost, long deadline)
 {
     std::string why;
+    c->deadline = deadline;
     c->trace = vljobs_router(0);
     c->stopcheck = run_stopped;
     c->stopdata = ctx;
@@ -113,6 +123,8 @@ static void *open_finish(TRNMcontext *ctx, connrec *c, const std::string &contex
     }
     if (rc == 2)
         why = lost ? lost : strerror(errno ? errno : EPIPE);
+    if (rc != 1 && deadline && vljobs_nowms() >= deadline)
+        why = "timeout";
     vljobs_ni->vlsetioerrmsg(ctx, why.c_str());
     vljobs_freeconn(c);
     return nullptr;
@@ -135,7 +147,8 @@ static void *tsrv_open(TRNMcontext *ctx, int *mode, const char *shown, int *)
         return nullptr;
     }
     std::string why;
-    int s = vljobs_tcpconnect(host, port, &why);
+    long deadline = connect_deadline();
+    int s = vljobs_tcpconnect(host, port, &why, deadline);
     if (s < 0) {
         vljobs_ni->vlsetioerrmsg(ctx, why.c_str());
         return nullptr;
@@ -143,7 +156,7 @@ static void *tsrv_open(TRNMcontext *ctx, int *mode, const char *shown, int *)
     connrec *c = new connrec();
     c->rd = c->wr = s;
     c->socket = 1;
-    return open_finish(ctx, c, context, password, settings, nullptr);
+    return open_finish(ctx, c, context, password, settings, nullptr, deadline);
 }
 
 /* ---- "tssh": the launcher server's ssh client mode on this machine */
@@ -202,6 +215,7 @@ static void *tssh_open(TRNMcontext *ctx, int *mode, const char *shown, int *)
         }
         khpath = buf;
     }
+    long deadline = connect_deadline();
     std::vector<std::string> argv = vljobs_sshargv(tmpl, host, port, khpath);
     connrec *c = new connrec();
     const char *why = nullptr;
@@ -210,7 +224,7 @@ static void *tssh_open(TRNMcontext *ctx, int *mode, const char *shown, int *)
         delete c;
         return nullptr;
     }
-    return open_finish(ctx, c, context, password, settings, "execution error");
+    return open_finish(ctx, c, context, password, settings, "execution error", deadline);
 }
 
 vliodriver vljobs_tssh_ops[] = {

@@ -174,8 +174,13 @@ int vljobs_rmtrelease(TRNMcontext *ctx, jobmodel *m)
     if (!in)
         return 0;
     Router *r = vljobs_router(0);
-    if (m->status != RT_FDCLOSED && m->status != RT_DETACHED && r &&
-        nodechannel(r, in->node) == 0 && vljobs_rmtcall(ctx, 5, in->node, "i", m->rmtid) != 0)
+    int failed = m->status != RT_FDCLOSED && m->status != RT_DETACHED && r &&
+                 nodechannel(r, in->node) == 0 &&
+                 vljobs_rmtcall(ctx, 5, in->node, "i", m->rmtid) != 0;
+    /* an unload refused by a live instance keeps the Model; one whose
+       link was lost meanwhile has nothing left to unload there: the Model
+       is released here all the same, and the failure still reported */
+    if (failed && r && nodechannel(r, in->node) == 0)
         return -1;
     if (m->status == RT_DETACHED && in->conn)
         vljobs_connnowait(in->conn);
@@ -186,7 +191,7 @@ int vljobs_rmtrelease(TRNMcontext *ctx, jobmodel *m)
     m->instance = nullptr;
     m->rmtid = 0;
     plat_lock_leave(&m->owner->qlock);
-    return 0;
+    return failed ? -1 : 0;
 }
 
 /* ---- The instance's side */

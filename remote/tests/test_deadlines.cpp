@@ -1,0 +1,159 @@
+// Deadlines of remote work: a launcher server that accepts and never
+// answers costs connect its deadline (conntimeout) and the failure names
+// the connection with its password masked; with the keepalive off, calls
+// on an instance that went silent end at the call deadline (rmttimeout),
+// which closes the link as lost, so that disconnect and the end of the
+// run follow at once.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "rprocs.h"
+
+using namespace rtest;
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+double seconds_since(clock_type::time_point t0)
+{
+    return std::chrono::duration<double>(clock_type::now() - t0).count();
+}
+
+/* A server on 127.0.0.1 that accepts one connection, writes "seen" into
+ * its second file once the first bytes arrive and never answers; its port
+ * in the first file. */
+const char *k_silent_server =
+    "import os, socket, sys, time\n"
+    "s = socket.socket()\ns.bind(('127.0.0.1', 0))\ns.listen(4)\n"
+    "fd = os.open(sys.argv[1], os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)\n"
+    "os.write(fd, b'%d\\n' % s.getsockname()[1])\nos.close(fd)\n"
+    "c, _ = s.accept()\nc.recv(100)\n"
+    "open(sys.argv[2], 'w').write('seen')\n"
+    "end = time.time() + 300\n"
+    "while time.time() < end:\n    time.sleep(1)\n";
+
+std::string port_of(const std::string &file, const Proc &writer)
+{
+    if (!waitfile(file, 60000, writer))
+        return "";
+    std::string port = readfile(file);
+    for (int i = 0; i < 3000 && (port.empty() || port.back() != '\n'); i++) {
+        usleep(10000);
+        port = readfile(file);
+    }
+    if (port.empty() || port.back() != '\n')
+        return "";
+    port.pop_back();
+    return port;
+}
+
+/* A connect to a silent server ends by its deadline or by a stop request
+ * of the model; either way the message shows the password masked. */
+TEST(RemoteDeadlines, SilentServerCostsConnectItsDeadlineAndShowsNoPassword)
+{
+    struct Case {
+        const char *name;
+        int deadline; /* conntimeout, 0 for none */
+        bool interrupt; /* SIGINT once the server has seen the login */
+        const char *reason;
+    } cases[] = {{"deadline", 2, false, "timeout"}, {"cancel", 0, true, "Operation canceled"}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        std::string dir = scratch(std::string("rd-silent-") + k.name);
+        writefile(dir + "/silent.py", k_silent_server);
+        Proc py =
+            start("/usr/bin/python3", {dir + "/silent.py", dir + "/port", dir + "/seen"}, dir);
+        ASSERT_GT(py.pid, 0);
+        std::string port = port_of(dir + "/port", py);
+        ASSERT_FALSE(port.empty());
+        writefile(dir + "/master.vrl",
+                  "model master\nuses \"vljobs\"\n"
+                  "declarations\n  I: Vorla\nend-declarations\n"
+                  "writeln(getparam(\"conntimeout\"), \" \", getparam(\"rmttimeout\"))\n"
+                  "setparam(\"conntimeout\", " + std::to_string(k.deadline) + ")\n"
+                  "writeln(\"connect \", connect(I, \"tsrv:127.0.0.1(" + port +
+                      ")/jobs/Secret99wrong\"))\n"
+                  "writeln(\"after\")\nend-model\n");
+        clock_type::time_point t0 = clock_type::now();
+        Proc m = start(k_vorla, {"master.vrl"}, dir);
+        ASSERT_GT(m.pid, 0);
+        if (k.interrupt) {
+            EXPECT_TRUE(waitfile(dir + "/seen", 60000, m)) << m.err();
+            kill(m.pid, SIGINT);
+        }
+        int rc = m.wait(90000);
+        double took = seconds_since(t0);
+        if (!k.interrupt) {
+            EXPECT_EQ(rc, 0) << m.err();
+            EXPECT_GE(took, 2.0);
+            EXPECT_LT(took, 30.0);
+            EXPECT_EQ(m.out(), "30 120\nconnect 1\nafter\n") << m.err();
+        }
+        std::string all = m.out() + m.err();
+        EXPECT_EQ(all.find("Secret99wrong"), std::string::npos) << all;
+        EXPECT_NE(m.err().find("`tsrv:127.0.0.1(" + port + ")/jobs/****' for reading (" +
+                               k.reason + ")"),
+                  std::string::npos)
+            << m.err();
+        EXPECT_TRUE(exists(dir + "/seen"));
+        kill(py.pid, SIGKILL);
+        py.wait();
+    }
+}
+
+/* A submodel that tells its parent it runs, then waits for event 5. */
+const char *k_waiter =
+    "model waiter\nuses \"vljobs\"\n"
+    "send(3, 0)\n"
+    "waitfor(5)\n"
+    "end-model\n";
+
+TEST(RemoteDeadlines, CallsOnASilentInstanceWithoutKeepaliveEndAtTheirDeadline)
+{
+    std::string dir = scratch("rd-calls");
+    writefile(dir + "/waiter.vrl", k_waiter);
+    int status;
+    Proc c = vorla({"-c", "waiter.vrl"}, dir, &status);
+    ASSERT_EQ(status, 0) << c.err();
+    /* the master loads a model on the instance, says it is ready, gives
+       the test four seconds to stop the instance, then asks it for its
+       system facts (no answer: the link is lost after 3 s) and
+       disconnects */
+    writefile(dir + "/master.vrl",
+              "model master\nuses \"vljobs\"\n"
+              "declarations\n  I: Vorla\n  M: Model\n  info: string\nend-declarations\n"
+              "setparam(\"keepalive\", \"0/0\")\n"
+              "setparam(\"rmttimeout\", 3)\n"
+              "if connect(I, \"\") <> 0 then writeln(\"no connection\"); exit(1) end-if\n"
+              "load(I, M, \"waiter.bim\")\n"
+              "fopen(\"ready.flag\", F_OUTPUT)\nwriteln(\"ready\")\nfclose(F_OUTPUT)\n"
+              "wait(4)\n"
+              "info := getsysinfo(I)\n"
+              "writeln(\"info '\", info, \"' status \", getstatus(I) <> 0)\n"
+              "disconnect(I)\n"
+              "writeln(\"disconnected \", getnode(I), \" model \", getstatus(M))\n"
+              "end-model\n");
+    Proc m = start(k_vorla, {"master.vrl"}, dir);
+    ASSERT_GT(m.pid, 0);
+    ASSERT_TRUE(waitfile(dir + "/ready.flag", 120000, m)) << m.err();
+    std::vector<int> kids = children(m.pid);
+    ASSERT_EQ(kids.size(), 1u);
+    ASSERT_EQ(kill(kids[0], SIGSTOP), 0);
+    clock_type::time_point t0 = clock_type::now();
+    int rc = m.wait(120000);
+    double took = seconds_since(t0);
+    kill(kids[0], SIGKILL);
+    EXPECT_EQ(rc, 0) << m.err();
+    /* four seconds of the master's own wait, three of the call's deadline,
+       and the close of a child that does not end (at most ten seconds) */
+    EXPECT_LT(took, 4 + 3 + 10 + 10.0) << m.out() << m.err();
+    EXPECT_EQ(m.out(), "info '' status true\ndisconnected -1 model -2\n") << m.err();
+}
+
+} // namespace
