@@ -39,6 +39,8 @@ typedef struct vliodriver vliodriver;
 #define RT_OK 0
 #define RT_ERROR 11
 #define EVENT_END 1
+/* The runtime's status of a run that ended on a stop request. */
+#define VLJOBS_RUN_STOPPED 128
 
 /* How long the release of a running Model waits for its thread at most:
  * rounds of a stop request and a wait of VLJOBS_STOPSTEP_MS. */
@@ -70,6 +72,7 @@ struct jobinst {
     int32_t nbmods;         /* Models loaded on it */
     uint16_t node;          /* its node number; 0xFFFF when none */
     connrec *conn;          /* the connection record of its driver */
+    char *shown;            /* its connection text, password masked (malloc) */
     vljobs_ctx *owner;
     jobinst *next;
 };
@@ -92,6 +95,7 @@ struct jobmodel {
     int32_t orphan;         /* released while it ran: the thread cleans up */
     jobinst *instance;      /* the instance holding a remote model, else null */
     int32_t rmtid;          /* the model's id on that instance */
+    char *file;             /* the file loaded there (malloc), for messages */
     int32_t evtout;         /* stream of the running remote model for events to it */
     int32_t evtin;          /* stream of this node for its events; 0 none */
     RouterSlot *runslot;    /* reply slot of the running remote run */
@@ -152,6 +156,8 @@ extern std::atomic<int> vljobs_rmttimeout;
  * printed through the runtime's message output of the run. */
 void vljobs_error(TRNMcontext *ctx, const char *fmt, ...);
 void vljobs_error_raw(TRNMcontext *ctx, const char *fmt, ...);
+/* A message's text in the process's language. */
+const char *vljobs_translate(const char *fmt);
 /* The function table (vljobs_frame.cpp). */
 extern TRNMdsofct vljobs_fcts[];
 extern const int vljobs_nbfcts;

@@ -58,6 +58,11 @@ void vljobs_error(TRNMcontext *ctx, const char *fmt, ...)
     va_end(args);
 }
 
+const char *vljobs_translate(const char *fmt)
+{
+    return vljobs_dom ? TNLSgettext(vljobs_dom, fmt) : fmt;
+}
+
 void vljobs_error_raw(TRNMcontext *ctx, const char *fmt, ...)
 {
     va_list args;

@@ -95,6 +95,8 @@ static int drop_link(TRNMcontext *ctx, jobinst *in, int quiet)
     in->stream = 0;
     in->node = 0xFFFF;
     in->conn = nullptr;
+    free(in->shown);
+    in->shown = nullptr;
     return 0;
 }
 
@@ -117,6 +119,7 @@ void Vorla_delete(TRNMcontext *ctx, void *libctx, void *obj, int)
         }
     }
     plat_lock_leave(&c->qlock);
+    free(in->shown);
     vljobs_ni->vlfreeobj(ctx, in, sizeof(jobinst));
 }
 
@@ -322,6 +325,8 @@ static int do_connect(TRNMcontext *ctx, vljobs_ctx *c, jobinst *in, const char *
         return node;
     }
     vljobs_connattached(conn);
+    free(in->shown);
+    in->shown = strdup(name.c_str());
     in->node = (uint16_t)node;
     in->stream = stream;
     in->conn = conn;
@@ -528,6 +533,8 @@ static int load_there(TRNMcontext *ctx, jobinst *in, jobmodel *m, const char *fi
         m->status = RT_NOTINIT;
     } else {
         m->rmtid = id;
+        free(m->file);
+        m->file = strdup(file);
         m->instance = in;
         in->nbmods++;
         m->status = RT_OK;
