@@ -156,4 +156,40 @@ TEST(RemoteDeadlines, CallsOnASilentInstanceWithoutKeepaliveEndAtTheirDeadline)
     EXPECT_EQ(m.out(), "info '' status true\ndisconnected -1 model -2\n") << m.err();
 }
 
+/* The end of a run stops its remote submodels; with the keepalive off, a
+ * stop request to a silent instance ends at the call deadline too, and
+ * the master's process ends. */
+TEST(RemoteDeadlines, TheEndOfTheRunDoesNotHangOnASilentInstance)
+{
+    std::string dir = scratch("rd-end");
+    writefile(dir + "/waiter.vrl", k_waiter);
+    int status;
+    Proc c = vorla({"-c", "waiter.vrl"}, dir, &status);
+    ASSERT_EQ(status, 0) << c.err();
+    writefile(dir + "/master.vrl",
+              "model master\nuses \"vljobs\"\n"
+              "declarations\n  I: Vorla\n  M: Model\nend-declarations\n"
+              "setparam(\"keepalive\", \"0/0\")\n"
+              "setparam(\"rmttimeout\", 3)\n"
+              "if connect(I, \"\") <> 0 then writeln(\"no connection\"); exit(1) end-if\n"
+              "load(I, M, \"waiter.bim\")\nrun(M)\nwaitfor(3)\n"
+              "fopen(\"ready.flag\", F_OUTPUT)\nwriteln(\"ready\")\nfclose(F_OUTPUT)\n"
+              "wait(4)\n"
+              "writeln(\"ending with status \", getstatus(M))\n"
+              "end-model\n");
+    Proc m = start(k_vorla, {"master.vrl"}, dir);
+    ASSERT_GT(m.pid, 0);
+    ASSERT_TRUE(waitfile(dir + "/ready.flag", 120000, m)) << m.err();
+    std::vector<int> kids = children(m.pid);
+    ASSERT_EQ(kids.size(), 1u);
+    ASSERT_EQ(kill(kids[0], SIGSTOP), 0);
+    clock_type::time_point t0 = clock_type::now();
+    int rc = m.wait(120000);
+    double took = seconds_since(t0);
+    kill(kids[0], SIGKILL);
+    EXPECT_EQ(rc, 0) << m.err();
+    EXPECT_LT(took, 4 + 3 + 10 + 10.0) << m.out() << m.err();
+    EXPECT_EQ(m.out(), "ending with status -1\n") << m.err();
+}
+
 } // namespace
