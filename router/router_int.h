@@ -77,6 +77,9 @@ struct RouterCommand {
     void *arg;
 };
 
+/* Seconds a new neighbour has to answer its number and keepalive timing. */
+#define ROUTER_ATTACH_WAIT 30
+
 enum {
     CMD_ADDCHANNEL = 1,
     CMD_CLOSECHANNEL,

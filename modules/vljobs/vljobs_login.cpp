@@ -78,13 +78,15 @@ static std::string real_arg(const char *prefix, const char *arg)
 {
     lentconn here = lent;
     lent = lentconn();
+    if (!arg)
+        return "";
     if (!here.shown.empty() && here.shown == std::string(prefix) + arg)
         return here.real.substr(strlen(prefix));
-    return arg ? arg : "";
+    return arg;
 }
 
 /* What both drivers check first: no write mode and a connection string.
- * The trace shows the string without its password; the link is binary.
+ * The trace shows the string with its password masked; the link is binary.
  * 0, or -1 with the error message set. */
 static int open_start(TRNMcontext *ctx, int *mode, const char *arg)
 {
