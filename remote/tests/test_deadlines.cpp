@@ -114,46 +114,100 @@ const char *k_waiter =
     "waitfor(5)\n"
     "end-model\n";
 
+/* The master loads a model on the instance, says it is ready, gives the
+ * test two seconds to stop the instance, then makes one call there (no
+ * answer: the link is lost after 3 s), says how long it took, and
+ * disconnects. */
+std::string silent_call_master(const std::string &call)
+{
+    return "model master\nuses \"vljobs\"\n"
+           "declarations\n  I: Vorla\n  M: Model\n  info: string\n  t: integer\n"
+           "end-declarations\n"
+           "setparam(\"keepalive\", \"0/0\")\n"
+           "setparam(\"rmttimeout\", 3)\n"
+           "setparam(\"ioctrl\", true)\n"
+           "if connect(I, \"\") <> 0 then writeln(\"no connection\"); exit(1) end-if\n"
+           "load(I, M, \"waiter.bim\")\n"
+           "fopen(\"ready.flag\", F_OUTPUT)\nwriteln(\"ready\")\nfclose(F_OUTPUT)\n"
+           "wait(2)\n"
+           "t := gettime\n" +
+           call +
+           "\nwriteln(\"call \", (gettime - t + 86400000) mod 86400000)\n"
+           "disconnect(I)\n"
+           "writeln(\"disconnected \", getnode(I), \" model \", getstatus(M))\n"
+           "end-model\n";
+}
+
+/* Every kind of call on a silent instance ends at the deadline: system
+ * facts, a file of the instance's node, a load (which unloads the model
+ * there first) and an unload; the last two then fail the run (status 11,
+ * as a release that fails does), the first two let it go on. The masters
+ * run side by side. */
 TEST(RemoteDeadlines, CallsOnASilentInstanceWithoutKeepaliveEndAtTheirDeadline)
 {
-    std::string dir = scratch("rd-calls");
-    writefile(dir + "/waiter.vrl", k_waiter);
-    int status;
-    Proc c = vorla({"-c", "waiter.vrl"}, dir, &status);
-    ASSERT_EQ(status, 0) << c.err();
-    /* the master loads a model on the instance, says it is ready, gives
-       the test four seconds to stop the instance, then asks it for its
-       system facts (no answer: the link is lost after 3 s) and
-       disconnects */
-    writefile(dir + "/master.vrl",
-              "model master\nuses \"vljobs\"\n"
-              "declarations\n  I: Vorla\n  M: Model\n  info: string\nend-declarations\n"
-              "setparam(\"keepalive\", \"0/0\")\n"
-              "setparam(\"rmttimeout\", 3)\n"
-              "if connect(I, \"\") <> 0 then writeln(\"no connection\"); exit(1) end-if\n"
-              "load(I, M, \"waiter.bim\")\n"
-              "fopen(\"ready.flag\", F_OUTPUT)\nwriteln(\"ready\")\nfclose(F_OUTPUT)\n"
-              "wait(4)\n"
-              "info := getsysinfo(I)\n"
-              "writeln(\"info '\", info, \"' status \", getstatus(I) <> 0)\n"
-              "disconnect(I)\n"
-              "writeln(\"disconnected \", getnode(I), \" model \", getstatus(M))\n"
-              "end-model\n");
-    Proc m = start(k_vorla, {"master.vrl"}, dir);
-    ASSERT_GT(m.pid, 0);
-    ASSERT_TRUE(waitfile(dir + "/ready.flag", 120000, m)) << m.err();
-    std::vector<int> kids = children(m.pid);
-    ASSERT_EQ(kids.size(), 1u);
-    ASSERT_EQ(kill(kids[0], SIGSTOP), 0);
-    clock_type::time_point t0 = clock_type::now();
-    int rc = m.wait(120000);
-    double took = seconds_since(t0);
-    kill(kids[0], SIGKILL);
-    EXPECT_EQ(rc, 0) << m.err();
-    /* four seconds of the master's own wait, three of the call's deadline,
-       and the close of a child that does not end (at most ten seconds) */
-    EXPECT_LT(took, 4 + 3 + 10 + 10.0) << m.out() << m.err();
-    EXPECT_EQ(m.out(), "info '' status true\ndisconnected -1 model -2\n") << m.err();
+    struct Call {
+        const char *name, *code;
+        bool fails_run;
+    } calls[] = {
+        {"sysinfo", "info := getsysinfo(I)", false},
+        {"file", "fopen(\"rmt:[\" + getnode(I) + \"]nosuch.txt\", F_INPUT)", false},
+        {"load", "load(I, M, \"waiter.bim\")", true},
+        {"unload", "unload(M)", true},
+    };
+    struct Run {
+        Call call;
+        std::string dir;
+        Proc master;
+        int child = -1;
+        clock_type::time_point stopped;
+    };
+    std::vector<Run> runs;
+    for (const Call &c : calls) {
+        Run r;
+        r.call = c;
+        r.dir = scratch(std::string("rd-calls-") + c.name);
+        writefile(r.dir + "/waiter.vrl", k_waiter);
+        int status;
+        Proc comp = vorla({"-c", "waiter.vrl"}, r.dir, &status);
+        ASSERT_EQ(status, 0) << comp.err();
+        writefile(r.dir + "/master.vrl", silent_call_master(c.code));
+        runs.push_back(r);
+    }
+    for (Run &r : runs) {
+        r.master = start(k_vorla, {"master.vrl"}, r.dir);
+        ASSERT_GT(r.master.pid, 0);
+    }
+    for (Run &r : runs) {
+        ASSERT_TRUE(waitfile(r.dir + "/ready.flag", 120000, r.master))
+            << r.call.name << r.master.err();
+        std::vector<int> kids = children(r.master.pid);
+        ASSERT_EQ(kids.size(), 1u) << r.call.name;
+        r.child = kids[0];
+        ASSERT_EQ(kill(r.child, SIGSTOP), 0);
+        r.stopped = clock_type::now();
+    }
+    for (Run &r : runs) {
+        SCOPED_TRACE(r.call.name);
+        int rc = r.master.wait(120000);
+        double took_all = seconds_since(r.stopped);
+        kill(r.child, SIGKILL);
+        std::string out = r.master.out();
+        /* two seconds of the master's own wait, three of the deadline,
+           and the close of a child that does not end (at most ten) */
+        EXPECT_LT(took_all, 2 + 3 + 10 + 10.0) << out << r.master.err();
+        if (r.call.fails_run) {
+            EXPECT_NE(rc, 0) << out << r.master.err();
+            EXPECT_EQ(out.find("call "), std::string::npos) << out;
+            continue;
+        }
+        EXPECT_EQ(rc, 0) << r.master.err();
+        int took = -1;
+        ASSERT_EQ(sscanf(out.c_str(), "call %d", &took), 1) << out << r.master.err();
+        EXPECT_GE(took, 2900) << out;
+        EXPECT_LE(took, 4500) << out;
+        EXPECT_NE(out.find("\ndisconnected -1 model -2\n"), std::string::npos)
+            << out << r.master.err();
+    }
 }
 
 /* The end of a run stops its remote submodels; with the keepalive off, a
@@ -190,6 +244,50 @@ TEST(RemoteDeadlines, TheEndOfTheRunDoesNotHangOnASilentInstance)
     EXPECT_EQ(rc, 0) << m.err();
     EXPECT_LT(took, 4 + 3 + 10 + 10.0) << m.out() << m.err();
     EXPECT_EQ(m.out(), "ending with status -1\n") << m.err();
+}
+
+/* With the keepalive on (2/4: a link silent for 8 s is lost), disconnect
+ * of an instance that went silent waits until the keepalive gives the link
+ * up, no longer; its Model is released, the loss reported with "JOBS:
+ * Instance cannot be disconnected." and status 11, and the end of the run
+ * drops the instance without waiting again. */
+TEST(RemoteDeadlines, DisconnectOfASilentInstanceEndsWhenTheKeepaliveGivesItUp)
+{
+    std::string dir = scratch("rd-disconnect");
+    writefile(dir + "/waiter.vrl", k_waiter);
+    int status;
+    Proc c = vorla({"-c", "waiter.vrl"}, dir, &status);
+    ASSERT_EQ(status, 0) << c.err();
+    writefile(dir + "/master.vrl",
+              "model master\nuses \"vljobs\"\n"
+              "declarations\n  I: Vorla\n  M: Model\nend-declarations\n"
+              "setparam(\"keepalive\", \"2/4\")\n"
+              "if connect(I, \"\") <> 0 then writeln(\"no connection\"); exit(1) end-if\n"
+              "load(I, M, \"waiter.bim\")\n"
+              "fopen(\"ready.flag\", F_OUTPUT)\nwriteln(\"ready\")\nfclose(F_OUTPUT)\n"
+              "wait(1)\n"
+              "disconnect(I)\n"
+              "writeln(\"after\")\n"
+              "end-model\n");
+    Proc m = start(k_vorla, {"master.vrl"}, dir);
+    ASSERT_GT(m.pid, 0);
+    ASSERT_TRUE(waitfile(dir + "/ready.flag", 120000, m)) << m.err();
+    std::vector<int> kids = children(m.pid);
+    ASSERT_EQ(kids.size(), 1u);
+    ASSERT_EQ(kill(kids[0], SIGSTOP), 0);
+    clock_type::time_point t0 = clock_type::now();
+    int rc = m.wait(120000);
+    double took = seconds_since(t0);
+    kill(kids[0], SIGKILL);
+    EXPECT_NE(rc, 0) << m.err();
+    /* one interval at most since the child's last ping, eight seconds of
+       silence and a tick to find it, then the close of a child that does
+       not end (at most ten seconds) */
+    EXPECT_GE(took, 4.0) << m.err();
+    EXPECT_LT(took, 4 + 9 + 10 + 5.0) << m.err();
+    EXPECT_EQ(m.out(), "") << m.err();
+    EXPECT_NE(m.err().find("JOBS: Instance cannot be disconnected."), std::string::npos)
+        << m.err();
 }
 
 } // namespace
