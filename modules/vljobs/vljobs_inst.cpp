@@ -325,6 +325,13 @@ static int do_connect(TRNMcontext *ctx, vljobs_ctx *c, jobinst *in, const char *
         return node;
     }
     vljobs_connattached(conn);
+    if (nodechannel(r, node) != 0) {
+        /* the link went while the new node took its number (an instance
+           that fell silent after its ready mark): nothing is connected */
+        detachbranch(r, node);
+        close_stream(ctx, stream);
+        return -1;
+    }
     free(in->shown);
     in->shown = strdup(name.c_str());
     in->node = (uint16_t)node;

@@ -3,7 +3,8 @@
 // the connection with its password masked; with the keepalive off, calls
 // on an instance that went silent end at the call deadline (rmttimeout),
 // which closes the link as lost, so that disconnect and the end of the
-// run follow at once.
+// run follow at once; an instance silent right after its ready mark fails
+// the connect.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -288,6 +289,34 @@ TEST(RemoteDeadlines, DisconnectOfASilentInstanceEndsWhenTheKeepaliveGivesItUp)
     EXPECT_EQ(m.out(), "") << m.err();
     EXPECT_NE(m.err().find("JOBS: Instance cannot be disconnected."), std::string::npos)
         << m.err();
+}
+
+/* An instance that prints its ready mark and then never answers (it only
+ * reads its input, up to the end): the new node's number goes unanswered,
+ * its link is given up after 30 s, keepalive or not, and connect fails
+ * instead of reporting a connection that is not there. */
+TEST(RemoteDeadlines, AnInstanceSilentAfterItsReadyMarkFailsTheConnect)
+{
+    std::string dir = scratch("rd-attach");
+    writefile(dir + "/ready.py",
+              "import sys\nsys.stdout.write('fake\\n*READY*')\nsys.stdout.flush()\n"
+              "while sys.stdin.buffer.read(4096):\n    pass\n");
+    writefile(dir + "/master.vrl",
+              "model master\nuses \"vljobs\"\n"
+              "declarations\n  I: Vorla\nend-declarations\n"
+              "setparam(\"keepalive\", \"0/0\")\n"
+              "writeln(\"connect \", connect(I, \"rcmd:python3 ready.py\"))\n"
+              "writeln(\"status \", getstatus(I))\n"
+              "disconnect(I)\nwriteln(\"done\")\nend-model\n");
+    clock_type::time_point t0 = clock_type::now();
+    Proc m = start(k_vorla, {"master.vrl"}, dir);
+    ASSERT_GT(m.pid, 0);
+    int rc = m.wait(120000);
+    double took = seconds_since(t0);
+    EXPECT_EQ(rc, 0) << m.err();
+    EXPECT_GE(took, 30.0);
+    EXPECT_LT(took, 30.0 + 15.0) << m.out() << m.err();
+    EXPECT_EQ(m.out(), "connect -1\nstatus -1\ndone\n") << m.err();
 }
 
 } // namespace
