@@ -44,8 +44,8 @@ const char *k_mipsub =
 /* The master: ROUNDS rounds in which the sixteen submodels run at once
  * (PARALLEL = true) or one after the other; after each round one line per
  * submodel: its number, node limit, then what it wrote. Odd submodels have
- * the node limit K and no gap, even ones node limit 1 and a gap wide
- * enough to end at the root. */
+ * the node limit K and a gap below the objective's step of 1, even ones
+ * node limit 1 and a gap wide enough to end at the root. */
 std::string master(const std::string &sub)
 {
     return "model master\nuses \"vljobs\"\n"
@@ -60,8 +60,8 @@ std::string master(const std::string &sub)
            "  ev: Event\n"
            "end-declarations\n"
            "forall(k in R) do\n"
-           "  if k mod 2 = 1 then nodes(k) := k; gap(k) := 0\n"
-           "  else nodes(k) := 1; gap(k) := 1000; end-if\n"
+           "  if k mod 2 = 1 then nodes(k) := k; gap(k) := k / 100\n"
+           "  else nodes(k) := 1; gap(k) := 1000 + k; end-if\n"
            "  load(M(k), " + vrlstr(sub) + ")\n"
            "end-do\n"
            "procedure start(k: integer)\n"
