@@ -173,6 +173,7 @@ static void free_model(jobmodel *m)
 {
     plat_event_destroy(&m->done);
     free(m->runparams);
+    free(m->file);
     free(m->workdir);
     vljobs_ni->vlfreeobj(nullptr, m, sizeof(jobmodel));
 }

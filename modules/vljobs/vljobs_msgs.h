@@ -47,6 +47,7 @@
 #define JOBSMSG_TOO_MANY_PARAMETERS "JOBS: Too many parameters.\n"
 #define JOBSMSG_INVALID_PARAM_STRING "JOBS: Invalid param string or parameters too long.\n"
 #define JOBSMSG_REMOTE_MESSAGE "JOBS: [%d] %s\n"
+#define JOBSMSG_REMOTE_RUN_FAILED "JOBS: Model %d (`%s') on node %d (%s) stopped with status %d.\n"
 #define JOBSMSG_MEMORY_BLOCK_STILL "JOBS: memory block`%s' still open when unloading!\n"
 
 #endif
