@@ -22,9 +22,10 @@ CbcObject *trns_sos_object(CbcModel *model, int n, const int *cols, const double
  * column that is continuous in the problem. */
 bool trns_made_integer(TRNSprob p, const CbcModel &model);
 
-/* Whether the problem has integer columns other than binaries, which the
- * preprocessing's probing can tighten to two values other than 0 and 1. */
-bool trns_general_integers(TRNSprob p);
+/* Whether the problem has integer columns whose lower bound is not 0,
+ * which the preprocessing's probing can tighten to two values other than
+ * 0 and 1. */
+bool trns_integers_off_zero(TRNSprob p);
 
 /* After an LP solve that CLP ended infeasible or unbounded, on a problem
  * with a column in no row whose cost improves without end: infeasible

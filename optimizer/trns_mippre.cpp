@@ -272,7 +272,7 @@ static int trns_driver_run(TRNSprob p, TrnsDriver &d, bool preprocess) {
   /* the preprocessing's cuts (its probing above all) go wrong on integer
      columns it tightens to two values other than 0 and 1 */
   int more = d.model.moreSpecialOptions() & ~TRNS_DRIVER_PREPROCESS_NO_CUTS;
-  if (preprocess && trns_general_integers(p)) more |= TRNS_DRIVER_PREPROCESS_NO_CUTS;
+  if (preprocess && trns_integers_off_zero(p)) more |= TRNS_DRIVER_PREPROCESS_NO_CUTS;
   d.model.setMoreSpecialOptions(more);
   p->cbc = &d.model;  /* the LP handler then only watches for stops */
   if (ClpSimplex *lp = trns_driver_clp(d)) trns_attach_lp_events(p, lp);

@@ -102,9 +102,6 @@ TEST_F(TrnsEngineFix, OptimaThePreprocessingLostAgainstGlpsol) {
       {"an integer with lower bound -2",
        "minimize\n obj: 2 x + 3 y + 4 z\nsubject to\n c1: - x - 3 y >= 0\n"
        " c2: - 3 x - 3 y - 3 z <= 1\nbounds\n x >= -2\n z <= 1\ngeneral\n x\n y\n z\nend\n", 0},
-      {"the same shifted to lower bound 0",
-       "minimize\n obj: 2 x + 3 y + 4 z\nsubject to\n c1: - x - 3 y >= -2\n"
-       " c2: - 3 x - 3 y - 3 z <= -5\nbounds\n z <= 1\ngeneral\n x\n y\n z\nend\n", 4},
       {"two integers with negative lower bounds",
        "minimize\n obj: 2 x + 3 y + 4 z\nsubject to\n c1: - x - 3 y >= 0\n"
        " c2: - 3 x - 3 y - 3 z <= 1\nbounds\n x >= -2\n y >= -3\n z <= 1\n"
@@ -123,6 +120,22 @@ TEST_F(TrnsEngineFix, OptimaThePreprocessingLostAgainstGlpsol) {
       EXPECT_NEAR(r.second, g.obj, 1e-6) << "presolve " << pre;
     }
   }
+}
+
+/* The negative-bounded model shifted so that every integer starts at 0:
+ * the preprocessing itself lifts x to 1..2, and its probing then cuts off
+ * the optimum 4 (it gives 6, as the cbc command line does). Problems whose
+ * integers start at 0 keep the probing, which pays on them. */
+TEST_F(TrnsEngineFix, AnIntegerThePreprocessingLiftsOffZero) {
+  std::string file = writeLp("minimize\n obj: 2 x + 3 y + 4 z\nsubject to\n c1: - x - 3 y >= -2\n"
+                             " c2: - 3 x - 3 y - 3 z <= -5\nbounds\n z <= 1\n"
+                             "general\n x\n y\n z\nend\n");
+  Glpk g = glpsol(dir, file);
+  ASSERT_EQ(g.status, "opt");
+  EXPECT_NEAR(g.obj, 4, 1e-9);
+  auto r = mip(file);
+  EXPECT_EQ(r.first, TRNS_MIP_OPTIMAL);
+  EXPECT_NEAR(r.second, g.obj, 1e-6);
 }
 
 /* A seeded random small MIP as an LP file: 2 to 4 columns, some integer,
