@@ -166,11 +166,14 @@ void trns_confirm_lp_status(ClpSimplex *lp) {
 
 int trns_unbounded_relaxation_status(TRNSprob p) {
   TRNSprob q = nullptr;
-  if (TRNScreateprob(&q) != 0) return TRNS_MIP_UNBOUNDED;
+  /* a quadratic objective would stay in the copy: its relaxation keeps
+     the engine's word */
+  if (!p->m.qval.empty() || TRNScreateprob(&q) != 0) return TRNS_MIP_UNBOUNDED;
   int status = TRNS_MIP_UNBOUNDED;
   if (TRNScopyprob(q, p, "") == 0) {
     for (auto &cbs : q->cbs) cbs.clear();  /* nothing watches this search */
     q->stopProbe = nullptr;
+    q->stopOwner = p;  /* TRNSinterrupt of the problem stops it */
     std::vector<int> cols(p->m.ncols);
     std::vector<double> zero(p->m.ncols, 0.0);
     for (int j = 0; j < p->m.ncols; ++j) cols[j] = j;

@@ -102,7 +102,8 @@ void run(ClpSimplex *lp, ClpSolve::SolveType how, bool presolve) {
  * target). A column whose reduced cost pushes it to a bound and exceeds
  * its distance from it is taken as resting at that bound: the barrier runs
  * again with those columns fixed there, and its point is kept when it
- * passes the check with an objective no worse. */
+ * passes the check with an objective no worse. Not at the nodes of a
+ * search, whose bounds need no such polish. */
 bool near_bound_columns(const ClpSimplex &lp, std::vector<double> *lo, std::vector<double> *up) {
   const double *x = lp.primalColumnSolution(), *d = lp.dualColumnSolution();
   double dir = lp.optimizationDirection();
@@ -111,6 +112,7 @@ bool near_bound_columns(const ClpSimplex &lp, std::vector<double> *lo, std::vect
   up->assign(lp.columnUpper(), lp.columnUpper() + lp.numberColumns());
   for (int j = 0; j < lp.numberColumns(); ++j) {
     double dj = dir * d[j], below = x[j] - (*lo)[j], above = (*up)[j] - x[j];
+    if ((*lo)[j] == (*up)[j]) continue;
     if ((*lo)[j] > -1e30 && dj > 0 && below > 0 && dj > below) {
       (*up)[j] = (*lo)[j];
       any = true;
@@ -122,7 +124,7 @@ bool near_bound_columns(const ClpSimplex &lp, std::vector<double> *lo, std::vect
   return any;
 }
 
-void settle_at_bounds(TRNSprob p, ClpSimplex *lp, outcome *bar, bool node) {
+void settle_at_bounds(TRNSprob p, ClpSimplex *lp, outcome *bar) {
   std::vector<double> lo, up;
   if (!bar->ok || lp->status() != 0 || !near_bound_columns(*lp, &lo, &up)) return;
   ClpSimplex settled(*lp);
@@ -132,7 +134,7 @@ void settle_at_bounds(TRNSprob p, ClpSimplex *lp, outcome *bar, bool node) {
     settled.setColumnUpper(j, up[j]);
   }
   barrier(&settled);
-  outcome o = judge(p, &settled, node);
+  outcome o = judge(p, &settled, false);
   if (!o.ok || settled.status() != 0 || p->sense * o.obj > p->sense * bar->obj) return;
   int n = lp->numberColumns(), r = lp->numberRows();
   std::memcpy(lp->primalColumnSolution(), settled.primalColumnSolution(), sizeof(double) * n);
@@ -149,7 +151,7 @@ void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool thorough, bool node) {
   ClpSimplex primal(*lp);
   barrier(lp);
   outcome bar = judge(p, lp, node);
-  settle_at_bounds(p, lp, &bar, node);
+  if (!node) settle_at_bounds(p, lp, &bar);  /* a node's bound needs no polish */
   if (bar.ok && lp->status() == 0 && !thorough) return; /* a verified optimum */
   run(&primal, ClpSolve::usePrimal, presolve);
   outcome pri = judge(p, &primal, node);
