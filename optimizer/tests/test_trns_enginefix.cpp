@@ -267,6 +267,172 @@ TEST_F(TrnsEngineFix, ASetModelThatMadeTheEngineAssertIsInfeasible) {
   EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_INFEAS);
 }
 
+/* A small set model: columns x0..x(n-1) with bounds, rows, one set over
+ * all columns in order (type 1 or 2), maximised. */
+struct SetModel {
+  int type = 1;
+  std::vector<double> obj, lb, ub;
+  std::vector<bool> integer;
+  std::vector<std::vector<double>> rows;  /* coefficients, then the bound */
+  std::vector<char> sense;                /* 'L' or 'G' per row */
+  /* The LP file; with support given, the columns outside it fixed at 0
+   * and no set section (a support that excludes a member which cannot be
+   * 0 has no point). */
+  std::string lp(const std::vector<bool> *support = nullptr) const {
+    int n = (int)obj.size();
+    std::ostringstream s;
+    auto term = [&](double v, int j) { s << (v < 0 ? " - " : " + ") << std::fabs(v) << " x" << j; };
+    s << "maximize\n obj:";
+    for (int j = 0; j < n; ++j) term(obj[j], j);
+    s << "\nsubject to\n";
+    for (size_t i = 0; i < rows.size(); ++i) {
+      s << " r" << i << ":";
+      for (int j = 0; j < n; ++j) term(rows[i][j], j);
+      s << (sense[i] == 'L' ? " <= " : " >= ") << rows[i][n] << "\n";
+    }
+    s << "bounds\n";
+    for (int j = 0; j < n; ++j) {
+      bool zero = support && !(*support)[j];
+      if (zero) s << " x" << j << " = 0\n";
+      else s << " " << lb[j] << " <= x" << j << " <= " << ub[j] << "\n";
+    }
+    bool anyInt = false;
+    for (int j = 0; j < n; ++j) anyInt |= integer[j];
+    if (anyInt) {
+      s << "general\n";
+      for (int j = 0; j < n; ++j)
+        if (integer[j]) s << " x" << j << "\n";
+    }
+    if (!support) {
+      s << "sos\n s1: S" << type << "::";
+      for (int j = 0; j < n; ++j) s << " x" << j << ":" << j + 1;
+      s << "\n";
+    }
+    s << "end\n";
+    return s.str();
+  }
+};
+
+/* The optimum of a set model by enumeration of the supports the set
+ * allows (one member, two neighbours for type 2, or none), each solved by
+ * glpsol with the other members at 0 (a member whose lower bound lies
+ * within the tolerance of 0 may be 0); "infeas" when none has a point. */
+Glpk enumerate_supports(const std::string &dir, const SetModel &m) {
+  int n = (int)m.obj.size();
+  std::vector<std::vector<bool>> supports{std::vector<bool>(n, false)};
+  for (int j = 0; j < n; ++j) {
+    supports.emplace_back(n, false);
+    supports.back()[j] = true;
+    if (m.type == 2 && j + 1 < n) {
+      supports.emplace_back(n, false);
+      supports.back()[j] = supports.back()[j + 1] = true;
+    }
+  }
+  Glpk best;
+  best.status = "infeas";
+  for (const std::vector<bool> &sup : supports) {
+    bool possible = true;
+    for (int j = 0; j < n; ++j)
+      if (!sup[j] && (m.lb[j] > 1e-6 || m.ub[j] < -1e-6)) possible = false;
+    if (!possible) continue;
+    std::string file = dir + "/support.lp";
+    std::ofstream(file) << m.lp(&sup);
+    Glpk g = glpsol(dir, file);
+    if (g.status.empty()) return g;
+    if (g.status == "opt" && (best.status != "opt" || g.obj > best.obj)) best = g;
+  }
+  return best;
+}
+
+/* Sets whose members have lower bounds above 0 (whole, fractional, below
+ * the integer tolerance) in both types, against an enumeration of the
+ * supports each set allows: the member that cannot be 0 must be in the
+ * support, two of them outside one support make the model infeasible. */
+TEST_F(TrnsEngineFix, SetsWithMembersThatCannotBeZeroAgainstEnumeration) {
+  auto model = [](int type, std::vector<double> lb, std::vector<double> ub,
+                  std::vector<bool> integer) {
+    SetModel m;
+    m.type = type;
+    m.lb = lb, m.ub = ub, m.integer = integer;
+    int n = (int)lb.size();
+    for (int j = 0; j < n; ++j) m.obj.push_back(1 + j);
+    m.rows.push_back(std::vector<double>(n, 1.0));
+    m.rows.back().push_back(6);
+    m.sense.push_back('L');
+    return m;
+  };
+  struct Case {
+    const char *what;
+    SetModel m;
+  } cases[] = {
+      {"type 1, the middle member at least 1", model(1, {0, 1, 0}, {4, 4, 4}, {false, false, false})},
+      {"type 1, two members at least 1", model(1, {1, 0, 1}, {4, 4, 4}, {false, false, false})},
+      {"type 1, an integer member at least 2", model(1, {0, 0, 2}, {4, 4, 4}, {false, true, true})},
+      {"type 1, a member above 0 by 1e-9", model(1, {1e-9, 0, 0}, {4, 4, 4}, {false, false, false})},
+      {"type 2, the third member at least 0.5", model(2, {0, 0, 0.5, 0}, {4, 4, 4, 4},
+                                                      {false, false, false, false})},
+      {"type 2, neighbours at least 1", model(2, {0, 1, 1, 0}, {4, 4, 4, 4},
+                                              {false, false, false, false})},
+      {"type 2, members apart at least 1", model(2, {1, 0, 0, 1}, {4, 4, 4, 4},
+                                                 {false, false, false, false})},
+      {"type 2, a member above 0 by 1e-9", model(2, {0, 0, 0, 1e-9}, {4, 4, 4, 4},
+                                                 {false, true, false, false})},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Glpk want = enumerate_supports(dir, c.m);
+    ASSERT_FALSE(want.status.empty());
+    ASSERT_EQ(TRNSreadprob(p, writeLp(c.m.lp()).c_str(), ""), 0) << lasterror();
+    TRNSsetdblcontrol(p, TRNS_MIPRELSTOP, 0);
+    ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+    if (want.status == "infeas") {
+      EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_INFEAS);
+    } else {
+      EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+      EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), want.obj, 1e-6);
+    }
+  }
+}
+
+/* Seeded random set models of 3 to 5 members with lower bounds of 0, 0.5,
+ * 1 or 1e-9, some integer, two random rows, against the enumeration. */
+TEST_F(TrnsEngineFix, RandomSetModelsAgainstEnumeration) {
+  std::mt19937 rng(6002);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const double lbs[] = {0, 0, 0, 0.5, 1, 1e-9};
+  for (int k = 0; k < 40; ++k) {
+    SetModel m;
+    m.type = pick(1, 2);
+    int n = pick(3, 5);
+    for (int j = 0; j < n; ++j) {
+      m.obj.push_back(pick(-3, 5));
+      m.lb.push_back(lbs[pick(0, 5)]);
+      m.ub.push_back(pick(2, 5));
+      m.integer.push_back(pick(0, 2) == 0);
+    }
+    for (int i = 0; i < 2; ++i) {
+      std::vector<double> r;
+      for (int j = 0; j < n; ++j) r.push_back(pick(-2, 3));
+      r.push_back(pick(1, 8));
+      m.rows.push_back(r);
+      m.sense.push_back(pick(0, 2) ? 'L' : 'G');
+    }
+    std::string text = m.lp();
+    SCOPED_TRACE(text);
+    Glpk want = enumerate_supports(dir, m);
+    if (want.status.empty()) continue;
+    ASSERT_EQ(TRNSreadprob(p, writeLp(text).c_str(), ""), 0) << lasterror();
+    TRNSsetdblcontrol(p, TRNS_MIPRELSTOP, 0);
+    ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+    if (want.status == "infeas") {
+      EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_INFEAS);
+    } else {
+      EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+      EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), want.obj, 1e-6);
+    }
+  }
+}
+
 /* A set member that may be negative is refused before the search, with a
  * message naming the set and the member. */
 TEST_F(TrnsEngineFix, ASetMemberThatMayBeNegativeIsRefusedByName) {
