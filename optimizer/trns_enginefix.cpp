@@ -14,7 +14,8 @@
  *   its own bound integral, which the preprocessing does not ask. Its
  *   search then raises the cutoff increment to a whole step and stops
  *   short of the optimum. A preprocessed model that made a continuous
- *   column integer is therefore declined (trns_made_integer).
+ *   column integer is therefore declined (trns_made_integer), unless the
+ *   problem's own rows make that column whole at an optimum.
  * - The preprocessing's probing, strengthening rows over an integer
  *   column it has tightened to two values other than 0 and 1, cuts off
  *   the optimum. Problems with integer columns whose lower bound is not 0
@@ -111,13 +112,50 @@ CbcObject *trns_sos_object(CbcModel *model, int n, const int *cols, const double
   return new TrnsSOS(model, n, cols, refs, id, type);
 }
 
+static bool trns_whole(double v) { return std::fabs(v) >= 1e20 || v == std::floor(v); }
+
+/* The rows of the problem whose only continuous column (with a
+ * coefficient of 1 or -1) sits beside integer columns with whole
+ * coefficients and a whole right-hand side: 1 for such a row. */
+static std::vector<char> trns_rows_integral_but_one(const TrnsMatrix &m) {
+  std::vector<int> continuous(m.nrows, 0);
+  std::vector<char> ok(m.nrows, 1);
+  for (int r = 0; r < m.nrows; ++r)
+    if (!trns_whole(m.rhs[r]) || (m.rowtype[r] == 'R' && !trns_whole(m.range[r]))) ok[r] = 0;
+  for (int c = 0; c < m.ncols; ++c) {
+    bool integer = strchr("IB", m.coltype[c]) != nullptr;
+    for (int k = m.start[c]; k < m.start[c + 1]; ++k) {
+      int r = m.index[k];
+      double v = m.value[k];
+      if (v == 0) continue;
+      if (integer ? !trns_whole(v) : (std::fabs(v) != 1 || ++continuous[r] > 1)) ok[r] = 0;
+    }
+  }
+  return ok;
+}
+
+/* Whether a continuous column takes a whole value at some optimum whatever
+ * the integer columns are: its bounds are whole and each of its rows is
+ * integral but for it (trns_rows_integral_but_one). For fixed integers
+ * its values then form an interval with whole ends, and the objective,
+ * linear in it, is best at an end. */
+static bool trns_integral_at_optimum(const TrnsMatrix &m, const std::vector<char> &rowsOk, int j) {
+  if (!trns_whole(m.lb[j]) || !trns_whole(m.ub[j])) return false;
+  for (int k = m.start[j]; k < m.start[j + 1]; ++k)
+    if (m.value[k] != 0 && !rowsOk[m.index[k]]) return false;
+  return true;
+}
+
 bool trns_made_integer(TRNSprob p, const CbcModel &model) {
   const OsiSolverInterface &si = *model.solver();
   const int *orig = model.originalColumns();
+  std::vector<char> rowsOk;
   for (int k = 0; k < si.getNumCols(); ++k) {
     int j = orig ? orig[k] : k;
     if (j < 0 || j >= p->m.ncols) continue;  /* a column the preprocessing added */
-    if (si.isInteger(k) && !strchr("IB", p->m.coltype[j])) return true;
+    if (!si.isInteger(k) || strchr("IB", p->m.coltype[j])) continue;
+    if (rowsOk.empty()) rowsOk = trns_rows_integral_but_one(p->m);
+    if (!trns_integral_at_optimum(p->m, rowsOk, j)) return true;
   }
   return false;
 }

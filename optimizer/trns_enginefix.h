@@ -19,7 +19,9 @@ CbcObject *trns_sos_object(CbcModel *model, int n, const int *cols, const double
                            int id, int type);
 
 /* Whether a preprocessed search model of the driver marks as integer a
- * column that is continuous in the problem. */
+ * column that is continuous in the problem and not whole at an optimum by
+ * the problem's own rows (each of its rows integral but for it, with a
+ * coefficient of 1 or -1, and whole bounds). */
 bool trns_made_integer(TRNSprob p, const CbcModel &model);
 
 /* Whether the problem has integer columns whose lower bound is not 0,
