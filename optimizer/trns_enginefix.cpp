@@ -22,7 +22,10 @@
  *   (trns_integers_off_zero) are preprocessed without cuts; those whose
  *   integers start at 0 keep them (their probing pays: bell5 takes three
  *   times the nodes without), and the fault remains where the
- *   preprocessing itself lifts such a column off 0.
+ *   preprocessing itself lifts such a column off 0 and keeps columns.
+ * - A preprocessing that removes every column decides the answer by its
+ *   own reductions, which lost optima of integers they fixed (at the bound
+ *   the objective does not want): such a model is declined too.
  * - CLP ends an LP primal infeasible when an improving column in no row
  *   makes it unbounded; its presolve and both simplex methods say so.
  *   With such a column, an answer of infeasible or unbounded is decided on
@@ -146,7 +149,7 @@ static bool trns_integral_at_optimum(const TrnsMatrix &m, const std::vector<char
   return true;
 }
 
-bool trns_made_integer(TRNSprob p, const CbcModel &model) {
+static bool trns_made_integer(TRNSprob p, const CbcModel &model) {
   const OsiSolverInterface &si = *model.solver();
   const int *orig = model.originalColumns();
   std::vector<char> rowsOk;
@@ -165,6 +168,11 @@ bool trns_integers_off_zero(TRNSprob p) {
   for (int j = 0; j < m.ncols; ++j)
     if (m.coltype[j] == 'I' && m.lb[j] != 0) return true;
   return false;
+}
+
+bool trns_preprocessing_declined(TRNSprob p, const CbcModel &model) {
+  if (model.solver()->getNumCols() == 0 && p->m.ncols > 0) return true;
+  return trns_made_integer(p, model);
 }
 
 /* Columns in no row whose cost improves the objective without end. */

@@ -18,11 +18,14 @@ class ClpSimplex;
 CbcObject *trns_sos_object(CbcModel *model, int n, const int *cols, const double *refs,
                            int id, int type);
 
-/* Whether a preprocessed search model of the driver marks as integer a
- * column that is continuous in the problem and not whole at an optimum by
- * the problem's own rows (each of its rows integral but for it, with a
+/* Whether a preprocessed search model of the driver is declined, the
+ * search running again without preprocessing: when the preprocessing
+ * removed every column (its own reductions then decide the answer, and
+ * they lose optima with integers they fix), or marked as integer a column
+ * that is continuous in the problem and not whole at an optimum by the
+ * problem's own rows (each of its rows integral but for it, with a
  * coefficient of 1 or -1, and whole bounds). */
-bool trns_made_integer(TRNSprob p, const CbcModel &model);
+bool trns_preprocessing_declined(TRNSprob p, const CbcModel &model);
 
 /* Whether the problem has integer columns whose lower bound is not 0,
  * which the preprocessing's probing can tighten to two values other than

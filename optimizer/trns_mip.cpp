@@ -474,7 +474,7 @@ static bool trns_search_preprocessed_watched(TRNSprob p, TrnsDriver *root) {
   int incumbents = -1;
   std::function<bool(CbcModel &)> before = [&](CbcModel &model) {
     bool inPlace = trns_driver_model_is_problem(p, model);
-    if ((!inPlace && !trns_premap_possible(p, model)) || trns_made_integer(p, model)) {
+    if ((!inPlace && !trns_premap_possible(p, model)) || trns_preprocessing_declined(p, model)) {
       trns_driver_model_abandon(model);
       return true;
     }

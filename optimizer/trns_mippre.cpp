@@ -281,13 +281,14 @@ static int trns_driver_run(TRNSprob p, TrnsDriver &d, bool preprocess) {
   return rc;
 }
 
-/* A preprocessed model that made continuous columns integer may have lost
- * the problem's optimum (trns_enginefix.cpp): it is declined at the hook,
- * and the search runs again without preprocessing. */
+/* A preprocessed model that removed every column or made continuous
+ * columns integer may have lost the problem's optimum
+ * (trns_enginefix.cpp): it is declined at the hook, and the search runs
+ * again without preprocessing. */
 bool trns_mippre_search(TRNSprob p, TrnsDriver &d) {
   bool declined = false;
   std::function<bool(CbcModel &)> before = [&](CbcModel &model) {
-    if (trns_made_integer(p, model)) {
+    if (trns_preprocessing_declined(p, model)) {
       trns_driver_model_abandon(model);
       declined = true;
     }
