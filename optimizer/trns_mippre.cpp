@@ -25,6 +25,7 @@
 #include "trns_mippre.h"
 
 #include "trns_dirs.h"
+#include "trns_enginefix.h"
 #include "trns_search.h"
 
 #include "CbcHeuristic.hpp"
@@ -299,6 +300,10 @@ bool trns_driver_root(TRNSprob p, TrnsDriver &d, int *iterations) {
   return true;
 }
 
+/* The driver's option that preprocesses without cuts (no probing, no
+ * cliques or dominated rows), CbcModel's "more special options" bit. */
+static const int TRNS_DRIVER_PREPROCESS_NO_CUTS = 65536;
+
 /* One run of the driver with the words of p's controls; its answer. */
 static int trns_driver_run(TRNSprob p, TrnsDriver &d, bool preprocess) {
   std::vector<std::string> words = trns_driver_words(p, preprocess);
@@ -306,6 +311,11 @@ static int trns_driver_run(TRNSprob p, TrnsDriver &d, bool preprocess) {
   for (const std::string &s : words) argv.push_back(s.c_str());
   if (trns_hooks) trns_hooks->driver = &d;
   d.searched = false;
+  /* the preprocessing's cuts (its probing above all) go wrong on integer
+     columns it tightens to two values other than 0 and 1 */
+  int more = d.model.moreSpecialOptions() & ~TRNS_DRIVER_PREPROCESS_NO_CUTS;
+  if (preprocess && trns_integers_off_zero(p)) more |= TRNS_DRIVER_PREPROCESS_NO_CUTS;
+  d.model.setMoreSpecialOptions(more);
   p->cbc = &d.model;  /* the LP handler then only watches for stops */
   if (ClpSimplex *lp = trns_driver_clp(d)) trns_attach_lp_events(p, lp);
   TrnsWordsHeld held;
@@ -316,10 +326,24 @@ static int trns_driver_run(TRNSprob p, TrnsDriver &d, bool preprocess) {
   return rc;
 }
 
+/* A preprocessed model that removed every column or made continuous
+ * columns integer may have lost the problem's optimum
+ * (trns_enginefix.cpp): it is declined at the hook, and the search runs
+ * again without preprocessing. */
 bool trns_mippre_search(TRNSprob p, TrnsDriver &d) {
-  TrnsDriverHooks none;
-  TrnsHooksInPlace in_place(none);
-  if (trns_driver_run(p, d, true) != 0) return false;
+  bool declined = false;
+  std::function<bool(CbcModel &)> before = [&](CbcModel &model) {
+    if (trns_preprocessing_declined(p, model)) {
+      trns_driver_model_abandon(model);
+      declined = true;
+    }
+    return true;
+  };
+  std::function<void(CbcModel &)> after = [](CbcModel &) {};
+  TrnsDriverHooks h;
+  h.before = &before, h.after = &after;
+  TrnsHooksInPlace in_place(h);
+  if (trns_driver_run(p, d, true) != 0 || declined) return false;
   if (d.model.bestSolution() && d.model.solver()->getNumCols() != p->m.ncols) return false;
   return true;
 }
