@@ -138,7 +138,7 @@ TEST_F(TrnsEngineFix, OptimaThePreprocessingLostAgainstGlpsol) {
     std::string file = writeLp(c.lp);
     Glpk g = glpsol(dir, file);
     ASSERT_EQ(g.status, "opt");
-    if (!std::isnan(c.optimum)) EXPECT_NEAR(g.obj, c.optimum, 1e-9);
+    if (!std::isnan(c.optimum)) { EXPECT_NEAR(g.obj, c.optimum, 1e-9); }
     for (int pre : {1, 0}) {
       TRNSsetintcontrol(p, TRNS_PRESOLVE, pre);
       auto r = mip(file);
