@@ -131,6 +131,13 @@ static double trns_mip_tolerance(TRNSprob p) {
   return tol > 0 ? tol : 1e-7;  /* CBC's own default */
 }
 
+bool trns_abs_cutoff(TRNSprob p, double *cbc) {
+  double ours = trns_dctl(p, TRNS_MIPABSCUTOFF);
+  if (!std::isfinite(ours) || std::fabs(ours) >= 1e40) return false;
+  *cbc = trns_cbc_objective(p, ours);
+  return true;
+}
+
 static void trns_mip_settings(TRNSprob p, CbcModel &model) {
   int log = trns_ictl(p, TRNS_OUTPUTLOG) ? 1 : 0;
   trns_pass_search_handler(p, model);
@@ -141,6 +148,8 @@ static void trns_mip_settings(TRNSprob p, CbcModel &model) {
   model.setAllowableGap(trns_dctl(p, TRNS_MIPABSSTOP));
   model.setAllowableFractionGap(trns_dctl(p, TRNS_MIPRELSTOP));
   model.setMaximumNodes(trns_ictl(p, TRNS_MAXNODE));
+  double cutoff = 0;
+  if (trns_abs_cutoff(p, &cutoff)) model.setCutoff(cutoff);
   int maxtime = trns_ictl(p, TRNS_MAXTIME);
   if (maxtime > 0) model.setMaximumSeconds(maxtime);
   int maxsol = trns_ictl(p, TRNS_MAXMIPSOL);
