@@ -132,7 +132,7 @@ class TrnsMipEvents : public CbcEventHandler {
         abscutoff_(trns_dctl(p, TRNS_MIPABSCUTOFF)) {}
   CbcEventHandler *clone() const override { return new TrnsMipEvents(*this); }
   CbcAction event(CbcEvent e) override {
-    followLimits();
+    followLimits(e);
     /* A search CBC starts inside the search (the small searches of its
      * heuristics and of its root) gets a copy of this handler but makes
      * its own message handler, which prints on the process's standard
@@ -164,9 +164,11 @@ class TrnsMipEvents : public CbcEventHandler {
    * main search takes them, not the small searches of its heuristics
    * (which have a parent model and limits of their own). As when the
    * search is set up, a limit of 0 or less is none; the time counts from
-   * the search's start. A new cutoff only ever tightens CBC's: after an
-   * incumbent CBC cuts off at that incumbent already. */
-  void followLimits() {
+   * the search's start. A new cutoff only ever tightens CBC's (after an
+   * incumbent CBC cuts off at that incumbent already), and it is handed
+   * over between nodes, at a tree-status event: CBC requires the node it
+   * is processing to stay within the cutoff it started with. */
+  void followLimits(CbcEvent e) {
     if (!model_ || model_->parentModel()) return;
     int maxnode = trns_ictl(p_, TRNS_MAXNODE), maxtime = trns_ictl(p_, TRNS_MAXTIME);
     if (maxnode != maxnode_) {
@@ -181,7 +183,7 @@ class TrnsMipEvents : public CbcEventHandler {
     if (absstop != absstop_) model_->setAllowableGap(absstop_ = absstop);
     if (relstop != relstop_) model_->setAllowableFractionGap(relstop_ = relstop);
     double abscutoff = trns_dctl(p_, TRNS_MIPABSCUTOFF), cutoff = 0;
-    if (abscutoff != abscutoff_) {
+    if (abscutoff != abscutoff_ && e == treeStatus) {
       abscutoff_ = abscutoff;
       if (trns_abs_cutoff(p_, &cutoff) && cutoff < model_->getCutoff()) model_->setCutoff(cutoff);
     }

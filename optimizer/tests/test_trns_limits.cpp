@@ -141,7 +141,9 @@ TEST_P(TrnsTargets, ATargetSetDuringTheSearchEndsItAsSetBefore) {
   TRNSdestroyprob(p);
   ASSERT_EQ(TRNScreateprob(&p), 0);
   TRNSsetintcontrol(p, TRNS_OUTPUTLOG, 0);
-  DblChange c{t, 200};
+  /* the preprocessed search's log callbacks come from the small searches at
+     its root first; without preprocessing the main search has 2000 nodes */
+  DblChange c{t, path.presolve ? 200 : 2000};
   int nodes = searchNodes(path, &c);
   ASSERT_GE(c.setNodes, c.nodesAt) << path.what << ": the search ended before " << t.name << " was set, "
                                     << nodes << " nodes, status " << intattr(TRNS_MIPSTATUS);
@@ -149,6 +151,10 @@ TEST_P(TrnsTargets, ATargetSetDuringTheSearchEndsItAsSetBefore) {
               c.setNodes, nodes);
   EXPECT_LE(nodes, c.setNodes + before + 20)
       << path.what << ": the search went on after " << t.name << " was set at node " << c.setNodes;
+  /* an incumbent found before the cutoff is not proven optimal by it */
+  if (t.control == TRNS_MIPABSCUTOFF && intattr(TRNS_MIPSOLS) > 0) {
+    EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_SOLUTION) << path.what;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
