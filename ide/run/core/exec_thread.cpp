@@ -213,8 +213,7 @@ int ExecThread::Shared::optimizerHook(void *, TRNSprob prob, void *hook, int eve
     while (rc.paused && !s->stopRequested) plat_event_wait(&rc.continueEvent, 200);
     if (copied) s->report([](RunOutputSink &k) { k.optimizerPaused(false); });
     std::string text;
-    if (rc.pendingControls(&text)) {
-      rc.setPendingControls(false, "");
+    if (rc.takePendingControls(&text)) {
       struct Reports : ControlReportSink {
         Shared *s;
         void statusMessage(const std::string &t) override { s->status(t); }
@@ -525,7 +524,7 @@ bool ExecThread::run(RunMode mode) {
 
 void ExecThread::pause() {
   RunContext &rc = s_->rc;
-  if (!rc.executing || rc.paused) return;
+  if ((!rc.executing && !rc.matrixOptBusy) || rc.paused) return;
   rc.paused = true;
   plat_event_reset(&rc.continueEvent);
 }

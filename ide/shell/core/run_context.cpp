@@ -125,4 +125,13 @@ bool RunContext::pendingControls(std::string *text) {
   return pending_;
 }
 
+bool RunContext::takePendingControls(std::string *text) {
+  std::lock_guard<std::mutex> g(lock_);
+  if (!pending_) return false;
+  *text = std::move(pendingText_);
+  pendingText_.clear();
+  pending_ = false;
+  return true;
+}
+
 } // namespace qen
