@@ -297,7 +297,8 @@ std::string ExecThread::Shared::moduleVersions(TRNMmodel *m) {
     if (!list.empty()) list += ", ";
     list += buf;
   }
-  return "Module(s) in use: " + list + ".";
+  /* a model without modules has no list (not "Module(s) in use: .") */
+  return list.empty() ? std::string() : "Module(s) in use: " + list + ".";
 }
 
 void ExecThread::Shared::runOnce() {
@@ -330,7 +331,7 @@ void ExecThread::Shared::runOnce() {
 
   status(std::string("Vorla version: ") + TRNMgetversion());
   rc.moduleVersions = moduleVersions(m);
-  status(rc.moduleVersions);
+  if (!rc.moduleVersions.empty()) status(rc.moduleVersions);
   status("Started running " + rc.runModelName);
 
   plat_event_reset(&rc.consoleInputEvent);

@@ -1058,6 +1058,11 @@ std::string RunDriver::testState() const {
   wxSize os = out->GetClientSize();
   o << "output=" << op.x << " " << op.y << " " << os.x << " " << os.y << " " << out->TextHeight(0) << " "
     << out->GetFirstVisibleLine() << "\n";
+  // the output's selection, and where its first error code ("E-" and digits) is shown
+  o << "outsel=" << utf8(out->GetSelectedText()) << "\n";
+  int code = out->FindText(0, out->GetLength(), "E-[0-9]", wxSTC_FIND_REGEXP);
+  wxPoint cp = code < 0 ? wxPoint(-1, -1) : out->ClientToScreen(out->PointFromPosition(code));
+  o << "outcode=" << cp.x << " " << cp.y << "\n";
   o << "runtabs=";
   for (size_t i = 0; i < p->tabBar()->GetPageCount(); ++i) o << utf8(p->tabBar()->GetPageText(i)) << "|";
   o << "\n";
