@@ -1150,6 +1150,9 @@ std::string RunDriver::testState() const {
         << c->GetClientSize().x << "|";
     }
     o << "\n";
+    // the Simplex chart's vertical axes: titles and numbers apart
+    o << "simplexchart=" << rect(p->objectivePage()->upper()) << "\n";
+    o << "simplexaxes=" << p->objectivePage()->upper()->axesTestState() << "\n";
     o << "statspage=" << rect(p->statsPage()) << "\n";
     {
       StatsWindow *sw = p->statsPage();
