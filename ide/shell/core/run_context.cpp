@@ -119,12 +119,6 @@ void RunContext::setPendingControls(bool pending, const std::string &text) {
   pendingText_ = text;
 }
 
-bool RunContext::pendingControls(std::string *text) {
-  std::lock_guard<std::mutex> g(lock_);
-  if (text) *text = pendingText_;
-  return pending_;
-}
-
 bool RunContext::takePendingControls(std::string *text) {
   std::lock_guard<std::mutex> g(lock_);
   if (!pending_) return false;
