@@ -73,10 +73,25 @@ HtmlPopup *HtmlPopup::open(wxWindow *owner, const wxString &caption, const wxStr
   if (r.IsEmpty()) r = last_;
   if (r.IsEmpty()) r = wxRect(wxGetMousePosition(), p->ConvertDialogToPixels(wxSize(245, 262)));
   p->SetTitle(caption);
-  p->html_->SetPage(html);
   p->SetSize(r);
+  p->html_->SetPage(html);
+  p->fitPageWidth();
   p->ShowWithoutActivating();
   return p;
+}
+
+int HtmlPopup::pageOverflow() const {
+  const wxHtmlContainerCell *page = html_->GetInternalRepresentation();
+  if (!page) return 0;
+  return std::max(0, std::max(page->GetWidth(), page->GetMaxTotalWidth()) - html_->GetClientSize().x);
+}
+
+void HtmlPopup::fitPageWidth() {
+  int extra = pageOverflow();
+  if (extra <= 0) return;
+  wxRect r = GetRect();
+  const int room = wxGetDisplaySize().x - r.x;
+  SetSize(r.x, r.y, std::min(r.width + extra + 4, std::max(r.width, room)), r.height);
 }
 
 void HtmlPopup::onTimer(wxTimerEvent &) {

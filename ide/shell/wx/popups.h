@@ -45,9 +45,13 @@ public:
   static wxRect lastRect() { return last_; }
   void startPopupTimer() { timer_.Start(390); }
   void stopPopupTimer() { timer_.Stop(); }
+  /* how many pixels of its page lie beyond its right edge (0: it fits) */
+  int pageOverflow() const;
   ~HtmlPopup() override;
 
 private:
+  /* widened, within the display, until its page fits across */
+  void fitPageWidth();
   HtmlPopup(wxWindow *owner);
   void onTimer(wxTimerEvent &);
   void onMove(wxMoveEvent &e);

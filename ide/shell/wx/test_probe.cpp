@@ -315,6 +315,8 @@ std::string TestProbe::state() {
     o << pr.x << " " << pr.y << " " << pr.width << " " << pr.height << " " << (p->IsShown() ? 1 : 0);
   }
   o << "\n";
+  // how far the pop-up's page reaches beyond its right edge
+  o << "popupoverflow=" << (HtmlPopup::current() ? HtmlPopup::current()->pageOverflow() : 0) << "\n";
   wxRect lr = HtmlPopup::lastRect();
   o << "popuplast=" << lr.x << " " << lr.y << " " << lr.width << " " << lr.height << "\n";
   wxString tt;
