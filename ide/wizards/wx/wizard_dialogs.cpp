@@ -406,6 +406,8 @@ public:
 
   int currentStep() const { return steps_->GetSelection() == wxNOT_FOUND ? 0 : steps_->GetSelection() + 1; }
   std::string previewText() const { return U(preview_->GetText()); }
+  /* the optimizer-controls step's description of the chosen control */
+  std::string controlDescription() const { return s7help_ ? U(s7help_->GetValue()) : std::string(); }
   std::string caption() const { return U(group_->GetStaticBox()->GetLabel()); }
 
 private:
@@ -1625,6 +1627,7 @@ std::string WizardDriver::testState() const {
     const std::string p = w->previewText();
     o << "wizcaption=" << w->caption() << "\n";
     o << "wizpreview=" << std::count(p.begin(), p.end(), '\n') << " " << oneLine(p.substr(0, 4000)) << "\n";
+    o << "wizcontrolhelp=" << oneLine(w->controlDescription()) << "\n";
   }
   /* the named controls of the shown wizard windows */
   std::ostringstream extents;
