@@ -5,7 +5,8 @@
  * answers non-zero or TRNSinterrupt was called, and a CBC event handler
  * that does the same for the MIP log callbacks every MIPLOG nodes and
  * calls the cut-log callbacks after each round of cut generation; it also
- * hands the search MAXNODE and MAXTIME when they change during it.
+ * hands the search MAXNODE, MAXTIME, the gap targets and the cutoff when
+ * they change during it.
  * Handlers run on the solving thread; only the stop request is shared
  * with other threads, as an atomic. */
 #include "trns_internal.h"
@@ -136,10 +137,12 @@ static bool trns_probe_stops(TRNSprob p) {
 class TrnsMipEvents : public CbcEventHandler {
  public:
   explicit TrnsMipEvents(TRNSprob p)
-      : p_(p), maxnode_(trns_ictl(p, TRNS_MAXNODE)), maxtime_(trns_ictl(p, TRNS_MAXTIME)) {}
+      : p_(p), maxnode_(trns_ictl(p, TRNS_MAXNODE)), maxtime_(trns_ictl(p, TRNS_MAXTIME)),
+        absstop_(trns_dctl(p, TRNS_MIPABSSTOP)), relstop_(trns_dctl(p, TRNS_MIPRELSTOP)),
+        abscutoff_(trns_dctl(p, TRNS_MIPABSCUTOFF)) {}
   CbcEventHandler *clone() const override { return new TrnsMipEvents(*this); }
   CbcAction event(CbcEvent e) override {
-    followLimits();
+    followLimits(e);
     /* A search CBC starts inside the search (the small searches of its
      * heuristics and of its root) gets a copy of this handler but makes
      * its own message handler, which prints on the process's standard
@@ -165,15 +168,18 @@ class TrnsMipEvents : public CbcEventHandler {
   }
 
  private:
-  /* MAXNODE and MAXTIME changed while the search runs (by a log callback
-   * on the search's thread, as a host applies settings the user typed
-   * during the search) act on the search from its next node: CBC reads
-   * its own copies of them, set when the search began. Only the main
-   * search takes them, not the small searches of its heuristics (which
-   * have a parent model and limits of their own). As when the search is
-   * set up, a limit of 0 or less is none; the time counts from the
-   * search's start. */
-  void followLimits() {
+  /* The limits, gap targets and cutoff changed while the search runs (by
+   * a log callback on the search's thread, as a host applies settings the
+   * user typed during the search) act on the search from its next node:
+   * CBC reads its own copies of them, set when the search began. Only the
+   * main search takes them, not the small searches of its heuristics
+   * (which have a parent model and limits of their own). As when the
+   * search is set up, a limit of 0 or less is none; the time counts from
+   * the search's start. A new cutoff only ever tightens CBC's (after an
+   * incumbent CBC cuts off at that incumbent already), and it is handed
+   * over between nodes, at a tree-status event: CBC requires the node it
+   * is processing to stay within the cutoff it started with. */
+  void followLimits(CbcEvent e) {
     if (!model_ || model_->parentModel()) return;
     int maxnode = trns_ictl(p_, TRNS_MAXNODE), maxtime = trns_ictl(p_, TRNS_MAXTIME);
     if (maxnode != maxnode_) {
@@ -183,6 +189,14 @@ class TrnsMipEvents : public CbcEventHandler {
     if (maxtime != maxtime_) {
       maxtime_ = maxtime;
       model_->setMaximumSeconds(maxtime > 0 ? maxtime : COIN_DBL_MAX);
+    }
+    double absstop = trns_dctl(p_, TRNS_MIPABSSTOP), relstop = trns_dctl(p_, TRNS_MIPRELSTOP);
+    if (absstop != absstop_) model_->setAllowableGap(absstop_ = absstop);
+    if (relstop != relstop_) model_->setAllowableFractionGap(relstop_ = relstop);
+    double abscutoff = trns_dctl(p_, TRNS_MIPABSCUTOFF), cutoff = 0;
+    if (abscutoff != abscutoff_ && e == treeStatus) {
+      abscutoff_ = abscutoff;
+      if (trns_abs_cutoff(p_, &cutoff) && cutoff < model_->getCutoff()) model_->setCutoff(cutoff);
     }
   }
 
@@ -201,6 +215,7 @@ class TrnsMipEvents : public CbcEventHandler {
 
   TRNSprob p_;
   int maxnode_, maxtime_;  /* the limits the search last took */
+  double absstop_, relstop_, abscutoff_;  /* the gap targets and cutoff it last took */
 };
 
 void trns_attach_lp_events(TRNSprob p, ClpSimplex *lp) {

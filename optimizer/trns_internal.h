@@ -237,6 +237,9 @@ void trns_row_bounds(const TrnsMatrix &m, int r, double *lo, double *up);
  * partial-integer (P) column with a positive limit, as spans [a, b]
  * (pairs, ascending; R's are integer spans), and whether a column is one */
 std::vector<double> trns_lot_ranges(const TrnsMatrix &m, int j);
+/* MIPABSCUTOFF as CBC's cutoff (in its minimised objective); false when
+ * the control sets none (1e40 or more either way). */
+bool trns_abs_cutoff(TRNSprob p, double *cbc);
 bool trns_is_lot_column(const TrnsMatrix &m, int j);
 /* trns_primalinf.cpp: the LP solution's rows and columns outside their
  * bounds by more than the feasibility tolerance, and the sum of all bound

@@ -132,6 +132,13 @@ static double trns_mip_tolerance(TRNSprob p) {
   return tol > 0 ? tol : 1e-7;  /* CBC's own default */
 }
 
+bool trns_abs_cutoff(TRNSprob p, double *cbc) {
+  double ours = trns_dctl(p, TRNS_MIPABSCUTOFF);
+  if (!std::isfinite(ours) || std::fabs(ours) >= 1e40) return false;
+  *cbc = trns_cbc_objective(p, ours);
+  return true;
+}
+
 static void trns_mip_settings(TRNSprob p, CbcModel &model) {
   int log = trns_ictl(p, TRNS_OUTPUTLOG) ? 1 : 0;
   trns_pass_search_handler(p, model);
@@ -142,6 +149,8 @@ static void trns_mip_settings(TRNSprob p, CbcModel &model) {
   model.setAllowableGap(trns_dctl(p, TRNS_MIPABSSTOP));
   model.setAllowableFractionGap(trns_dctl(p, TRNS_MIPRELSTOP));
   model.setMaximumNodes(trns_ictl(p, TRNS_MAXNODE));
+  double cutoff = 0;
+  if (trns_abs_cutoff(p, &cutoff)) model.setCutoff(cutoff);
   int maxtime = trns_ictl(p, TRNS_MAXTIME);
   if (maxtime > 0) model.setMaximumSeconds(maxtime);
   int maxsol = trns_ictl(p, TRNS_MAXMIPSOL);
@@ -296,6 +305,15 @@ static double trns_optimal_bound(TRNSprob p, double bound, double increment) {
   return p->sense > 0 ? std::min(bound, inc - allowance) : std::max(bound, inc + allowance);
 }
 
+/* An incumbent no better than MIPABSCUTOFF (one found before the cutoff
+ * was set during the search, or a start solution) is not proven optimal:
+ * the search dropped every node the cutoff excluded. */
+static bool trns_incumbent_beyond_cutoff(TRNSprob p) {
+  double cutoff = trns_dctl(p, TRNS_MIPABSCUTOFF);
+  if (!p->mipsolAvail || !std::isfinite(cutoff) || std::fabs(cutoff) >= 1e40) return false;
+  return p->sense > 0 ? p->mipobj >= cutoff : p->mipobj <= cutoff;
+}
+
 /* The MIP status and counts of a finished search; the incumbent, if the
  * search has one, is already taken. After a run of the driver (driver
  * given) the bound and how the search ended are its search model's. */
@@ -319,6 +337,8 @@ static void trns_search_results(TRNSprob p, CbcModel &model,
     p->mipstatus = p->mipsolAvail ? TRNS_MIP_SOLUTION : TRNS_MIP_NO_SOL_FOUND;
   } else if (model.isContinuousUnbounded()) {
     p->mipstatus = TRNS_MIP_UNBOUNDED;
+  } else if (trns_incumbent_beyond_cutoff(p)) {
+    p->mipstatus = TRNS_MIP_SOLUTION;
   } else if (model.isProvenOptimal() && p->mipsolAvail) {
     p->mipstatus = TRNS_MIP_OPTIMAL;  /* within the gap the controls set */
     p->bestbound = trns_optimal_bound(p, p->bestbound, end.increment);

@@ -118,6 +118,8 @@ static std::vector<std::string> trns_driver_words(TRNSprob p, bool preprocess) {
   if (tol > 0) w.insert(w.end(), {"-integerTolerance", trns_num(tol)});
   w.insert(w.end(), {"-allowableGap", trns_num(trns_dctl(p, TRNS_MIPABSSTOP))});
   w.insert(w.end(), {"-ratioGap", trns_num(trns_dctl(p, TRNS_MIPRELSTOP))});
+  double cutoff = 0;
+  if (trns_abs_cutoff(p, &cutoff)) w.insert(w.end(), {"-cutoff", trns_num(cutoff)});
   int maxnode = trns_ictl(p, TRNS_MAXNODE);
   if (maxnode > 0) w.insert(w.end(), {"-maxNodes", std::to_string(maxnode)});
   int maxtime = trns_ictl(p, TRNS_MAXTIME);

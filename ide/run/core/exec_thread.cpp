@@ -213,8 +213,7 @@ int ExecThread::Shared::optimizerHook(void *, TRNSprob prob, void *hook, int eve
     while (rc.paused && !s->stopRequested) plat_event_wait(&rc.continueEvent, 200);
     if (copied) s->report([](RunOutputSink &k) { k.optimizerPaused(false); });
     std::string text;
-    if (rc.pendingControls(&text)) {
-      rc.setPendingControls(false, "");
+    if (rc.takePendingControls(&text)) {
       struct Reports : ControlReportSink {
         Shared *s;
         void statusMessage(const std::string &t) override { s->status(t); }
@@ -307,7 +306,8 @@ std::string ExecThread::Shared::moduleVersions(TRNMmodel *m) {
     if (!list.empty()) list += ", ";
     list += buf;
   }
-  return "Module(s) in use: " + list + ".";
+  /* a model without modules has no list (not "Module(s) in use: .") */
+  return list.empty() ? std::string() : "Module(s) in use: " + list + ".";
 }
 
 void ExecThread::Shared::runOnce() {
@@ -340,7 +340,7 @@ void ExecThread::Shared::runOnce() {
 
   status(std::string("Vorla version: ") + TRNMgetversion());
   rc.moduleVersions = moduleVersions(m);
-  status(rc.moduleVersions);
+  if (!rc.moduleVersions.empty()) status(rc.moduleVersions);
   status("Started running " + rc.runModelName);
 
   plat_event_reset(&rc.consoleInputEvent);
@@ -534,7 +534,7 @@ bool ExecThread::run(RunMode mode) {
 
 void ExecThread::pause() {
   RunContext &rc = s_->rc;
-  if (!rc.executing || rc.paused) return;
+  if ((!rc.executing && !rc.matrixOptBusy) || rc.paused) return;
   rc.paused = true;
   plat_event_reset(&rc.continueEvent);
 }

@@ -519,8 +519,10 @@ int ProgressCallbacks::barrierLog(void *p) {
   status_.barrierDualObj = dblAttr(p, 4001);
   status_.barrierIterations = iterations;
   if (options.pauseBarrier) pause();
-  if (options.drawBarrier && isRunProblem(p))
+  if (options.drawBarrier && isRunProblem(p)) {
+    if (firstMipSolution) *firstMipSolution = false;
     sink_.barrierPoint(iterations, status_.barrierPrimalObj, status_.barrierDualObj);
+  }
   status_.barrierTimeMs = static_cast<unsigned>((sink_.nowMs() - optStartMs_) / 1000 * 1000);
   return 0;
 }
@@ -723,6 +725,10 @@ void ProgressCallbacks::onChangeBranch(void *p, int entity, int entityType, doub
 int ProgressCallbacks::onGlobalLog(void *p) {
   Frame f(*this, p);
   if (options.pauseMip && isRunProblem(p)) pause();
+  if (!matrixOptimisation) return 0;
+  if (holdWhilePaused) holdWhilePaused();
+  std::string text;
+  if (takePendingControls && takePendingControls(&text)) applyControls(p, text);
   return 0;
 }
 
@@ -804,16 +810,19 @@ void ProgressCallbacks::applyThreadSettings(void *child, int n) {
   if (n < 1 || n > 4 || static_cast<size_t>(n) >= threadSettings.size()) return;
   const std::string &t = threadSettings[static_cast<size_t>(n)];
   if (t.size() < wordLength || strncasecmp(t.c_str(), kWord, wordLength) != 0) return;
+  applyControls(child, t.size() > skip ? t.substr(skip) : std::string());
+  sink_.output("Thread created\n", 2);
+}
+
+void ProgressCallbacks::applyControls(void *problem, std::string text) {
   /* the reports go to the status line and the output as the strategy's own */
   struct Reports : ControlReportSink {
     ProgressCallbacks *cb;
-    void statusMessage(const std::string &text) override { cb->setOverall(text, true); }
-    void outputText(const std::string &text, int style) override { cb->sink_.output(text + "\n", style); }
+    void statusMessage(const std::string &t) override { cb->setOverall(t, true); }
+    void outputText(const std::string &t, int style) override { cb->sink_.output(t + "\n", style); }
   } reports;
   reports.cb = this;
-  std::string text = t.size() > skip ? t.substr(skip) : std::string();
-  applyControlSettings(&reports, text, static_cast<TRNSprob>(child), ControlNames::fromOptimizer());
-  sink_.output("Thread created\n", 2);
+  applyControlSettings(&reports, text, static_cast<TRNSprob>(problem), ControlNames::fromOptimizer());
 }
 
 void ProgressCallbacks::onMipThreadDestroy(void *, void *child) {

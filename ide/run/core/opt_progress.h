@@ -135,6 +135,14 @@ public:
   std::function<void(void *problem)> registerCallbacks;
   /* column names of the branching entity, in the runtime's encoding */
   std::function<std::string(const std::string &)> toSystemText;
+  /* the control settings the stop dialog left for a matrix optimisation's
+     search, taken once (false: none); its global log applies them (a
+     model's run applies them in the optimizer module's log hook) */
+  std::function<bool(std::string *)> takePendingControls;
+  /* a matrix optimisation's search waits here while the run is paused */
+  std::function<void()> holdWhilePaused;
+  /* the run's first-MIP-solution flag: a drawn barrier log clears it */
+  std::atomic<bool> *firstMipSolution = nullptr;
 
   /* the log callback: 0 to go on */
   int logCallback(void *problem, int event);
@@ -262,6 +270,9 @@ private:
   void saveProgress(int mode);
   void copyOverheads();
   void applyThreadSettings(void *child, int n);
+  /* control settings applied to a problem of the matrix optimisation, the
+     reports going to the status line and the output */
+  void applyControls(void *problem, std::string text);
   int simplexLog(void *p);
   int barrierLog(void *p);
   void lpIterationSeen(void *p, int iterations);

@@ -21,7 +21,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/tipwin.h>
+#include <wx/utils.h>
 
 #include "deploy_codegen.h"
 #include "matrix_optimise.h"
@@ -31,6 +31,7 @@
 #include "views/wx/matrix_pages.h"
 #include "shell/wx/preview_file_dialog.h"
 #include "shell/wx/wait_window.h"
+#include "shell/wx/popups.h"
 #include "shell/wx/wx_text.h"
 #include "dialogs.h"
 #include "shell/wx/tool_dialogs.h"
@@ -111,7 +112,7 @@ class MatrixOptimiseDialog : public wxDialog {
 public:
   ~MatrixOptimiseDialog() override {
     g_open = nullptr;
-    if (tip_) tip_->SetTipWindowPtr(nullptr);
+    closeTextPopup();
   }
   void setHelpOnKeyword(std::function<void(const std::string &)> f) { helpOnKeyword_ = std::move(f); }
   void setRunOptionsDialog(std::function<void()> f) { runOptions_ = std::move(f); }
@@ -146,7 +147,7 @@ public:
     for (char &ch : help)
       if (ch == '\n' || ch == '\r') ch = '|';
     o << "mxhelp=" << help << "\n";
-    o << "mxhelpopen=" << (tip_ ? 1 : 0) << "\n";
+    o << "mxhelpopen=" << (textPopupRect().IsEmpty() ? 0 : 1) << "\n";
     o << "mxhelpkey=" << helpLookedUp_ << "\n";
     /* the first name of the list, and the first editor with its text */
     wxRect l = controls_->GetScreenRect();
@@ -298,8 +299,7 @@ public:
       }
       helpShown_ = req.text;
       if (helpShown_.empty()) return;
-      if (tip_) tip_->Close();
-      tip_ = new wxTipWindow(this, wxs(helpShown_), 320, &tip_);
+      showTextPopup(this, wxs(helpShown_), wxGetMousePosition());
     });
     file_->SetFocus();
     g_open = this;
@@ -380,7 +380,6 @@ private:
   wxStaticBoxSizer *group_;
   wxCheckBox *checks_[kStrategies];
   StrategyEditorCtrl *editors_[kStrategies];
-  wxTipWindow *tip_ = nullptr;  /* the F1 help shown (nulled when it closes) */
   std::string helpShown_;       /* the last F1 help text */
   std::string helpLookedUp_;    /* the last name F1 looked up in the main help */
   std::function<void(const std::string &)> helpOnKeyword_;
@@ -413,6 +412,13 @@ bool interruptMatrixOptimise() {
   if (w.sink->host.output) w.sink->host.output("QEN: Execution interrupted", 3);
   w.sink->interrupt();
   return true;
+}
+
+bool askMatrixOptimiseToStop() {
+  Worker &w = worker();
+  if (!w.running || !w.sink) return false;
+  if (w.sink->host.output) w.sink->host.output("Attempting to stop the Optimizer. Please wait...", 3);
+  return interruptMatrixOptimise();
 }
 
 MatrixDialogState::MatrixDialogState() {

@@ -79,9 +79,13 @@ void setMatrixDebugMode(bool on);
 bool matrixDebugMode();
 /* asks a running optimisation to stop and waits for its thread */
 void stopMatrixOptimise();
-/* the stop command while a matrix optimisation runs: asks the optimizer to
-   stop the current problem (the thread ends by itself); false when none runs */
+/* asks the optimizer to stop a running matrix optimisation's current
+   problem (the thread ends by itself), reported as the run's interruption;
+   false when none runs */
 bool interruptMatrixOptimise();
+/* the stop dialog's stop or accept during a matrix optimisation: the same,
+   after the line that says the optimizer is being stopped */
+bool askMatrixOptimiseToStop();
 
 } // namespace qen
 

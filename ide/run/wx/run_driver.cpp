@@ -496,10 +496,15 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
       neos->cancel();
       return;
     }
-    if (!rc.executing && !rc.inBreak) return;
+    if (!rc.executing && !rc.inBreak && !rc.matrixOptBusy) return;
     StopChoice c = runStopDialog(frame, stopChoices);
-    if (c.cancelled || (!rc.executing && !rc.inBreak)) return;   /* the run may have ended meanwhile */
+    if (c.cancelled) return;
     StopKind kind = static_cast<StopKind>(c.option);
+    if (rc.matrixOptBusy) {
+      stopMatrixOptimisation(kind, c.controlText);
+      return;
+    }
+    if (!rc.executing && !rc.inBreak) return;   /* the run may have ended meanwhile */
     if (kind == StopKind::Stop && exec.tadRefusesStop()) {
       frame->showMessageBox(ExecThread::kTadMessage, BoxInfo, ButtonsOk);
       return;
@@ -509,6 +514,20 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
       debugger.releaseStop();
       moduleViews->modules.stopSlp = true;   /* the SLP solve ends at its next iteration */
     }
+  }
+
+  /* The stop dialog's choice during a matrix optimisation: its search
+     takes the control settings at its next log, or the paused run is
+     released and the optimizer asked to stop (the accepted solution is
+     the one it has then). */
+  void stopMatrixOptimisation(StopKind kind, const std::string &controlText) {
+    if (kind == StopKind::ApplyControls) {
+      rc.setPendingControls(true, controlText);
+      return;
+    }
+    rc.setPendingControls(false, "");
+    exec.resume();
+    askMatrixOptimiseToStop();
   }
 
   /* the watch names and the run options into the settings (the key's
@@ -603,6 +622,13 @@ RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info
       while (d->rc.paused && !d->queue.closed()) plat_event_wait(&d->rc.continueEvent, 200);
     };
     p->outputLine = [d](const std::string &text, int style) { d->outputText(text, style); };
+    // a matrix optimisation's search takes the stop dialog's settings, and
+    // holds while the run is paused, in its global log
+    p->callbacks.takePendingControls = [d](std::string *text) { return d->rc.takePendingControls(text); };
+    p->callbacks.holdWhilePaused = [d] {
+      while (d->rc.paused && !d->queue.closed()) plat_event_wait(&d->rc.continueEvent, 200);
+    };
+    p->callbacks.firstMipSolution = &d->rc.firstMipSolution;
     // the search's stored solutions: the enumerator and pool the optimizer
     // module names, kept for the stored-solution views too
     p->callbacks.readSolutionHandles = [d](void *, void **enumerator, void **pool) {
@@ -703,7 +729,11 @@ RunDriver::~RunDriver() {
 
 bool RunDriver::executing() const { return d_->rc.executing || !d_->rc.idle; }
 
-void RunDriver::setMatrixOptBusy(bool on) { d_->rc.matrixOptBusy = on; }
+void RunDriver::setMatrixOptBusy(bool on) {
+  d_->rc.matrixOptBusy = on;
+  if (on) d_->rc.firstMipSolution = true;
+  else d_->exec.resume();   /* a pause ends with the run */
+}
 
 bool RunDriver::matrixOptBusy() const { return d_->rc.matrixOptBusy; }
 
@@ -921,10 +951,10 @@ bool RunDriver::updateUi(wxUpdateUIEvent &e) {
   switch (e.GetId()) {
   case ids::BuildCompile: case ids::BuildRun: case ids::DebugProfile: on = source && idle; break;
   case ids::BuildPause:
-    on = rc.executing && !rc.inBreak;
+    on = (rc.executing && !rc.inBreak) || rc.matrixOptBusy;
     if (e.IsCheckable()) e.Check(rc.paused);
     break;
-  case ids::BuildStop: on = rc.executing || rc.inBreak; break;
+  case ids::BuildStop: on = rc.executing || rc.inBreak || rc.matrixOptBusy; break;
   case ids::BuildOptions: on = !d->closing; break;
   case ids::DeploySelfRun: on = source && idle; break; /* its executables come from a compile */
   case ids::Deploy: on = idle; break;
@@ -1017,10 +1047,22 @@ std::string RunDriver::testState() const {
   o << "outtail=";
   for (int l = std::max(0, n - 5); l < n; ++l) o << line(l) << "|";
   o << "\n";
+  // the IDE's own messages in the output (style 3), the last ten
+  std::vector<std::string> own;
+  for (int l = n - 1; l >= 0 && own.size() < 10; --l)
+    if (out->GetLineState(l) == 3) own.insert(own.begin(), line(l));
+  o << "outown=";
+  for (const std::string &t : own) o << t << "|";
+  o << "\n";
   wxPoint op = out->ClientToScreen(wxPoint(0, 0));
   wxSize os = out->GetClientSize();
   o << "output=" << op.x << " " << op.y << " " << os.x << " " << os.y << " " << out->TextHeight(0) << " "
     << out->GetFirstVisibleLine() << "\n";
+  // the output's selection, and where its first error code ("E-" and digits) is shown
+  o << "outsel=" << utf8(out->GetSelectedText()) << "\n";
+  int code = out->FindText(0, out->GetLength(), "E-[0-9]", wxSTC_FIND_REGEXP);
+  wxPoint cp = code < 0 ? wxPoint(-1, -1) : out->ClientToScreen(out->PointFromPosition(code));
+  o << "outcode=" << cp.x << " " << cp.y << "\n";
   o << "runtabs=";
   for (size_t i = 0; i < p->tabBar()->GetPageCount(); ++i) o << utf8(p->tabBar()->GetPageText(i)) << "|";
   o << "\n";
@@ -1108,6 +1150,9 @@ std::string RunDriver::testState() const {
         << c->GetClientSize().x << "|";
     }
     o << "\n";
+    // the Simplex chart's vertical axes: titles and numbers apart
+    o << "simplexchart=" << rect(p->objectivePage()->upper()) << "\n";
+    o << "simplexaxes=" << p->objectivePage()->upper()->axesTestState() << "\n";
     o << "statspage=" << rect(p->statsPage()) << "\n";
     {
       StatsWindow *sw = p->statsPage();
@@ -1131,18 +1176,22 @@ std::string RunDriver::testState() const {
     o << "\n";
     wxPoint bp0 = p->tabBar()->ClientToScreen(wxPoint(0, 0));
     o << "runtabbar=" << bp0.x << " " << bp0.y << " " << bsz.x << " " << bsz.y << "\n";
-    // the Pause button of the execution toolbar
+    // the Pause and Stop buttons of the execution toolbar: their middles
+    // (-1 -1 when the bar has none), enabled and pressed; Build > Pause checked
     wxAuiToolBar *bar = dynamic_cast<wxAuiToolBar *>(d->frame->panes().GetPane("ExecutionToolbar").window);
-    int px = -1, py = -1;
-    if (bar) {
-      wxRect r = bar->GetToolRect(ids::BuildPause);
-      if (r.width > 0) {
-        wxPoint c = bar->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
-        px = c.x;
-        py = c.y;
-      }
-    }
-    o << "pausetool=" << px << " " << py << "\n";
+    auto toolAt = [bar](int id) {
+      wxRect r = bar ? bar->GetToolRect(id) : wxRect();
+      if (r.width <= 0) return std::string("-1 -1");
+      wxPoint c = bar->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+      return std::to_string(c.x) + " " + std::to_string(c.y);
+    };
+    o << "pausetool=" << toolAt(ids::BuildPause) << "\n";
+    o << "stoptool=" << toolAt(ids::BuildStop) << "\n";
+    wxMenuItem *pauseItem = d->frame->GetMenuBar() ? d->frame->GetMenuBar()->FindItem(ids::BuildPause) : nullptr;
+    o << "pausestate=" << (bar && bar->FindTool(ids::BuildPause) && bar->GetToolEnabled(ids::BuildPause) ? 1 : 0)
+      << " " << (bar && bar->FindTool(ids::BuildPause) && bar->GetToolToggled(ids::BuildPause) ? 1 : 0) << " "
+      << (pauseItem && pauseItem->IsCheckable() && pauseItem->IsChecked() ? 1 : 0) << " "
+      << (bar && bar->FindTool(ids::BuildStop) && bar->GetToolEnabled(ids::BuildStop) ? 1 : 0) << "\n";
     // the Compile and Run buttons enabled (1) or greyed (0)
     o << "runtools=" << (bar && bar->GetToolEnabled(ids::BuildCompile) ? 1 : 0) << " "
       << (bar && bar->GetToolEnabled(ids::BuildRun) ? 1 : 0) << "\n";

@@ -13,9 +13,10 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/tipwin.h>
+#include <wx/utils.h>
 
 #include "run_options.h"
+#include "shell/wx/popups.h"
 #include "shell/wx/wx_text.h"
 #include "dialogs.h"
 
@@ -143,7 +144,7 @@ public:
 
   ~RunOptionsDialog() override {
     openDialog = nullptr;
-    if (tip_) tip_->SetTipWindowPtr(nullptr);
+    closeTextPopup();
   }
   std::string testState() const {
     wxRect r = params_->GetScreenRect();
@@ -160,14 +161,14 @@ private:
     int id = !focus ? 0 : focus->GetId() == wxID_OK ? 1 : focus->GetId() == wxID_CANCEL ? 2 : focus->GetId();
     std::string text = RunOptionsDialogModel::helpText(id);
     if (text.empty()) return;
-    if (tip_) tip_->Close();
     helpShown_ = text;
-    tip_ = new wxTipWindow(this, wxs(text), 320, &tip_);
+    showTextPopup(this, wxs(text), wxGetMousePosition());
   }
   /* "runoptionshelp=<shown> <x> <y>|<text>": the pop-up's top left corner */
   std::string helpState() const {
-    wxPoint at = tip_ ? tip_->GetScreenPosition() : wxPoint(-1, -1);
-    return "runoptionshelp=" + std::string(tip_ ? "1 " : "0 ") + std::to_string(at.x) + " " +
+    wxRect shown = textPopupRect();
+    wxPoint at = shown.IsEmpty() ? wxPoint(-1, -1) : shown.GetPosition();
+    return "runoptionshelp=" + std::string(shown.IsEmpty() ? "0 " : "1 ") + std::to_string(at.x) + " " +
            std::to_string(at.y) + "|" + helpShown_ + "\n";
   }
   struct Check {
@@ -208,7 +209,6 @@ private:
   wxCheckBox *useParams_, *drawTree_, *highlight_, *cpDraw_, *cpStore_;
   wxTextCtrl *params_, *nodes_;
   wxStaticText *projectDir_;
-  wxTipWindow *tip_ = nullptr;  /* the F1 help shown (nulled when it closes) */
   std::string helpShown_;
 };
 

@@ -78,4 +78,29 @@ std::string fileExtensionLower(const std::string &p) {
   return e;
 }
 
+std::vector<std::string> breakAtSeparators(const std::string &text, int maxWidth,
+                                           const std::function<int(const std::string &)> &width) {
+  std::vector<std::string> pieces;   /* each ends just after a separator, the last maybe not */
+  std::string piece;
+  for (char c : text) {
+    piece += c;
+    if (c == '/' || c == ':' || c == ' ') {
+      pieces.push_back(piece);
+      piece.clear();
+    }
+  }
+  if (!piece.empty()) pieces.push_back(piece);
+  std::vector<std::string> lines;
+  std::string line;
+  for (const std::string &p : pieces) {
+    if (!line.empty() && width(line + p) > maxWidth) {
+      lines.push_back(line);
+      line.clear();
+    }
+    line += p;
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(line);
+  return lines;
+}
+
 } // namespace qen

@@ -4,12 +4,15 @@
 ** against the current directory, the part of a path below a directory, and
 ** the pieces of a path. Everything here works on the text alone: a
 ** symbolic link is not followed, so a path keeps the form the user chose
-** and its letter case.
+** and its letter case. A long path text is broken into lines at its
+** separators for a window of limited width.
 */
 #ifndef QEN_CORE_PATHS_H
 #define QEN_CORE_PATHS_H
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace qen {
 
@@ -35,6 +38,12 @@ std::string fileNamePart(const std::string &p);
 std::string relativeToDirectory(const std::string &dir, const std::string &path);
 /* the text after the last "." of the file name, lower-cased; "" when none */
 std::string fileExtensionLower(const std::string &p);
+/* A text holding paths broken into lines no wider than maxWidth (as width
+   measures a line): each line but the last ends just after a separator
+   ("/", ":" or a blank), so no name is cut; a piece between separators
+   wider than maxWidth on its own is a line of its own. */
+std::vector<std::string> breakAtSeparators(const std::string &text, int maxWidth,
+                                           const std::function<int(const std::string &)> &width);
 
 } // namespace qen
 

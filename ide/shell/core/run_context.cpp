@@ -119,10 +119,13 @@ void RunContext::setPendingControls(bool pending, const std::string &text) {
   pendingText_ = text;
 }
 
-bool RunContext::pendingControls(std::string *text) {
+bool RunContext::takePendingControls(std::string *text) {
   std::lock_guard<std::mutex> g(lock_);
-  if (text) *text = pendingText_;
-  return pending_;
+  if (!pending_) return false;
+  *text = std::move(pendingText_);
+  pendingText_.clear();
+  pending_ = false;
+  return true;
 }
 
 } // namespace qen

@@ -110,7 +110,9 @@ struct RunContext {
 
   /* optimizer control settings to apply during the search (set by Stop) */
   void setPendingControls(bool pending, const std::string &text);
-  bool pendingControls(std::string *text);
+  /* the pending settings taken once: their text, and none pending after;
+     false when none were */
+  bool takePendingControls(std::string *text);
 
 private:
   std::mutex lock_;

@@ -11,6 +11,7 @@
 #include <wx/utils.h>
 
 #include "editor.h"
+#include "paths.h"
 #include "popups.h"
 #include "trnm_rt.h"
 
@@ -38,9 +39,17 @@ void runAboutBox(wxWindow *parent, const AboutTexts &t) {
   wxDialog dlg(parent, wxID_ANY, "About Tarnel-QEN");
   auto *s = new wxBoxSizer(wxVERTICAL);
   // the picture at the top, as wide as the box
-  auto *picture = new wxStaticBitmap(&dlg, 366, namePicture(460, 72));
+  const int width = 460;
+  auto *picture = new wxStaticBitmap(&dlg, 366, namePicture(width, 72));
   s->Add(picture, 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 4);
   auto line = [&](const wxString &text) { s->Add(new wxStaticText(&dlg, wxID_ANY, text), 0, wxALL, 4); };
+  // a path line as wide as the picture at most, broken after its separators
+  auto pathLine = [&](const std::string &text) {
+    auto measure = [&dlg](const std::string &t) { return dlg.GetTextExtent(toWx(t)).x; };
+    std::string shown;
+    for (const std::string &l : breakAtSeparators(text, width, measure)) shown += (shown.empty() ? "" : "\n") + l;
+    line(toWx(shown));
+  };
   line(toWx(t.versionText));
   line(toWx(t.runtimeVersion));
   line(toWx(t.optimizerVersion));
@@ -52,9 +61,9 @@ void runAboutBox(wxWindow *parent, const AboutTexts &t) {
   char path[512] = "";
   // a path too long for the buffer is shown as far as it fits (result 1)
   if (TRNMgetdsopath(path, sizeof path) < 0) path[0] = 0;
-  line("Vorla DSO path is: " + toWx(path));
+  pathLine(std::string("Vorla DSO path is: ") + path);
   const char *lib = TRNMgetlibpath();
-  line("Vorla DLL path is: " + toWx(lib ? lib : ""));
+  pathLine(std::string("Vorla DLL path is: ") + (lib ? lib : ""));
   auto *buttons = new wxBoxSizer(wxHORIZONTAL);
   if (!t.copyrights.empty()) {
     auto *copy = new wxButton(&dlg, wxID_ANY, "Vorla modules copyrights ...");

@@ -119,7 +119,7 @@ wxBitmap toolBitmap(const wxArtID &art, const char *letter, const wxColour &colo
   return b;
 }
 
-struct ToolDef { int id; wxArtID art; const char *letter; const char *tip; };
+struct ToolDef { int id; wxArtID art; const char *letter; const char *tip; wxItemKind kind = wxITEM_NORMAL; };
 } // namespace
 
 static wxAcceleratorTable acceleratorTable(bool withDocument);
@@ -127,7 +127,7 @@ static wxAcceleratorTable acceleratorTable(bool withDocument);
 static void addTools(wxAuiToolBar *tb, const std::vector<ToolDef> &tools) {
   for (auto &t : tools) {
     if (t.id == 0) tb->AddSeparator();
-    else tb->AddTool(t.id, t.tip, toolBitmap(t.art, t.letter, wxColour(40, 80, 160)), t.tip);
+    else tb->AddTool(t.id, t.tip, toolBitmap(t.art, t.letter, wxColour(40, 80, 160)), t.tip, t.kind);
   }
 }
 
@@ -138,7 +138,7 @@ static void fillExecutionBar(wxAuiToolBar *tb, bool fileLayout) {
   if (fileLayout)
     addTools(tb, {{ids::BuildCompile, "", "C", "Compile"},
                   {ids::BuildRun, "", "R", "Run"},
-                  {ids::BuildPause, "", "P", "Pause"},
+                  {ids::BuildPause, "", "P", "Pause", wxITEM_CHECK},   /* shown pressed while paused */
                   {ids::BuildStop, "", "S", "Stop"},
                   {0, "", "", ""}});
   addTools(tb, {{ids::WizardMore, wxART_TIP, "W", "Wizards"},
@@ -178,6 +178,11 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   // a menu that opens shows the state of now, not the one of up to 200 ms ago
   Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent &e) {
     forgetUiState();
+    ++menusOpen_;
+    e.Skip();
+  });
+  Bind(wxEVT_MENU_CLOSE, [this](wxMenuEvent &e) {
+    if (menusOpen_ > 0) --menusOpen_;
     e.Skip();
   });
   Bind(wxEVT_MENU, &MainFrame::onRecent, this, ids::RecentFirst, ids::RecentFirst + 9);
@@ -419,7 +424,7 @@ wxMenuBar *MainFrame::buildMenus(bool doc) {
     build->Append(ids::BuildRun, "&Run\tCtrl+F5");
     build->Append(ids::BuildRunParams, "&Run with parameters...\tF4");
   }
-  build->Append(ids::BuildPause, "&Pause");
+  build->AppendCheckItem(ids::BuildPause, "&Pause");
   build->Append(ids::BuildStop, "&Stop");
   build->Append(ids::BuildOptions, "&Options...");
   if (doc) build->Append(ids::BuildExportMatrix, "E&xport matrix...");
@@ -683,6 +688,20 @@ static wxAcceleratorTable acceleratorTable(bool withDocument) {
   return wxAcceleratorTable(static_cast<int>(keys.size()), keys.data());
 }
 
+// The execution toolbar laid out again with or without its run buttons.
+void MainFrame::layExecutionBar(bool runTools) {
+  fillExecutionBar(execBar_, runTools);
+  execBar_->Realize();
+  mgr_.GetPane(execBar_).BestSize(execBar_->GetBestSize());
+  mgr_.Update();
+}
+
+// A matrix optimisation shows the run buttons (Pause and Stop act on it)
+// with no document open too; at its end the bar is the documents' again.
+void MainFrame::showRunTools(bool on) {
+  layExecutionBar(on || fileMenus_);
+}
+
 void MainFrame::documentsChanged() {
   bool any = book_->GetPageCount() > 0;
   if (any != fileMenus_) {
@@ -697,10 +716,7 @@ void MainFrame::documentsChanged() {
     dm->FileHistoryUseMenu(recentMenu_);
     dm->FileHistoryAddFilesToMenu(recentMenu_);
     // the execution toolbar of an open document, or of none
-    fillExecutionBar(execBar_, any);
-    execBar_->Realize();
-    mgr_.GetPane(execBar_).BestSize(execBar_->GetBestSize());
-    mgr_.Update();
+    layExecutionBar(any || (run_ && run_->matrixOptBusy()));
     // the new menu bar changes the client area: lay the panes and the
     // document tabs out again once the toolkit has sized it (on a busy
     // machine the first layout can come before the bar has its height)
@@ -1139,7 +1155,10 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     if (run_) host.runOptions = [this] { return run_->runOptions(); };
     host.helpOnKeyword = [this](const std::string &name) { helpOnKeyword(name); };
     host.runOptionsDialog = [this] { if (run_) run_->command(ids::BuildOptions); };
-    host.executing = [this](bool on) { if (run_) run_->setMatrixOptBusy(on); };
+    host.executing = [this](bool on) {
+      if (run_) run_->setMatrixOptBusy(on);
+      showRunTools(on);
+    };
     host.errorBox = [this](const std::string &t) { showMessageBox(t, BoxError, ButtonsOk); };
     host.openFile = [this](const std::string &path) { openFreshDocument(path); };
     int mode = e.GetId() == ids::OptRepair ? 1 : e.GetId() == ids::OptNBest ? 2 : 0;
@@ -1222,8 +1241,6 @@ void MainFrame::onCommand(wxCommandEvent &e) {
   case ids::ViewLeftMargin: if (ed) ed->SetMarginWidth(1, ed->GetMarginWidth(1) ? 0 : 16); break;
   case ids::ViewRepairLayout: repairLayout(); break;
   default:
-    /* the stop command reaches a running matrix optimisation first */
-    if (e.GetId() == ids::BuildStop && interruptMatrixOptimise()) break;
     if (wizards_ && wizards_->command(e.GetId())) break;
     if (!run_ || !run_->command(e.GetId())) e.Skip();
     break;

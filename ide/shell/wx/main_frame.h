@@ -91,6 +91,8 @@ public:
   wxWindow *findRegexSwitch() const;
   wxWindow *findField() const;  /* its "Search for" field */
   bool gotoDialogOpen() const { return gotoOpen_; }
+  /* a menu of the menu bar is open (for the window tests) */
+  bool menuOpen() const { return menusOpen_ > 0; }
   int menuKind() const { return fileMenus_ ? 129 : 128; }
   /* the caret history of the editors: a view reports its selection changes */
   void noteSelection(EditorCtrl *e, bool initial);
@@ -136,6 +138,9 @@ public:
 private:
   wxMenuBar *buildMenus(bool withDocument);
   void buildToolbars();
+  /* the execution toolbar with its run buttons (Compile, Run, Pause, Stop) or without */
+  void layExecutionBar(bool runTools);
+  void showRunTools(bool on);
   void buildPanes();
   void buildStatusBar();
   void widenStatusField(int field);
@@ -174,6 +179,7 @@ private:
   wxTimer statusTimer_;
   std::string defaultLayout_;
   bool fileMenus_ = false;
+  int menusOpen_ = 0;   /* menus opened and not yet closed */
   bool quitting_ = false; /* the close of the frame is under way */
   bool navigating_ = false;
   bool refreshingTabs_ = false; /* the document table is being rebuilt */

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <wx/dcmemory.h>
+#include <wx/eventfilter.h>
 #include <wx/html/htmlwin.h>
 #include <wx/popupwin.h>
 #include <wx/settings.h>
@@ -10,6 +11,8 @@
 #include <wx/splash.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
+
+#include <gtk/gtk.h>
 
 namespace qen {
 
@@ -70,10 +73,25 @@ HtmlPopup *HtmlPopup::open(wxWindow *owner, const wxString &caption, const wxStr
   if (r.IsEmpty()) r = last_;
   if (r.IsEmpty()) r = wxRect(wxGetMousePosition(), p->ConvertDialogToPixels(wxSize(245, 262)));
   p->SetTitle(caption);
-  p->html_->SetPage(html);
   p->SetSize(r);
+  p->html_->SetPage(html);
+  p->fitPageWidth();
   p->ShowWithoutActivating();
   return p;
+}
+
+int HtmlPopup::pageOverflow() const {
+  const wxHtmlContainerCell *page = html_->GetInternalRepresentation();
+  if (!page) return 0;
+  return std::max(0, std::max(page->GetWidth(), page->GetMaxTotalWidth()) - html_->GetClientSize().x);
+}
+
+void HtmlPopup::fitPageWidth() {
+  int extra = pageOverflow();
+  if (extra <= 0) return;
+  wxRect r = GetRect();
+  const int room = wxGetDisplaySize().x - r.x;
+  SetSize(r.x, r.y, std::min(r.width + extra + 4, std::max(r.width, room)), r.height);
 }
 
 void HtmlPopup::onTimer(wxTimerEvent &) {
@@ -101,34 +119,75 @@ void HtmlPopup::onSize(wxSizeEvent &e) {
 }
 
 namespace {
-class TextPopup : public wxPopupTransientWindow {
+/* The context help's text pop-up. It takes neither the focus nor the
+   keyboard and mouse (a transient pop-up grabs them, so that until it was
+   clicked Escape and the menu keys reached nothing, and its release could
+   send a modal dialog behind its frame): an event filter watches the
+   application's input while it is up instead. Escape closes it and goes no
+   further; any other key (F1 aside, which shows the next help), a click
+   anywhere, a menu opened or a window deactivated close it and go on. */
+class TextPopup : public wxPopupWindow, public wxEventFilter {
 public:
-  TextPopup(wxWindow *parent, const wxString &text) : wxPopupTransientWindow(parent, wxBORDER_SIMPLE) {
+  TextPopup(wxWindow *parent, const wxString &text) : wxPopupWindow(parent, wxBORDER_SIMPLE) {
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK));
     auto *label = new wxStaticText(this, wxID_ANY, text);
     label->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT));
     label->SetFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS));
+    label->Wrap(FromDIP(320));
     auto *sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(label, 1, wxALL, 6);
     SetSizerAndFit(sizer);
     text_ = text;
     open_ = this;
-    // a click on the text closes it as well
-    label->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent &) { DismissAndNotify(); });
-    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent &) { DismissAndNotify(); });
+    ownWindowGroup();
+    wxEvtHandler::AddFilter(this);
   }
   ~TextPopup() override {
+    wxEvtHandler::RemoveFilter(this);
     if (open_ == this) open_ = nullptr;
   }
   static TextPopup *open_;
   wxString text_;
-  void close() { DismissAndNotify(); }
 
-protected:
-  void OnDismiss() override {
-    if (open_ == this) open_ = nullptr;
-    // the window goes once the toolkit is done with it
+  void close() {
+    if (open_ != this) return;
+    open_ = nullptr;
+    Hide();
+    // the window goes once the event that closed it is done
     CallAfter([this] { Destroy(); });
+  }
+
+  int FilterEvent(wxEvent &e) override {
+    if (open_ != this) return Event_Skip;
+    const wxEventType t = e.GetEventType();
+    if (t == wxEVT_CHAR_HOOK) {
+      int key = static_cast<wxKeyEvent &>(e).GetKeyCode();
+      if (key == WXK_F1) return Event_Skip;
+      close();
+      return key == WXK_ESCAPE ? Event_Processed : Event_Skip;
+    }
+    if (t == wxEVT_LEFT_DOWN || t == wxEVT_RIGHT_DOWN || t == wxEVT_MIDDLE_DOWN) {
+      bool onPopup = isMine(e.GetEventObject());
+      close();
+      return onPopup ? Event_Processed : Event_Skip;
+    }
+    if (t == wxEVT_MENU_OPEN || (t == wxEVT_ACTIVATE && !static_cast<wxActivateEvent &>(e).GetActive()))
+      close();
+    return Event_Skip;
+  }
+
+private:
+  /* The toolkit puts a pop-up in its parent's window group, where a modal
+     dialog's input grab sends the clicks on it to the dialog instead. */
+  void ownWindowGroup() {
+    GtkWindowGroup *group = gtk_window_group_new();
+    gtk_window_group_add_window(group, GTK_WINDOW(GetHandle()));
+    g_object_unref(group);
+  }
+  bool isMine(wxObject *o) const {
+    for (auto *w = wxDynamicCast(o, wxWindow); w; w = w->GetParent())
+      if (w == this) return true;
+    return false;
   }
 };
 TextPopup *TextPopup::open_ = nullptr;
@@ -138,7 +197,11 @@ void showTextPopup(wxWindow *parent, const wxString &text, const wxPoint &screen
   if (TextPopup::open_) TextPopup::open_->close();
   auto *p = new TextPopup(parent, text);
   p->Position(screenPos, wxSize(0, 0));
-  p->Popup();
+  p->Show();
+}
+
+void closeTextPopup() {
+  if (TextPopup::open_) TextPopup::open_->close();
 }
 
 wxRect textPopupRect(wxString *text) {

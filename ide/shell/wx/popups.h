@@ -11,7 +11,6 @@
 #include <wx/timer.h>
 
 class wxHtmlWindow;
-class wxPopupTransientWindow;
 
 namespace qen {
 
@@ -46,9 +45,13 @@ public:
   static wxRect lastRect() { return last_; }
   void startPopupTimer() { timer_.Start(390); }
   void stopPopupTimer() { timer_.Stop(); }
+  /* how many pixels of its page lie beyond its right edge (0: it fits) */
+  int pageOverflow() const;
   ~HtmlPopup() override;
 
 private:
+  /* widened, within the display, until its page fits across */
+  void fitPageWidth();
   HtmlPopup(wxWindow *owner);
   void onTimer(wxTimerEvent &);
   void onMove(wxMoveEvent &e);
@@ -61,9 +64,13 @@ private:
 };
 
 /* The text pop-up of context help at a point of the screen: the tooltip's
-   background and text colours, default margins, an 8-point sans-serif font.
-   It closes on a click, on it or anywhere else. */
+   background and text colours, default margins, an 8-point sans-serif font,
+   lines of at most 320 pixels. One at a time; it takes neither the focus
+   nor the input: Escape closes it (and only it), any other key but F1, a
+   click anywhere, a menu opened or a window deactivated close it and go on
+   to where they were going. */
 void showTextPopup(wxWindow *parent, const wxString &text, const wxPoint &screenPos);
+void closeTextPopup();
 /* the open text pop-up's screen rectangle and text (for the window tests);
    an empty rectangle when none is open */
 wxRect textPopupRect(wxString *text = nullptr);

@@ -217,6 +217,11 @@ std::string TestProbe::state() {
   for (wxWindow *w : wxTopLevelWindows)
     if (w != f && w->IsShown()) o << oneLine(w->GetLabel()) << "|";
   o << "\n";
+  // their sizes: title:width,height
+  o << "dialogsizes=";
+  for (wxWindow *w : wxTopLevelWindows)
+    if (w != f && w->IsShown()) o << oneLine(w->GetLabel()) << ":" << w->GetSize().x << "," << w->GetSize().y << "|";
+  o << "\n";
   // the static texts of the shown dialogs
   o << "dialogtexts=";
   for (wxWindow *w : wxTopLevelWindows)
@@ -301,6 +306,7 @@ std::string TestProbe::state() {
   o << "printed=" << printed_ << "\n";
   o << "waitshown=" << waits_ << "\n";
   o << "goto=" << (f->gotoDialogOpen() ? 1 : 0) << "\n";
+  o << "menuopen=" << (f->menuOpen() ? 1 : 0) << "\n";
   o << "layout=" << oneLine(toWx(f->layoutText())) << "\n";
   o << "help=" << f->helpBooks().state() << "\n";
   o << "popup=";
@@ -309,6 +315,8 @@ std::string TestProbe::state() {
     o << pr.x << " " << pr.y << " " << pr.width << " " << pr.height << " " << (p->IsShown() ? 1 : 0);
   }
   o << "\n";
+  // how far the pop-up's page reaches beyond its right edge
+  o << "popupoverflow=" << (HtmlPopup::current() ? HtmlPopup::current()->pageOverflow() : 0) << "\n";
   wxRect lr = HtmlPopup::lastRect();
   o << "popuplast=" << lr.x << " " << lr.y << " " << lr.width << " " << lr.height << "\n";
   wxString tt;

@@ -487,7 +487,10 @@ StudioHost::StudioHost(FormEditor &f, const std::string &path, const std::vector
     form.setSink(this);
 
     /* the toolbar: save, editor options and the palette */
-    wxPanel *tools = new wxPanel(paletteParent);
+    /* it scrolls when its pane is lower than it: the last items stay in reach */
+    wxScrolledWindow *tools = new wxScrolledWindow(paletteParent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                                   wxVSCROLL | wxTAB_TRAVERSAL);
+    tools->SetScrollRate(0, 10);
     paletteWindow = tools;
     wxBoxSizer *tcol = new wxBoxSizer(wxVERTICAL);
     /* an id of its own: the IDE's document manager greys wxID_SAVE by its
@@ -511,6 +514,41 @@ StudioHost::StudioHost(FormEditor &f, const std::string &path, const std::vector
     }
     tcol->Add(ctls, 0, wxALL | wxEXPAND, 4);
     tools->SetSizer(tcol);
+    /* as wide as its column and the scroll bar beside it */
+    tools->SetMinSize(wxSize(tcol->GetMinSize().x + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, tools), -1));
+    tools->FitInside();
+    /* the wheel over any of its items scrolls it (they take the wheel's
+       events themselves) */
+    std::weak_ptr<bool> stillHere = alive_;
+    auto scrolled = [this, tools, stillHere] {
+        tools->CallAfter([this, stillHere] {
+            if (!stillHere.expired())
+                writeState(nullptr);
+        });
+    };
+    std::function<void(wxWindow *)> wheelScrolls = [tools, scrolled, &wheelScrolls](wxWindow *w) {
+        for (wxWindow *c : w->GetChildren()) {
+            c->Bind(wxEVT_MOUSEWHEEL, [tools, scrolled](wxMouseEvent &e) {
+                int x = 0, y = 0;
+                tools->GetViewStart(&x, &y);
+                int lines = e.GetWheelDelta() ? e.GetWheelRotation() / e.GetWheelDelta() : 0;
+                tools->Scroll(x, std::max(0, y - 3 * lines));
+                scrolled();
+            });
+            wheelScrolls(c);
+        }
+    };
+    wheelScrolls(tools);
+    /* the items' places change with the scroll (the state's palette places) */
+    auto onScroll = [scrolled](wxScrollWinEvent &e) {
+        e.Skip();
+        scrolled();
+    };
+    tools->Bind(wxEVT_SCROLLWIN_THUMBRELEASE, onScroll);
+    tools->Bind(wxEVT_SCROLLWIN_LINEUP, onScroll);
+    tools->Bind(wxEVT_SCROLLWIN_LINEDOWN, onScroll);
+    tools->Bind(wxEVT_SCROLLWIN_PAGEUP, onScroll);
+    tools->Bind(wxEVT_SCROLLWIN_PAGEDOWN, onScroll);
 
     /* the form pane with the form editor window */
     formPane = new wxScrolledWindow(formParent, wxID_ANY, wxDefaultPosition, wxSize(700, 700));
@@ -1327,6 +1365,8 @@ void StudioHost::writeState(const char *event)
           << "=" << std::to_string(p->GetScreenPosition().x + 12) << ","
           << std::to_string(p->GetScreenPosition().y + 12) << "\n";
     s << "save_button=" << centre(saveButton) << "\n";
+    wxRect pr = paletteWindow->GetScreenRect();
+    s << "palette_pane=" << pr.x << "," << pr.y << "," << pr.width << "," << pr.height << "\n";
     wxRect fr = formPanel->GetScreenRect();
     s << "form=" << fr.x << "," << fr.y << "," << fr.width << "," << fr.height << "\n";
     wxRect outer = formFrame->GetScreenRect();

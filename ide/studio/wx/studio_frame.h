@@ -155,7 +155,7 @@ class StudioHost : public wxEvtHandler, public FormSink {
     std::string formPath;
     std::vector<std::string> documents; /* the open model files */
     std::string statePath;              /* where writeState writes; empty: nowhere */
-    wxPanel *paletteWindow = nullptr;
+    wxScrolledWindow *paletteWindow = nullptr;
     wxScrolledWindow *sideWindow = nullptr; /* the property pane: grid, group controls, viewport */
     FormFrameWindow *formFrame = nullptr; /* the outer window around formPanel */
     FormPanel *formPanel = nullptr;        /* the design surface: the client area */

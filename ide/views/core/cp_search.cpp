@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <map>
 #include <new>
 #include <set>
 
@@ -564,6 +565,18 @@ std::vector<CpStatsLine> cpStatsLines(const CpStatus &s, double tol) {
       {325, "Nodes needed:", 140, i(s.lastSolutionNodes)},
       {345, "Time:", 140, t(s.lastSolutionTime)},
   };
+}
+
+void placeCpStatsValues(std::vector<CpStatsLine> &lines, int labelX, int gap,
+                        const std::function<int(const std::string &)> &width) {
+  std::map<int, int> column;   /* a column's own place -> where its values go */
+  for (const CpStatsLine &l : lines)
+    if (l.valueX != 0) {
+      int &at = column.emplace(l.valueX, l.valueX).first->second;
+      at = std::max(at, labelX + width(l.label) + gap);
+    }
+  for (CpStatsLine &l : lines)
+    if (l.valueX != 0) l.valueX = column[l.valueX];
 }
 
 /* ---- the module's callback */

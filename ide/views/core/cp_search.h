@@ -181,6 +181,12 @@ struct CpStatsLine {
   std::string value;
 };
 std::vector<CpStatsLine> cpStatsLines(const CpStatus &s, double zeroTolerance);
+/* The values moved right of their labels where a label (drawn at labelX,
+   as wide as width says) would reach its value's place: each column of
+   values (the lines of one valueX) starts gap pixels after its widest
+   label, or at its own place when that is further right. */
+void placeCpStatsValues(std::vector<CpStatsLine> &lines, int labelX, int gap,
+                        const std::function<int(const std::string &)> &width);
 
 /* What the callback needs of run control and the views. */
 class CpSearchSink {

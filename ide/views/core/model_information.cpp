@@ -3,6 +3,8 @@
 */
 #include "model_information.h"
 
+#include <cstring>
+
 #include <stdint.h>
 #include <string.h>
 
@@ -11,6 +13,13 @@
 #include "vlintrospect.h"
 
 namespace qen {
+
+namespace {
+/* A name a used package keeps to itself: the compiler renames what a package
+   declares without "public" to "package~name", and the model's own names
+   cannot hold a "~". Such names are not the model's entities. */
+bool packagePrivate(const char *name) { return std::strchr(name, '~') != nullptr; }
+} // namespace
 
 bool PathItem::operator<(const PathItem &o) const {
   if (isText != o.isText) return !isText;
@@ -84,6 +93,7 @@ void ModelInformation::load(TRNMmodel *model) {
   while (const char *p = TRNMgetnextparam(model, &index)) parameters.push_back({-100, p});
   void *cursor = nullptr;
   while (const char *name = TRNMgetnextident(model, &cursor)) {
+    if (packagePrivate(name)) continue;
     int t = TRNMfindident(model, name, nullptr);
     if (!t) continue;
     int kind = t & 0x1F000, elem = t & 0xFFF;
@@ -109,6 +119,7 @@ void ModelInformation::collectProblems() {
   if (!model_) return;
   void *cursor = nullptr;
   while (const char *name = TRNMgetnextident(model_, &cursor)) {
+    if (packagePrivate(name)) continue;
     vlcell v;
     v.r = 0;
     int t = TRNMfindident(model_, name, &v);

@@ -1,9 +1,10 @@
 /*
-** The run pane's messages, tab set and run start and end.
-**
-** The views that hang off the other tabs (statistics, matrix, solutions,
-** charts, trees, IIS) are not built yet: their messages are accepted and
-** do nothing, so a sender never waits on a missing handler.
+** The run pane's messages, tab set and run start and end, without the
+** toolkit. The views that hang off the other tabs (statistics, matrix,
+** solutions, charts, trees, IIS) live in files of their own and take their
+** data by their own paths (the optimizer's progress, the module views); a
+** message of theirs that reaches this handler is accepted and dropped, so
+** that a sender never waits on a missing handler.
 */
 #include "run_pane.h"
 
@@ -125,7 +126,7 @@ long RunPaneCore::handle(int msg, long wparam, long lparam) {
   case UWM_OPEN_RESULT_FILE:
     if (!resultFile_.empty()) win_.openResultFile(resultFile_);
     break;
-  default: break;  /* the views of the other tabs are not built */
+  default: break;  /* the other tabs' views take their data by their own paths */
   }
   return 0;
 }

@@ -72,6 +72,11 @@ void ChartWindow::drawMarker(wxDC &dc, int style, uint32_t colour, int x, int y)
   }
 }
 
+std::string ChartWindow::axesTestState() const {
+  return std::to_string(axisEdges_[0]) + " " + std::to_string(axisEdges_[1]) + " " + std::to_string(axisEdges_[2]) +
+         " " + std::to_string(axisEdges_[3]);
+}
+
 void ChartWindow::drawAxes(wxDC &dc, bool measure) {
   ChartData &d = chart_.data();
   ChartRect &P = d.plot;
@@ -91,22 +96,39 @@ void ChartWindow::drawAxes(wxDC &dc, bool measure) {
   bottom.flags = PlotBottomX;
   const ChartRange &ly = d.ranges[RangeLeftY], &ry = d.ranges[RangeRightY], &bx = d.ranges[RangeBottomX];
   std::vector<double> lt = ticksOf(ly), rt = ticksOf(ry), bt = ticksOf(bx);
+  /* a vertical axis: its title (rotated, as wide as a line is high) at the
+     window's edge, its numbers in a column of their own between the title
+     and the plot */
+  const wxString leftTitle = wxString::FromUTF8(ly.label.c_str()), rightTitle = wxString::FromUTF8(ry.label.c_str());
+  auto titleWidth = [&](const wxString &t) { return t.empty() ? 0 : dc.GetTextExtent(t).GetHeight() + 4; };
+  const int leftNumbers = d.outer.left + 2 + titleWidth(leftTitle);
   if (measure) {
-    if (ly.shown && ly.viewMax - ly.viewMin > 1e-30) P.left += widest(lt) + 4;
-    if (ry.shown && ry.viewMax - ry.viewMin > 1e-30) P.right -= widest(rt) + 4;
+    /* numbers 4 pixels clear of the plot (widest() holds 14 pixels of room) */
+    if (ly.shown && ly.viewMax - ly.viewMin > 1e-30) P.left += std::max(0, titleWidth(leftTitle) + widest(lt) - 8);
+    if (ry.shown && ry.viewMax - ry.viewMin > 1e-30) P.right -= std::max(0, titleWidth(rightTitle) + widest(rt) - 10);
     if (bx.shown && bx.viewMax - bx.viewMin > 1e-30) P.bottom -= (bt.empty() ? 0 : 27) + 4;
     return;
   }
   dc.SetTextForeground(*wxBLACK);
+  for (int &e : axisEdges_) e = -1;
+  auto widestNumber = [&](const std::vector<double> &t) { return std::max(0, widest(t) - 14); };
+  if (ly.shown && ly.viewMax - ly.viewMin > 1e-30) {
+    axisEdges_[0] = leftTitle.empty() ? d.outer.left : d.outer.left + 2 + dc.GetTextExtent(leftTitle).GetHeight();
+    axisEdges_[1] = leftNumbers;
+  }
+  if (ry.shown && ry.viewMax - ry.viewMin > 1e-30) {
+    axisEdges_[2] = P.right + 4 + widestNumber(rt);
+    axisEdges_[3] = rightTitle.empty() ? d.outer.right : d.outer.right - 2 - dc.GetTextExtent(rightTitle).GetHeight();
+  }
   if (ly.shown && ly.viewMax - ly.viewMin > 1e-30) {
     for (double v : lt) {
       int y = chart_.yPixel(left, v);
       dc.SetPen(grid);
       dc.DrawLine(P.left - 2, y, P.right, y);
-      dc.DrawText(wxString::Format("%g", v), d.outer.left + 14, y - 6);
+      dc.DrawText(wxString::Format("%g", v), leftNumbers, y - 6);
     }
-    wxString l = wxString::FromUTF8(ly.label.c_str());
-    dc.DrawRotatedText(l, 5, P.top + (P.bottom - P.top) / 2 + dc.GetTextExtent(l).GetWidth() / 2, 90);
+    dc.DrawRotatedText(leftTitle, d.outer.left + 2,
+                       P.top + (P.bottom - P.top) / 2 + dc.GetTextExtent(leftTitle).GetWidth() / 2, 90);
   }
   if (ry.shown && ry.viewMax - ry.viewMin > 1e-30) {
     for (double v : rt) {
@@ -115,8 +137,8 @@ void ChartWindow::drawAxes(wxDC &dc, bool measure) {
       dc.DrawLine(P.right, y, P.right + 2, y);
       dc.DrawText(wxString::Format("%g", v), P.right + 4, y - 6);
     }
-    wxString l = wxString::FromUTF8(ry.label.c_str());
-    dc.DrawRotatedText(l, d.outer.right, P.top + (P.bottom - P.top) / 2 - dc.GetTextExtent(l).GetWidth() / 2, 270);
+    dc.DrawRotatedText(rightTitle, d.outer.right - 2,
+                       P.top + (P.bottom - P.top) / 2 - dc.GetTextExtent(rightTitle).GetWidth() / 2, 270);
   }
   if (bx.shown && bx.viewMax - bx.viewMin > 1e-30) {
     for (double v : bt) {

@@ -15,6 +15,8 @@
 
 class wxDC;
 
+#include <string>
+
 namespace qen {
 
 class ChartWindow : public wxWindow {
@@ -23,6 +25,10 @@ public:
   Chart &chart() { return chart_; }
   /* paints the chart into a DC of the given client size */
   void paintInto(wxDC &dc, const wxSize &client);
+  /* where the last paint put the vertical axes' titles and numbers (for the
+     window tests): "left title's right edge, left numbers' left edge, right
+     numbers' right edge, right title's left edge", -1 for a side not drawn */
+  std::string axesTestState() const;
 
 private:
   void onPaint(wxPaintEvent &);
@@ -31,6 +37,7 @@ private:
   void drawMarker(wxDC &dc, int style, uint32_t colour, int x, int y);
   Chart chart_;
   wxColour background_;
+  int axisEdges_[4] = {-1, -1, -1, -1};
 };
 
 } // namespace qen

@@ -179,20 +179,36 @@ CpStatsWindow::CpStatsWindow(wxWindow *parent, const CpStatus &status)
   timer_.Start(330);
 }
 
+std::vector<CpStatsLine> CpStatsWindow::placedLines(wxDC &dc) const {
+  std::vector<CpStatsLine> lines = cpStatsLines(status_, zeroTolerance);
+  dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+  placeCpStatsValues(lines, kLabelX, 8, [&dc](const std::string &t) { return dc.GetTextExtent(t).x; });
+  return lines;
+}
+
+std::string CpStatsWindow::cutLabels() {
+  wxClientDC dc(this);
+  std::string cut;
+  dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+  for (const CpStatsLine &l : placedLines(dc))
+    if (l.valueX != 0 && kLabelX + dc.GetTextExtent(l.label).x > l.valueX) cut += l.label + "|";
+  return cut;
+}
+
 void CpStatsWindow::onPaint(wxPaintEvent &) {
   wxAutoBufferedPaintDC dc(this);
   dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU)));
   dc.Clear();
   wxFont normal = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT), bold = normal.Bold();
   dc.SetTextForeground(*wxBLACK);
-  for (const CpStatsLine &l : cpStatsLines(status_, zeroTolerance)) {
+  for (const CpStatsLine &l : placedLines(dc)) {
     if (l.valueX == 0) {
       dc.SetFont(bold);
       dc.DrawText(l.label, 10, l.y);
       continue;
     }
     dc.SetFont(normal);
-    dc.DrawText(l.label, 20, l.y);
+    dc.DrawText(l.label, kLabelX, l.y);
     dc.DrawText(l.value, l.valueX, l.y);
   }
 }

@@ -67,8 +67,12 @@ public:
   CpStatsWindow(wxWindow *parent, const CpStatus &status);
   std::function<bool()> running;     /* a model executes */
   double zeroTolerance = 1e-13;
+  /* the labels that reach into their values (for the window tests) */
+  std::string cutLabels();
 
 private:
+  static constexpr int kLabelX = 20;
+  std::vector<CpStatsLine> placedLines(wxDC &dc) const;
   void onPaint(wxPaintEvent &);
   const CpStatus &status_;
   wxTimer timer_;

@@ -251,6 +251,8 @@ std::string ModuleWindows::testState() const {
   }
   s += "spage=" + rectText(spPage_) + (spPage_ && spPage_->IsShownOnScreen() ? " 1" : " 0") + "\n";
   s += "cppage=" + rectText(cpPage_) + (cpPage_ && cpPage_->IsShownOnScreen() ? " 1" : " 0") + "\n";
+  s += "cpstats=" + rectText(cpStatsPage_) + (cpStatsPage_ && cpStatsPage_->IsShownOnScreen() ? " 1" : " 0") + "\n";
+  s += "cpstatscuts=" + (cpStatsPage_ ? cpStatsPage_->cutLabels() : std::string()) + "\n";
   const SchedulingData *d = views_.sched.chart.data.get();
   s += "scheddash=" + rectText(schedWin_) + " " + std::to_string(d ? d->taskCount() : -1) + " " +
        std::to_string(d ? d->span : 0) + "\n";

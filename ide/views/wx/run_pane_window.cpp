@@ -59,6 +59,8 @@ RunPaneWindow::RunPaneWindow(wxWindow *parent)
   out_->SetMarginWidth(1, 12);
   out_->SetMarginMask(1, 0xFF);
   out_->SetReadOnly(true);
+  /* a double click takes an error code such as "E-1100" whole */
+  out_->SetWordChars("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-");
   out_->SetWrapMode(wxSTC_WRAP_NONE);
   out_->SetUndoCollection(false);
   // the marker byte of an output line: one small mark per bit

@@ -162,7 +162,26 @@ const std::pair<const char *, const char *> kSentences[] = {
     {"VERSION", "General: the version of the optimizer library."},
 };
 
-/* "Type:" and "Default Value:" lines from the optimizer's control table */
+/* The "Values:" lines of the controls whose values the optimizer gives a
+   meaning of their own (what optimizer/README.md says of them). */
+const std::pair<const char *, const char *> kValues[] = {
+    {"DEFAULTALG", "  1 = automatic (the dual simplex)\n  2 = dual simplex\n  3 = primal simplex\n"
+                   "  4 = Newton barrier\n"},
+    {"LPLOG", "  0 = no simplex log\n  n = a log line every |n| iterations\n"},
+    {"MAXTIME", "  0 = no time limit\n  n > 0 = at most n seconds\n"},
+    {"MIPLOG", "  0 = no global log\n  n = a log line every |n| nodes and at each new integer solution\n"},
+    {"OUTPUTLOG", "  0 = no output but the errors\n  1 = all output\n"},
+    {"PRESOLVE", "  0 = no presolve\n  1 = presolve\n"},
+};
+
+std::string valueLines(const std::string &name) {
+  for (const auto &v : kValues)
+    if (name == v.first) return std::string("Values: \n") + v.second;
+  return std::string();
+}
+
+/* "Type:", "Values:" and "Default Value:" lines; type and default from the
+   optimizer's control table */
 std::string tableLines(TRNSprob p, const std::string &name) {
   int id = 0, flags = 0;
   if (TRNSgetcontrolid(name.c_str(), &id) != 0 || TRNSgetparamflags(nullptr, nullptr, id, &flags) != 0)
@@ -184,6 +203,7 @@ std::string tableLines(TRNSprob p, const std::string &name) {
   }
   std::string t = "Type:  " + type + " \n";
   if (!(flags & TRNS_PF_CONTROL)) t += "(read only)\n";
+  t += valueLines(name);
   t += std::string("Default Value:  ") + value + " \n";
   return t;
 }

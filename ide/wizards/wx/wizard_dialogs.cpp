@@ -406,6 +406,8 @@ public:
 
   int currentStep() const { return steps_->GetSelection() == wxNOT_FOUND ? 0 : steps_->GetSelection() + 1; }
   std::string previewText() const { return U(preview_->GetText()); }
+  /* the optimizer-controls step's description of the chosen control */
+  std::string controlDescription() const { return s7help_ ? U(s7help_->GetValue()) : std::string(); }
   std::string caption() const { return U(group_->GetStaticBox()->GetLabel()); }
 
 private:
@@ -857,8 +859,11 @@ private:
     s9custom_ = b->radio(col, "s9.custom", "Custom color");
     auto *rgb = new wxBoxSizer(wxHORIZONTAL);
     col->Add(rgb);
+    b->label(rgb, "Red")->SetName("wiz.s9.redlabel");
     s9r_ = b->edit(rgb, "s9.red", "255", 45);
+    b->label(rgb, "Green")->SetName("wiz.s9.greenlabel");
     s9g_ = b->edit(rgb, "s9.green", "128", 45);
+    b->label(rgb, "Blue")->SetName("wiz.s9.bluelabel");
     s9b_ = b->edit(rgb, "s9.blue", "0", 45);
     /* each field moves its bar; a bar moved writes all three bars'
        positions into the fields */
@@ -890,11 +895,20 @@ private:
     s9erase_ = b->check(how, "s9.erase", "Erase graph");
     auto *sa = b->column(cols, "Sample applications");
     s9one_ = b->radio(sa, "s9.one", "Plot a unidimensional array", true);
-    s9onelist_ = b->choice(sa, "s9.onelist", {});
+    /* the one array is plotted over its indices: x is 1..n, the list gives
+       y; the two arrays' lists are labelled x and y */
+    auto labelled = [b, sa](const char *text, const std::string &name) {
+      auto *r = new wxBoxSizer(wxHORIZONTAL);
+      sa->Add(r);
+      b->label(r, text)->SetName(W("wiz." + name));
+      return r;
+    };
+    labelled("x:   1..n", "s9.onexlabel");
+    s9onelist_ = b->choice(labelled("y:", "s9.oneylabel"), "s9.onelist", {});
     s9two_ = b->radio(sa, "s9.two", "Plot a y(x) graph using two unidimensional arrays");
     s9two_->SetValue(true);
-    s9x_ = b->choice(sa, "s9.x", {});
-    s9y_ = b->choice(sa, "s9.y", {});
+    s9x_ = b->choice(labelled("x:", "s9.xlabel"), "s9.x", {});
+    s9y_ = b->choice(labelled("y:", "s9.ylabel"), "s9.y", {});
     b->label(b->sizer, "Include the module \"vlqen\" in a model to enable access to drawing functions");
     shows_[8] = [this] {
       Step9State s;
@@ -1278,15 +1292,36 @@ private:
 
   void buildConstants() {
     wxPanel *p = page("Constants");
+    auto *group = new wxStaticBoxSizer(wxVERTICAL, p, "Type");
+    group->GetStaticBox()->SetName("mod.ctypegroup");
     const char *types[] = {"Boolean", "Integer", "Real", "String"};
     for (int i = 0; i < 4; i++) {
-      cType_[i] = new wxRadioButton(p, wxID_ANY, types[i], wxDefaultPosition, wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
+      cType_[i] = new wxRadioButton(group->GetStaticBox(), wxID_ANY, types[i], wxDefaultPosition, wxDefaultSize,
+                                    i == 0 ? wxRB_GROUP : 0);
       cType_[i]->SetName(W("mod.ctype" + std::to_string(i)));
-      p->GetSizer()->Add(cType_[i], 0, wxALL, 1);
+      group->Add(cType_[i], 0, wxALL, 1);
     }
+    p->GetSizer()->Add(group, 0, wxALL, 3);
     cType_[1]->SetValue(true);
-    cName_ = field(p, "Name", "mod.cname");
-    cValue_ = field(p, ":=", "mod.cvalue");
+    /* "Name" and "Value" over their fields, ":=" between them */
+    auto *grid = new wxFlexGridSizer(3, 2, 6);
+    auto text = [p](const char *t, const char *name) {
+      auto *l = new wxStaticText(p, wxID_ANY, t);
+      l->SetName(name);
+      return l;
+    };
+    grid->Add(text("Name", "mod.cnamelabel"));
+    grid->AddSpacer(0);
+    grid->Add(text("Value", "mod.cvaluelabel"));
+    cName_ = new wxTextCtrl(p, wxID_ANY, "", wxDefaultPosition, wxSize(220, -1));
+    cValue_ = new wxTextCtrl(p, wxID_ANY, "", wxDefaultPosition, wxSize(220, -1));
+    cName_->SetName("mod.cname");
+    cValue_->SetName("mod.cvalue");
+    for (wxTextCtrl *t : {cName_, cValue_}) t->SetMaxLength(100);
+    grid->Add(cName_);
+    grid->Add(text(":=", "mod.cassign"), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(cValue_);
+    p->GetSizer()->Add(grid, 0, wxALL, 3);
     button(p, "Add Constant --->", "mod.addconst")->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
       const char *t[] = {"boolean", "integer", "real", "string"};
       std::string type = "NULL";
@@ -1331,7 +1366,7 @@ private:
     addIx_->SetName("mod.addindex");
     r3->Add(addIx_, 0, wxALL, 3);
     p->GetSizer()->Add(r3);
-    addPar_ = button(p, "Add parameter", "mod.addparam");
+    addPar_ = button(p, "Add parameter\n           v", "mod.addparam");
     pPreview_ = new wxStaticText(p, wxID_ANY, "");
     p->GetSizer()->Add(new wxStaticText(p, wxID_ANY, "Parameter preview:"));
     p->GetSizer()->Add(pPreview_, 0, wxALL, 3);
@@ -1592,6 +1627,7 @@ std::string WizardDriver::testState() const {
     const std::string p = w->previewText();
     o << "wizcaption=" << w->caption() << "\n";
     o << "wizpreview=" << std::count(p.begin(), p.end(), '\n') << " " << oneLine(p.substr(0, 4000)) << "\n";
+    o << "wizcontrolhelp=" << oneLine(w->controlDescription()) << "\n";
   }
   /* the named controls of the shown wizard windows */
   std::ostringstream extents;
@@ -1625,6 +1661,9 @@ std::string WizardDriver::testState() const {
         }
         if (auto *t = dynamic_cast<wxTreeCtrl *>(win)) o << " " << t->GetCount();
         if (auto *c = dynamic_cast<wxChoice *>(win)) o << " " << oneLine(U(c->GetStringSelection()));
+        if (auto *st = dynamic_cast<wxStaticText *>(win)) o << " " << oneLine(U(st->GetLabel()));
+        if (auto *sb = dynamic_cast<wxStaticBox *>(win)) o << " " << oneLine(U(sb->GetLabel()));
+        if (auto *bt = dynamic_cast<wxButton *>(win)) o << " " << oneLine(U(bt->GetLabel()));
         if (auto *sl = dynamic_cast<wxSlider *>(win)) o << " " << sl->GetValue();
         if (auto *e = dynamic_cast<wxTextCtrl *>(win)) o << " " << oneLine(U(e->GetValue()).substr(0, 60));
         if (auto *s = dynamic_cast<wxStyledTextCtrl *>(win)) o << " " << s->GetLineCount();

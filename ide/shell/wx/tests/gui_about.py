@@ -1,6 +1,7 @@
 """Help > About with a module search path longer than the About box's
 buffer (511 characters): the path is shown cut to the directories that fit,
-not left empty."""
+not left empty, in lines no wider than the box's picture, each broken after
+a separator (no name cut), and the box keeps its width."""
 import os
 
 from qen_driver import FRAME, Qen, check, main, quit_cleanly, scratch
@@ -35,7 +36,14 @@ def body(exe, source, artifacts, started):
     else:
         s = q.wait("the About box", lambda s: LABEL in s["dialogtexts"], timeout=2)
     q.shot("about")
-    shown = [t for t in s["dialogtexts"].split("|") if t.startswith(LABEL)][0][len(LABEL):]
+    label = [t for t in s["dialogtexts"].split("|") if t.startswith(LABEL)][0]
+    lines = label.split("\\n")
+    check(len(lines) > 1 and all(l[-1:] in ("/", ":", " ") for l in lines[:-1]),
+          "the path in lines broken after separators: %r" % lines)
+    check(LABEL not in s["dialogcuts"], "the path's label is not cut: %r" % s["dialogcuts"])
+    width = int([t for t in s["dialogsizes"].split("|") if t.startswith("About")][0].split(":")[1].split(",")[0])
+    check(width <= 640, "the About box keeps its width: %d pixels" % width)
+    shown = "".join(lines)[len(LABEL):]
     check(shown != "", "the long module path is shown empty")
     check(len(shown) <= 511 and path.startswith(shown.rstrip(":")),
           "the path shown is the long path's beginning: %r" % shown)

@@ -8,7 +8,9 @@ optimizer's messages to the output; a model using the constraint-programming
 module shows the scheduling dashboard with the solution's Gantt chart (a
 task's bar probed) and the "CP search" tab, whose highlighter marks the
 node branching on the label picked, and the pointer resting on the first
-task's bar pops up its description with the name HTML-escaped. Only the callback addresses
+task's bar pops up its description with the name HTML-escaped and its
+resource table whole; on the "CP
+stats" tab no label runs into its value. Only the callback addresses
 that qen writes into the run's parameters connect the modules to qen."""
 import os
 import subprocess
@@ -220,6 +222,9 @@ def scheduling(exe, artifacts, config, work, started, dso):
     check(s["ganttpopup"] == "1 cut<1>", "its caption: " + s["ganttpopup"])
     time.sleep(0.5)
     q.shot("gantt-tooltip")
+    # its resource table is shown whole, not cut at the pop-up's right edge
+    check(q.state().get("popupoverflow") == "0", "the pop-up's page fits across it: %s pixels beyond"
+          % q.state().get("popupoverflow"))
     q.sh_mouse(10, 10)
     # the CP search tab: the highlighter lists every branching label once;
     # picking one (opened with a click, chosen with the keys) highlights
@@ -242,6 +247,12 @@ def scheduling(exe, artifacts, config, work, started, dso):
     check(h[4] == "start(cut<1>)" and h[3] == "1", "one node highlighted for start(cut<1>): " + s["cphighlighter"])
     time.sleep(0.3)
     q.shot("cp-highlight")
+    # the CP statistics: no label runs into its value
+    show_tab(q, "CP stats", "cpstats")
+    time.sleep(0.3)
+    q.shot("cp-stats")
+    s = q.state()
+    check(s.get("cpstatscuts", "?") == "", "the CP statistics' labels clear of their values: %r" % s.get("cpstatscuts"))
     quit_cleanly(q, "after the scheduling model")
 
 

@@ -8,7 +8,7 @@ the strategy editors colour the optimizer's control names and describe
 the one the mouse rests on, F1 shows the focused control's help, a name dragged from the control list
 lands in an editor, where a name typed in lower case takes its own case;
 a long search of a market split problem
-started from it ends at Build > Stop. While a matrix optimisation runs,
+started from it ends at Build > Stop and the stop dialog's Stop. While a matrix optimisation runs,
 Compile and Run of a model in the editor are greyed; the solution print
 (".prt") of a run opens as a document. Quitting ends with 0 each time."""
 import os
@@ -81,6 +81,17 @@ def rest_until(q, points, what, pred):
             if q.proc.poll() is not None:
                 raise
     return q.wait(what, pred, timeout=1)
+
+
+def build_stop(q):
+    """Build > Stop: the stop dialog asks first, and its choice of a fresh
+    session, "Ask Vorla/Optimizer to stop", is taken with Return."""
+    q.focus(FRAME, small=False)
+    q.key("alt+b")
+    q.key("s")
+    s = q.wait("the stop dialog", lambda s: s.get("stopdialog", "") != "")
+    check(s["stopdialog"].startswith("1461 "), "the dialog offers to stop: " + s["stopdialog"])
+    q.key("Return")
 
 
 def click_until(q, key, what, pred, tries=4):
@@ -163,9 +174,7 @@ def strategies_and_stop(exe, artifacts, config, work, started):
     q.key("Return")
     q.wait("the search running", lambda s: s.get("matrix", "").endswith(" 1"))
     time.sleep(2)
-    q.focus(FRAME, small=False)
-    q.key("alt+b")
-    q.key("s")
+    build_stop(q)
     begin = time.time()
     s = q.wait("the search stopped", lambda s: s.get("matrix", "").endswith(" 0"), timeout=30)
     check(time.time() - begin < 20, "stopped in %.1f s" % (time.time() - begin))
@@ -201,9 +210,7 @@ def busy_and_print(exe, source, artifacts, config, work, started):
     s = q.wait("the Wizards tool enabled during a matrix optimisation",
                lambda s: "Wizards|" in s.get("exectools", "") and s.get("wizardtool") == "1" and
                s.get("matrix", "").endswith(" 1"))
-    q.focus(FRAME, small=False)
-    q.key("alt+b")
-    q.key("s")
+    build_stop(q)
     # the stopped search prints its incumbent too: the print opens (a text
     # file, for which Compile and Run stay greyed)
     s = q.wait("the search stopped, its print open", lambda s: s.get("matrix", "").endswith(" 0")

@@ -279,5 +279,23 @@ TEST(CpSearchCallbacks, TheSchedulingDashboardsOptions) {
   EXPECT_EQ(sink.pauses, 2);
 }
 
+/* A column of values starts clear of its widest label, or at its own place
+   when that lies further right; headings stay where they are. */
+TEST(CpStatsPlacement, ValuesStartAfterTheirWidestLabel) {
+  std::vector<CpStatsLine> lines = {
+      {10, "Heading", 0, ""},
+      {30, "Short:", 190, "1"},
+      {45, "A label far wider than its column:", 190, "2"},
+      {70, "Also short:", 140, "3"},
+  };
+  auto width = [](const std::string &t) { return static_cast<int>(t.size()) * 7; };
+  placeCpStatsValues(lines, 20, 8, width);
+  const int wide = 20 + width("A label far wider than its column:") + 8;
+  EXPECT_EQ(lines[0].valueX, 0);
+  EXPECT_EQ(lines[1].valueX, wide);
+  EXPECT_EQ(lines[2].valueX, wide);
+  EXPECT_EQ(lines[3].valueX, 140);
+}
+
 } // namespace
 } // namespace qen

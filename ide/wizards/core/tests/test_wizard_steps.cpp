@@ -313,6 +313,13 @@ TEST(WizardStepsTest, ControlHelpRecords) {
   EXPECT_EQ(pp.find("Simplex:"), 0u) << pp;
   EXPECT_NE(pp.find("Type:  Double \n"), std::string::npos) << pp;
   EXPECT_NE(help.at("BARITERLIMIT").find("Default Value:  500 \n"), std::string::npos) << help.at("BARITERLIMIT");
+  /* a control of meaningful values lists them, one line each, between its
+     type and its default */
+  const std::string alg = help.at("DEFAULTALG");
+  const size_t type = alg.find("Type:"), values = alg.find("Values: \n"), def = alg.find("Default Value:");
+  EXPECT_TRUE(type < values && values < def) << alg;
+  EXPECT_NE(alg.find("\n  4 = Newton barrier\n"), std::string::npos) << alg;
+  EXPECT_EQ(pp.find("Values:"), std::string::npos) << pp;
   /* the reader: a carriage return is not part of a name, later records win */
   auto m = loadControlHelp("**A\r\n one\n@@@\n**B\n two @@@\n\n**A\n three\n@@@");
   EXPECT_EQ(m.size(), 2u);
