@@ -1,0 +1,200 @@
+"""The peers that solve the continuous part of a model: the twin files the
+tester writes itself (MPS with a QUADOBJ section for clp, CPLEX-style LP
+for glpsol and cbc) and the command lines that read them. The project's
+own writers are never used here.
+
+clp reads many problems in one run (-import FILE -primalsimplex, again and
+again), so every continuous subproblem of a model costs one process. Linear
+subproblems only: the quadratic ones go to qp.py (clp's primal simplex
+ends some convex QPs at a point that is not optimal, -2 for the minimum
+-6 of x0^2 - 4 x0 + x1^2 - 3 x1 over a box, and its barrier diverges on
+infeasible ones).
+"""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+
+
+def num(v):
+    """A number as the files write it: integers plainly, others to 17 digits."""
+    if v == int(v):
+        return str(int(v))
+    return "%.17g" % float(v)
+
+
+class Subproblem:
+    """min or max of lin.x + quad over columns with bounds (lo, hi; None is
+    infinite) subject to rows (lin dict, sense, rhs)."""
+    def __init__(self, cols, rows, sense, lin, quad):
+        self.cols, self.rows, self.sense, self.lin, self.quad = cols, rows, sense, lin, quad
+
+
+def write_mps(sp, path, zero_objective=False):
+    """The subproblem as fixed-column MPS; a maximisation is written as the
+    minimisation of the negated objective."""
+    sign = -1 if sp.sense == "max" else 1
+    names = ["C%d" % k for k in range(len(sp.cols))]
+    out = ["NAME          TWIN", "ROWS", " N  OBJ"]
+    for r, (_, sense, _) in enumerate(sp.rows):
+        out.append(" %s  R%d" % ({"<=": "L", ">=": "G", "=": "E"}[sense], r))
+    out.append("COLUMNS")
+    for k in range(len(sp.cols)):
+        cost = 0 if zero_objective else sign * sp.lin.get(k, 0)
+        out.append("    %-8s  OBJ       %s" % (names[k], num(cost)))
+        for r, (lin, _, _) in enumerate(sp.rows):
+            if lin.get(k, 0):
+                out.append("    %-8s  R%-8d %s" % (names[k], r, num(lin[k])))
+    out.append("RHS")
+    for r, (_, _, rhs) in enumerate(sp.rows):
+        out.append("    RHS       R%-8d %s" % (r, num(rhs)))
+    out.append("BOUNDS")
+    for k, (lo, hi) in enumerate(sp.cols):
+        if lo is not None and hi is not None and lo == hi:
+            out.append(" FX BND       %-8s  %s" % (names[k], num(lo)))
+            continue
+        if lo is None and hi is None:
+            out.append(" FR BND       %s" % names[k])
+            continue
+        if lo is None:
+            out.append(" MI BND       %s" % names[k])
+        elif lo != 0:
+            out.append(" LO BND       %-8s  %s" % (names[k], num(lo)))
+        if hi is not None:
+            out.append(" UP BND       %-8s  %s" % (names[k], num(hi)))
+    if sp.quad and not zero_objective:
+        out.append("QUADOBJ")
+        for (i, j), c in sorted(sp.quad.items()):
+            a, b = max(i, j), min(i, j)
+            v = 2 * c if i == j else c
+            out.append("    %-8s  %-8s  %s" % (names[a], names[b], num(sign * v)))
+    out.append("ENDATA")
+    with open(path, "w") as f:
+        f.write("\n".join(out) + "\n")
+
+
+_RESULT = re.compile(r"^(Optimal|PrimalInfeasible|DualInfeasible|Stopped\S*|\S*Infeasible|\S+) objective (\S+)", re.M)
+
+
+def clp_batch(subproblems, zero_objective=False, keep_dir=None):
+    """Solves every subproblem with one clp run. Returns a list of
+    ("OPT", value) | ("INF", None) | ("UNB", None), value in the
+    subproblem's own sense."""
+    if not subproblems:
+        return []
+    work = tempfile.mkdtemp(prefix="difftest-clp-")
+    try:
+        args = ["clp"]
+        for k, sp in enumerate(subproblems):
+            path = os.path.join(work, "p%d.mps" % k)
+            write_mps(sp, path, zero_objective)
+            args += ["-import", path, "-primalsimplex"]
+        r = subprocess.run(args, capture_output=True, text=True, timeout=120)
+        found = _RESULT.findall(r.stdout)
+        if len(found) != len(subproblems):
+            raise RuntimeError("clp gave %d results for %d problems:\n%s" %
+                               (len(found), len(subproblems), r.stdout[-3000:]))
+        results = []
+        for sp, (word, value) in zip(subproblems, found):
+            if word == "Optimal":
+                v = float(value)
+                results.append(("OPT", -v if sp.sense == "max" else v))
+            elif word == "PrimalInfeasible":
+                results.append(("INF", None))
+            elif word == "DualInfeasible":
+                results.append(("UNB", None))
+            else:
+                raise RuntimeError("clp ended a subproblem with %r:\n%s" % (word, r.stdout[-3000:]))
+        return results
+    finally:
+        if keep_dir:
+            for name in os.listdir(work):
+                shutil.copy(os.path.join(work, name), keep_dir)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def lp_term(c, name):
+    return "%s %s %s" % ("-" if c < 0 else "+", num(abs(c)), name)
+
+
+def write_lp(sp, path):
+    """The subproblem (linear objective only) as an LP file for glpsol."""
+    names = ["c%d" % k for k in range(len(sp.cols))]
+    obj = " ".join(lp_term(c, names[k]) for k, c in sorted(sp.lin.items()) if c) or "0 " + names[0]
+    out = ["Maximize" if sp.sense == "max" else "Minimize", " obj: " + obj, "Subject To"]
+    for r, (lin, sense, rhs) in enumerate(sp.rows):
+        body = " ".join(lp_term(c, names[k]) for k, c in sorted(lin.items()) if c) or "0 " + names[0]
+        out.append(" r%d: %s %s %s" % (r, body, sense, num(rhs)))
+    if not sp.rows:
+        out.append(" r0: 0 %s >= 0" % names[0])
+    out.append("Bounds")
+    for k, (lo, hi) in enumerate(sp.cols):
+        low = "-inf" if lo is None else num(lo)
+        high = "+inf" if hi is None else num(hi)
+        out.append(" %s <= %s <= %s" % (low, names[k], high))
+    out.append("End")
+    with open(path, "w") as f:
+        f.write("\n".join(out) + "\n")
+
+
+def glpsol_lp(sp):
+    """glpsol's verdict on a linear subproblem (its simplex with exact
+    checks of the status)."""
+    work = tempfile.mkdtemp(prefix="difftest-glp-")
+    try:
+        path = os.path.join(work, "p.lp")
+        write_lp(sp, path)
+        r = subprocess.run(["glpsol", "--lp", path, "--exact", "-o", os.path.join(work, "out")],
+                           capture_output=True, text=True, timeout=120)
+        text = r.stdout
+        if "PROBLEM HAS NO PRIMAL FEASIBLE SOLUTION" in text or "has no primal feasible" in text:
+            return ("INF", None)
+        if ("PROBLEM HAS NO DUAL FEASIBLE SOLUTION" in text or "has no dual feasible" in text
+                or "PROBLEM HAS UNBOUNDED SOLUTION" in text):
+            return ("UNB", None)
+        if "OPTIMAL" in text.upper() and os.path.exists(os.path.join(work, "out")):
+            with open(os.path.join(work, "out")) as f:
+                m = re.search(r"Objective:\s+obj = (\S+)", f.read())
+            if m:
+                return ("OPT", float(m.group(1)))
+        raise RuntimeError("glpsol gave no verdict:\n" + text[-2000:])
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def solve_all(subproblems, keep_dir=None):
+    """The verdicts of the subproblems: linear ones by clp (checked), the
+    quadratic ones exactly by qp.py."""
+    import qp
+    linear = [k for k, sp in enumerate(subproblems) if not sp.quad]
+    results = [None] * len(subproblems)
+    for k, r in zip(linear, solve_linear([subproblems[k] for k in linear], keep_dir)):
+        results[k] = r
+    for k, sp in enumerate(subproblems):
+        if sp.quad:
+            if keep_dir:
+                write_mps(sp, os.path.join(keep_dir, "q%d.mps" % k))
+            results[k] = qp.solve(sp.cols, sp.rows, sp.sense, sp.lin, sp.quad)
+    return results
+
+
+def solve_linear(subproblems, keep_dir=None):
+    """clp's verdicts, each checked: a subproblem clp calls infeasible or
+    unbounded is solved again without objective. Infeasible without
+    objective settles it as infeasible; feasible after an "infeasible"
+    (clp reports some unbounded problems so) hands a linear subproblem to
+    glpsol."""
+    results = clp_batch(subproblems, keep_dir=keep_dir)
+    doubt = [k for k, r in enumerate(results) if r[0] in ("UNB", "INF")]
+    if not doubt:
+        return results
+    again = clp_batch([subproblems[k] for k in doubt], zero_objective=True)
+    for k, r in zip(doubt, again):
+        if r[0] == "INF":
+            results[k] = ("INF", None)
+        elif results[k][0] == "INF":
+            if subproblems[k].quad:
+                raise RuntimeError("clp calls a feasible QP infeasible")
+            results[k] = glpsol_lp(subproblems[k])
+    return results
