@@ -121,13 +121,12 @@ def make_export(seed):
     is printed again after the files are written."""
     case = fresh("export", seed)
     rng = case.rng
-    pick = rng.choice(("mip", "lp", "indicator", "logic", "qp_lp"))
-    if pick == "qp_lp":
-        m = gen.gen_qp(case, rng, integers=False)[0]
-    else:
-        if pick == "logic":
-            case.use("auxpak")
-        m = gen.GENERATORS[pick](case, rng)[0]
+    pick = rng.choice(("mip", "lp", "indicator", "logic"))
+    if pick == "logic":
+        case.use("auxpak")
+    m = gen.GENERATORS[pick](case, rng)[0]
+    # glpsol reads no constant in an LP objective: the constant is left to the other classes
+    m.obj.const = 0
     case.n = len(m.cols)
     case.state_model(m, 0)
     flags = "EP_MAX" if m.obj.sense == "max" else "EP_MIN"
@@ -156,8 +155,24 @@ def make_stop(seed):
     return case
 
 
+def make_state(seed):
+    """A solve, then savestate: the problem the state file holds, read by
+    the tester, has the model's verdict."""
+    case = fresh("state", seed)
+    rng = case.rng
+    pick = rng.choice(("mip", "lp", "semi", "sos", "qp", "indicator", "logic"))
+    if pick == "logic":
+        case.use("auxpak")
+    m = gen.GENERATORS[pick](case, rng)[0]
+    case.n = len(m.cols)
+    case.state_model(m, 0)
+    case.body.append('savestate("st")')
+    case.state.append((0, "st"))
+    return case
+
+
 STEP_CLASSES = {"resolve": make_resolve, "problems": make_problems, "export": make_export,
-                "stop": make_stop}
+                "stop": make_stop, "state": make_state}
 CLASSES = list(gen.GENERATORS) + list(STEP_CLASSES)
 
 

@@ -28,6 +28,7 @@ import cases      # noqa: E402
 import check      # noqa: E402
 import oracle     # noqa: E402
 import roundtrip  # noqa: E402
+import twin       # noqa: E402
 import vrl        # noqa: E402
 
 TIMEOUT = 120
@@ -46,7 +47,17 @@ def run_vorla(vorla, model_text, work):
 
 
 def verdicts(case):
-    return {k: oracle.solve(m) for k, m in case.solves.items()}
+    """The enumeration oracle's verdict of each solve, checked against
+    glpsol on the whole-model twin where the model has one."""
+    out = {}
+    for k, m in case.solves.items():
+        v = oracle.solve(m)
+        t = twin.glpsol_verdict(m)
+        if t is not None and (t[0] != v.status or (v.status == "OPT" and not check.close(t[1], float(v.obj)))):
+            raise RuntimeError("the oracles disagree on solve %d: enumeration %r, glpsol on the twin %r"
+                               % (k, v, t))
+        out[k] = v
+    return out
 
 
 def judge_case(case, verdict, rc, out, err, work):
@@ -65,6 +76,7 @@ def judge_case(case, verdict, rc, out, err, work):
             faults.append("solve %d: %s" % (k, f))
     if rc == 0:
         faults += roundtrip.check_files(case, verdict, got, work)
+        faults += roundtrip.check_states(case, verdict, work)
     return faults
 
 
@@ -105,10 +117,14 @@ def write_repro(case, verdict, out, err, faults, vorla, outdir):
     os.makedirs(d, exist_ok=True)
     with open(os.path.join(d, "model.vrl"), "w") as f:
         f.write(case.text())
-    twin = os.path.join(d, "twin")
-    os.makedirs(twin, exist_ok=True)
+    twin_dir = os.path.join(d, "twin")
+    os.makedirs(twin_dir, exist_ok=True)
     for k, m in case.solves.items():
-        roundtrip.write_twin(m, os.path.join(twin, "solve%d" % k))
+        roundtrip.write_twin(m, os.path.join(twin_dir, "solve%d" % k))
+        text = twin.twin_lp(m)
+        if text:
+            with open(os.path.join(twin_dir, "solve%d" % k, "twin.lp"), "w") as f:
+                f.write(text)
     with open(os.path.join(d, "verdict.txt"), "w") as f:
         f.write("class %s seed %d\n" % (case.cls, case.seed))
         for k in sorted(verdict):

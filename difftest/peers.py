@@ -1,14 +1,15 @@
-"""The peers that solve the continuous part of a model: the twin files the
-tester writes itself (MPS with a QUADOBJ section for clp, CPLEX-style LP
-for glpsol and cbc) and the command lines that read them. The project's
-own writers are never used here.
+"""The peer that solves the continuous part of a model at each discrete
+choice: glpsol's exact (rational) simplex on an LP file the tester writes
+itself; the project's own writers are never used here. Quadratic
+subproblems go to qp.py, an exact solver of the tester's own.
 
-clp reads many problems in one run (-import FILE -primalsimplex, again and
-again), so every continuous subproblem of a model costs one process. Linear
-subproblems only: the quadratic ones go to qp.py (clp's primal simplex
-ends some convex QPs at a point that is not optimal, -2 for the minimum
--6 of x0^2 - 4 x0 + x1^2 - 3 x1 over a box, and its barrier diverges on
-infeasible ones).
+clp was the first peer and is not used: its primal simplex calls some
+unbounded LPs infeasible (max x3 over x1 + 3 x2 >= 1) or optimal (min
+4 x0 + 2 x1 with x1 free below 2 and in one <= row), ends some convex
+QPs at points that are not optimal (-2 for the minimum -6 of
+x0^2 - 4 x0 + x1^2 - 3 x1 over a box), and its barrier diverges on
+infeasible QPs. The MPS writer stays for the quadratic twin files a
+mismatch's folder holds.
 """
 import os
 import re
@@ -74,46 +75,6 @@ def write_mps(sp, path, zero_objective=False):
         f.write("\n".join(out) + "\n")
 
 
-_RESULT = re.compile(r"^(Optimal|PrimalInfeasible|DualInfeasible|Stopped\S*|\S*Infeasible|\S+) objective (\S+)", re.M)
-
-
-def clp_batch(subproblems, zero_objective=False, keep_dir=None):
-    """Solves every subproblem with one clp run. Returns a list of
-    ("OPT", value) | ("INF", None) | ("UNB", None), value in the
-    subproblem's own sense."""
-    if not subproblems:
-        return []
-    work = tempfile.mkdtemp(prefix="difftest-clp-")
-    try:
-        args = ["clp"]
-        for k, sp in enumerate(subproblems):
-            path = os.path.join(work, "p%d.mps" % k)
-            write_mps(sp, path, zero_objective)
-            args += ["-import", path, "-primalsimplex"]
-        r = subprocess.run(args, capture_output=True, text=True, timeout=120)
-        found = _RESULT.findall(r.stdout)
-        if len(found) != len(subproblems):
-            raise RuntimeError("clp gave %d results for %d problems:\n%s" %
-                               (len(found), len(subproblems), r.stdout[-3000:]))
-        results = []
-        for sp, (word, value) in zip(subproblems, found):
-            if word == "Optimal":
-                v = float(value)
-                results.append(("OPT", -v if sp.sense == "max" else v))
-            elif word == "PrimalInfeasible":
-                results.append(("INF", None))
-            elif word == "DualInfeasible":
-                results.append(("UNB", None))
-            else:
-                raise RuntimeError("clp ended a subproblem with %r:\n%s" % (word, r.stdout[-3000:]))
-        return results
-    finally:
-        if keep_dir:
-            for name in os.listdir(work):
-                shutil.copy(os.path.join(work, name), keep_dir)
-        shutil.rmtree(work, ignore_errors=True)
-
-
 def lp_term(c, name):
     return "%s %s %s" % ("-" if c < 0 else "+", num(abs(c)), name)
 
@@ -138,17 +99,19 @@ def write_lp(sp, path):
         f.write("\n".join(out) + "\n")
 
 
-def glpsol_lp(sp):
-    """glpsol's verdict on a linear subproblem (its simplex with exact
-    checks of the status)."""
+def glpsol_lp(sp, keep=None):
+    """glpsol's verdict on a linear subproblem by its exact (rational)
+    simplex; keep names a copy of the twin file to leave behind."""
     work = tempfile.mkdtemp(prefix="difftest-glp-")
     try:
         path = os.path.join(work, "p.lp")
         write_lp(sp, path)
+        if keep:
+            shutil.copy(path, keep)
         r = subprocess.run(["glpsol", "--lp", path, "--exact", "-o", os.path.join(work, "out")],
                            capture_output=True, text=True, timeout=120)
         text = r.stdout
-        if "PROBLEM HAS NO PRIMAL FEASIBLE SOLUTION" in text or "has no primal feasible" in text:
+        if "PROBLEM HAS NO PRIMAL FEASIBLE SOLUTION" in text or "PROBLEM HAS NO FEASIBLE SOLUTION" in text:
             return ("INF", None)
         if ("PROBLEM HAS NO DUAL FEASIBLE SOLUTION" in text or "has no dual feasible" in text
                 or "PROBLEM HAS UNBOUNDED SOLUTION" in text):
@@ -180,21 +143,6 @@ def solve_all(subproblems, keep_dir=None):
 
 
 def solve_linear(subproblems, keep_dir=None):
-    """clp's verdicts, each checked: a subproblem clp calls infeasible or
-    unbounded is solved again without objective. Infeasible without
-    objective settles it as infeasible; feasible after an "infeasible"
-    (clp reports some unbounded problems so) hands a linear subproblem to
-    glpsol."""
-    results = clp_batch(subproblems, keep_dir=keep_dir)
-    doubt = [k for k, r in enumerate(results) if r[0] in ("UNB", "INF")]
-    if not doubt:
-        return results
-    again = clp_batch([subproblems[k] for k in doubt], zero_objective=True)
-    for k, r in zip(doubt, again):
-        if r[0] == "INF":
-            results[k] = ("INF", None)
-        elif results[k][0] == "INF":
-            if subproblems[k].quad:
-                raise RuntimeError("clp calls a feasible QP infeasible")
-            results[k] = glpsol_lp(subproblems[k])
-    return results
+    """glpsol's exact simplex on each linear subproblem (one process each)."""
+    return [glpsol_lp(sp, keep_dir and os.path.join(keep_dir, "p%d.lp" % k))
+            for k, sp in enumerate(subproblems)]

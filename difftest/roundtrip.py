@@ -113,3 +113,117 @@ def write_twin(m, prefix):
         if v.point is not None:
             f.write("at the choice: %s\n" % (v.point,))
         f.write("each pN.mps is the continuous rest at one discrete choice, solved by clp\n")
+
+
+def state_words(path):
+    with open(path) as f:
+        text = f.read()
+    words, k = [], 0
+    while k < len(text):
+        if text[k].isspace():
+            k += 1
+            continue
+        e = k
+        while e < len(text) and not text[e].isspace():
+            e += 1
+        word = text[k:e]
+        m = re.match(r"(\d+):", word)
+        if m:                       # a text: <length>:<bytes>, which may hold blanks
+            start = k + len(m.group(0))
+            word = text[start:start + int(m.group(1))]
+            e = start + int(m.group(1))
+        words.append(word)
+        k = e
+    return words
+
+
+def real(word):
+    """A real of a state file: 0x and the 16 hexadecimal digits of its bits."""
+    import struct
+    return struct.unpack(">d", bytes.fromhex(word[2:]))[0]
+
+
+def exact_real(word):
+    from fractions import Fraction
+    v = real(word)
+    if v in (float("inf"), -float("inf")) or abs(v) >= 1e20:
+        return None
+    f = Fraction(v)
+    return int(f) if f.denominator == 1 else f
+
+
+def read_state(path):
+    """The problem a state file holds, as the tester's model: rows, columns
+    with their kinds, bounds and limits, the quadratic objective, the sets.
+    Indicator rows have no place in the format."""
+    from model import Col, Row, Sos, Objective, Model
+    w = state_words(path)
+    pos = w.index("SENSE")
+    sense = "min" if w[pos + 1] == "1" else "max"
+    objrhs = real(w[w.index("OBJRHS") + 1])
+    k = w.index("SIZE") + 1
+    ncols, nrows, nsets, nq, _ = (int(x) for x in w[k:k + 5])
+    k += 5
+    rows = []
+    for _ in range(nrows):
+        assert w[k] == "R", w[k]
+        kind, rhs = w[k + 1], exact_real(w[k + 2])
+        if kind not in "LGE":
+            raise ValueError("a row of type %s in the state file" % kind)
+        rows.append(Row({}, {"L": "<=", "G": ">=", "E": "="}[kind], rhs))
+        k += 4
+    cols, lin = [], {}
+    for j in range(ncols):
+        assert w[k] == "C", w[k]
+        kind = {"C": "C", "I": "I", "B": "B", "S": "SC", "R": "SI", "P": "PI"}[w[k + 1]]
+        obj, lb, ub, limit = (exact_real(x) for x in w[k + 2:k + 6])
+        lbv = real(w[k + 3])
+        cols.append(Col(kind, None if lbv <= -1e20 else lb, ub,
+                        int(limit) if kind in ("SC", "SI", "PI") else None))
+        if obj:
+            lin[j] = obj
+        n = int(w[k + 6])
+        k += 7
+        for _ in range(n):
+            rows[int(w[k])].lin[j] = exact_real(w[k + 1])
+            k += 2
+    from fractions import Fraction
+    quad = {}
+    for _ in range(nq):
+        assert w[k] == "Q", w[k]
+        i, j, v = int(w[k + 1]), int(w[k + 2]), exact_real(w[k + 3])
+        quad[(min(i, j), max(i, j))] = Fraction(v) / 2 if i == j else v
+        k += 4
+    sets = []
+    for _ in range(nsets):
+        assert w[k] == "S", w[k]
+        kind, n = int(w[k + 1]), int(w[k + 2])
+        k += 3
+        members = []
+        for _ in range(n):
+            members.append((int(w[k]), real(w[k + 1])))
+            k += 2
+        sets.append(Sos(kind, members))
+    from fractions import Fraction
+    obj = Objective(sense, lin, quad, -Fraction(objrhs))
+    return Model(cols, rows, obj, sos=sets)
+
+
+def check_states(case, verdict, work):
+    """Each state file read back: its problem has the model's optimum."""
+    faults = []
+    for k, name in case.state:
+        path = os.path.join(work, name)
+        if not os.path.exists(path):
+            faults.append("%s: not written" % name)
+            continue
+        try:
+            back = oracle.solve(read_state(path))
+        except (ValueError, AssertionError, IndexError, KeyError) as e:
+            faults.append("%s: unreadable state (%r)" % (name, e))
+            continue
+        v = verdict[k]
+        if back.status != v.status or (v.status == "OPT" and
+                                       abs(float(back.obj) - float(v.obj)) > 1e-6 * max(1, abs(float(v.obj)))):
+            faults.append("%s: the saved problem's verdict %r, the model's %r" % (name, back, v))
+    return faults
