@@ -28,6 +28,7 @@ import cases      # noqa: E402
 import check      # noqa: E402
 import oracle     # noqa: E402
 import roundtrip  # noqa: E402
+import shrink     # noqa: E402
 import twin       # noqa: E402
 import vrl        # noqa: E402
 
@@ -43,7 +44,14 @@ def run_vorla(vorla, model_text, work):
                            timeout=TIMEOUT)
         return r.returncode, r.stdout, r.stderr
     except subprocess.TimeoutExpired as e:
-        return "timeout", e.stdout or "", e.stderr or ""
+        return "timeout after %d s" % TIMEOUT, text_of(e.stdout), text_of(e.stderr)
+
+
+def text_of(data):
+    """What a stopped process wrote (bytes or text, or nothing)."""
+    if data is None:
+        return ""
+    return data.decode("utf-8", "replace") if isinstance(data, bytes) else data
 
 
 def verdicts(case):
@@ -81,7 +89,45 @@ def judge_case(case, verdict, rc, out, err, work):
 
 
 def run_case(cls, seed, vorla, outdir):
-    """Generates, runs and judges one case; returns its record."""
+    """Generates, runs and judges one case; returns its record (a failure
+    of the tester itself is recorded as one, never raised)."""
+    try:
+        return judge_one(cls, seed, vorla, outdir)
+    except Exception as e:
+        return {"cls": cls, "seed": seed, "features": "-", "oracle_error": "tester: %r" % e}
+
+
+def write_shrunk(case, vorla, d):
+    """The smallest model that mismatches the same way, as shrunk.vrl
+    beside the repro."""
+    def run(c, verdict):
+        work = tempfile.mkdtemp(prefix="difftest-shrink-")
+        try:
+            rc, out, err = run_vorla(vorla, c.text(), work)
+            return judge_case(c, verdict, rc, out, err, work)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+    small = shrink.shrink(case.cls, case.solves[0], case.uses, run)
+    c = shrink.case_of(case.cls, small, case.uses)
+    path = os.path.join(d, "shrunk.vrl")
+    with open(path, "w") as f:
+        f.write(c.text())
+    v = oracle.solve(small)
+    work = tempfile.mkdtemp(prefix="difftest-shrink-")
+    try:
+        rc, out, err = run_vorla(vorla, c.text(), work)
+        faults = judge_case(c, {0: v}, rc, out, err, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    with open(os.path.join(d, "shrunk.txt"), "w") as f:
+        f.write("oracle: %r\n%s\n\nvorla's output:\n%s\nvorla's errors:\n%s" % (v, "\n".join(faults), out, err))
+    return path
+
+
+shrinking = False
+
+
+def judge_one(cls, seed, vorla, outdir):
     try:
         case = cases.make(cls, seed)
     except Exception as e:          # a generator's failure is the tester's own, reported
@@ -99,6 +145,8 @@ def run_case(cls, seed, vorla, outdir):
                "status": verdict[0].status, "seconds": time.time() - t0}
         if faults and outdir:
             rec["repro"] = write_repro(case, verdict, out, err, faults, vorla, outdir)
+            if shrinking and len(case.solves) == 1 and not case.files and not case.state:
+                rec["shrunk"] = write_shrunk(case, vorla, rec["repro"])
         return rec
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -148,6 +196,8 @@ def main(argv):
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--out", default=os.path.join(tempfile.gettempdir(), "difftest-mismatches"))
     ap.add_argument("--list", action="store_true", help="print the classes and stop")
+    ap.add_argument("--shrink", action="store_true",
+                    help="write beside each mismatch the smallest model that mismatches the same way")
     a = ap.parse_args(argv)
     if a.list:
         print(" ".join(cases.CLASSES))
@@ -157,6 +207,8 @@ def main(argv):
         if c not in cases.CLASSES:
             ap.error("no class %r (classes: %s)" % (c, " ".join(cases.CLASSES)))
     vorla = os.path.abspath(a.vorla)
+    global shrinking
+    shrinking = a.shrink
     jobs = [(c, s) for c in classes for s in range(a.seed, a.seed + a.count)]
     counts = collections.defaultdict(lambda: [0, 0])
     bad = 0
@@ -177,6 +229,8 @@ def main(argv):
                 for f in rec["faults"]:
                     print("  " + f)
                 print("  model, twin files and verdict in " + rec.get("repro", "-"))
+                if "shrunk" in rec:
+                    print("  smallest model: " + rec["shrunk"])
                 print("  reproduce alone: " + reproduce_command(rec, vorla))
             sys.stdout.flush()
     print("%-50s %7s %7s" % ("class and features", "models", "wrong"))

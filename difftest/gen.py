@@ -37,9 +37,12 @@ class Case:
 
     def solve(self, m, k):
         if m.obj.quad:
-            self.use("vlquad")
-            if "Obj: qexp" not in self.params:
-                self.params.append("Obj: qexp")
+            # through vlnl the objective is an nlctr, otherwise a qexp of vlquad
+            kind = "nlctr" if "vlnl" in self.uses else "qexp"
+            if kind == "qexp":
+                self.use("vlquad")
+            if "Obj: " + kind not in self.params:
+                self.params.append("Obj: " + kind)
         self.body += vrl.objective(m) + vrl.report(k)
         self.solves[k] = m
 
@@ -289,10 +292,39 @@ def gen_status(case, rng):
     return [Model(cols, rows, linear_objective(rng, n))]
 
 
+def convex_row(rng, cols, point):
+    """A quadratic row over integer columns: a definite form <= rhs (or its
+    negation >= -rhs), held at the reference point most of the time."""
+    sup = sorted(rng.sample(cols, rng.randint(2, min(3, len(cols)))))
+    quad = convex_quad(rng, sup, "min")
+    lin = {j: rng.randint(-3, 3) for j in sup if rng.random() < 0.5}
+    r = Row(lin, "<=", 0, quad)
+    act = r.activity(point)
+    r.rhs = act + rng.randint(0, 3) if rng.random() < 0.75 else rng.randint(0, 12)
+    if rng.random() < 0.3:
+        r = Row({j: -c for j, c in r.lin.items()}, ">=", -r.rhs, {k: -c for k, c in r.quad.items()})
+    return r
+
+
+def gen_qrow(case, rng):
+    """Convex quadratic rows (through vlnl) over integer columns, with
+    linear rows and a linear or convex quadratic objective."""
+    case.use("vlnl")
+    n = rng.randint(2, 4)
+    cols = [int_column(rng, neg=True) for _ in range(n)]
+    p = reference(rng, cols)
+    rows = [convex_row(rng, list(range(n)), p) for _ in range(rng.randint(1, 2))]
+    rows += rows_for(rng, cols, p, rng.randint(0, 2))
+    obj = linear_objective(rng, n)
+    if rng.random() < 0.4:
+        obj.quad = convex_quad(rng, some(rng, n, rng.randint(1, n)), obj.sense)
+    return [Model(cols, rows, obj)]
+
+
 GENERATORS = {
     "lp": gen_lp, "mip": gen_mip, "semi": gen_semi, "sos": gen_sos,
     "indicator": gen_indicator, "indicator_eq": gen_indicator_eq, "logic": gen_logic,
-    "qp": gen_qp, "qp_logic": gen_qp_logic, "status": gen_status,
+    "qp": gen_qp, "qp_logic": gen_qp_logic, "qrow": gen_qrow, "status": gen_status,
 }
 
 

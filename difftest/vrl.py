@@ -75,7 +75,8 @@ def problem_statements(m, rng, names):
     for j, c in enumerate(m.cols):
         out += column_statements(j, c)
     for k, r in enumerate(m.rows):
-        out.append(name(names, "R", rng) + row(r))
+        # a quadratic row is an nlctr of vlnl, always named
+        out.append((name(names, "Q", rng, always=True) if r.quad else name(names, "R", rng)) + row(r))
     for s in m.sos:
         if rng.random() < 0.5:
             n = name(names, "S", rng, always=True)
