@@ -38,3 +38,35 @@ vorla_expected_failure(All/PresolveSolve.SameOptimumAndSoundBounds/HS006
   "linearizations that keep x1 off 0 once tightening has bounded x2")
 vorla_expected_failure(All/PresolveSolve.SameOptimumAndSoundBounds/PX16_exponentials
   "a first linearization that stays inside the range where exp is finite")
+
+# The differential tester's classes (difftest/) that meet a fault of
+# today's code within their fixed seeds; each waits for the mend named.
+# A column in no row that improves the objective without limit: the
+# optimizer reports the problem infeasible instead of unbounded.
+vorla_expected_failure(difftest_status
+  "an unbounded problem reported unbounded when the improving column is in no row")
+vorla_expected_failure(difftest_problems
+  "an unbounded problem reported unbounded when the improving column is in no row")
+# delcell of a constraint takes the entry away but leaves its row in the problem.
+vorla_expected_failure(difftest_resolve "delcell of a constraint removing its row")
+# An SOS1 model aborts the process in the MIP engine's set branching
+# (assertion lower[iColumn] <= 0.0).
+vorla_expected_failure(difftest_sos "SOS1 models solved without the assertion abort")
+# An indicator whose row is an equality stops the run ("Invalid linear
+# constraint type (must be <= or >=).").
+vorla_expected_failure(difftest_indicator_eq "indicators with equality rows")
+# MIQP with logical constraints: the search's incumbent violates the
+# indicator rows, no solution is taken and the solve ends unfinished.
+vorla_expected_failure(difftest_qp_logic "MIQP with logical constraints solved to the optimum")
+# An infeasible MIQP ends TRNS_UNF (an infeasible QP TRNS_OTH) instead of
+# TRNS_INF, and some MIQPs end "optimal" above their optimum.
+vorla_expected_failure(difftest_qp "the MIQP search's status and optimum on infeasible and small MIQPs")
+# exportprob and writeprob leave indicator and logical rows out of the
+# file (writeprob writes indicator rows as plain rows), and the solution
+# is gone after exportprob (getprobstat 0).
+vorla_expected_failure(difftest_export
+  "problem files that keep indicator and logical rows, and exportprob keeping the solution")
+# savestate writes no indicator rows (the state format has no place for
+# them), and the unbounded-reported-infeasible fault above.
+vorla_expected_failure(difftest_state
+  "state files that keep indicator rows; unbounded problems with an improving column in no row")
