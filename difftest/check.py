@@ -4,6 +4,7 @@ the reported objective against the point's own value, and the status and
 optimum against the oracle's verdict.
 """
 import model as M
+import vrl
 
 FEAS = 1e-6     # how far a row or bound may be off (the optimizer's feasibility tolerance)
 INTEG = 1e-5    # how far an integral value may be off an integer
@@ -43,7 +44,7 @@ def point_faults(m, x):
     rounded = [round(v) if c.kind in ("I", "B") else v for v, c in zip(x, m.cols)]
     for k, r in enumerate(m.rows):
         if not r.holds(x, FEAS * max(1, sum(abs(c) for c in r.lin.values()))):
-            faults.append("row %d (%s) broken: activity %.12g" % (k + 1, vrow(r), r.activity(x)))
+            faults.append("row %d (%s) broken: activity %.12g" % (k + 1, vrl.row(r), r.activity(x)))
     for k, s in enumerate(m.sos):
         if not s.holds(x, FEAS):
             faults.append("set %d (sos%d) broken" % (k + 1, s.kind))
@@ -54,11 +55,6 @@ def point_faults(m, x):
         if not M.truth(t, rounded):
             faults.append("logical constraint %d broken" % (k + 1))
     return faults
-
-
-def vrow(r):
-    import vrl
-    return vrl.row(r)
 
 
 def judge(m, verdict, got, may_stop=False):

@@ -232,7 +232,6 @@ def gen_indicator_eq(case, rng):
 
 
 def logic_model(rng, n_rows=(0, 2)):
-    case_aux = True
     n = rng.randint(2, 4)
     cols = [int_column(rng, top=5) for _ in range(n)]
     p = reference(rng, cols)

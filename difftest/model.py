@@ -5,8 +5,6 @@ point against them. Nothing here knows the project's code: the generator
 builds these records, the model writer and the twin-file writer print
 them, and the oracles read them.
 """
-from fractions import Fraction
-
 KINDS = ("C", "I", "B", "SC", "SI", "PI")   # continuous, integer, binary, semi-continuous, semi-integer, partial-integer
 SENSES = ("<=", ">=", "=")
 
@@ -138,7 +136,3 @@ class Model:
             f.add("lp")
         return f
 
-
-def exact(v):
-    """A number of the model as an exact fraction."""
-    return Fraction(v)

@@ -17,6 +17,8 @@ import shutil
 import subprocess
 import tempfile
 
+import qp
+
 
 def num(v):
     """A number as the files write it: integers plainly, others to 17 digits."""
@@ -32,7 +34,7 @@ class Subproblem:
         self.cols, self.rows, self.sense, self.lin, self.quad = cols, rows, sense, lin, quad
 
 
-def write_mps(sp, path, zero_objective=False):
+def write_mps(sp, path):
     """The subproblem as fixed-column MPS; a maximisation is written as the
     minimisation of the negated objective."""
     sign = -1 if sp.sense == "max" else 1
@@ -42,7 +44,7 @@ def write_mps(sp, path, zero_objective=False):
         out.append(" %s  R%d" % ({"<=": "L", ">=": "G", "=": "E"}[sense], r))
     out.append("COLUMNS")
     for k in range(len(sp.cols)):
-        cost = 0 if zero_objective else sign * sp.lin.get(k, 0)
+        cost = sign * sp.lin.get(k, 0)
         out.append("    %-8s  OBJ       %s" % (names[k], num(cost)))
         for r, (lin, _, _) in enumerate(sp.rows):
             if lin.get(k, 0):
@@ -64,7 +66,7 @@ def write_mps(sp, path, zero_objective=False):
             out.append(" LO BND       %-8s  %s" % (names[k], num(lo)))
         if hi is not None:
             out.append(" UP BND       %-8s  %s" % (names[k], num(hi)))
-    if sp.quad and not zero_objective:
+    if sp.quad:
         out.append("QUADOBJ")
         for (i, j), c in sorted(sp.quad.items()):
             a, b = max(i, j), min(i, j)
@@ -129,7 +131,6 @@ def glpsol_lp(sp, keep=None):
 def solve_all(subproblems, keep_dir=None):
     """The verdicts of the subproblems: linear ones by clp (checked), the
     quadratic ones exactly by qp.py."""
-    import qp
     linear = [k for k, sp in enumerate(subproblems) if not sp.quad]
     results = [None] * len(subproblems)
     for k, r in zip(linear, solve_linear([subproblems[k] for k in linear], keep_dir)):

@@ -106,8 +106,13 @@ def candidates(m):
     o = m.obj
     for j in list(o.lin):
         yield with_(m, obj=Objective(o.sense, {k: c for k, c in o.lin.items() if k != j}, o.quad, o.const))
+    # a cross term goes alone, a square with every cross term of its column
+    # (so that the quadratic part stays definite)
     for ij in list(o.quad):
-        yield with_(m, obj=Objective(o.sense, o.lin, {k: c for k, c in o.quad.items() if k != ij}, o.const))
+        i, j = ij
+        drop = [ij] if i != j else [k for k in o.quad if i in k]
+        yield with_(m, obj=Objective(o.sense, o.lin, {k: c for k, c in o.quad.items() if k not in drop},
+                                     o.const))
     if o.const:
         yield with_(m, obj=Objective(o.sense, o.lin, o.quad, 0))
     for k, r in enumerate(m.rows):

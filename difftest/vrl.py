@@ -79,9 +79,9 @@ def problem_statements(m, rng, names):
         out.append((name(names, "Q", rng, always=True) if r.quad else name(names, "R", rng)) + row(r))
     for s in m.sos:
         if rng.random() < 0.5:
-            n = name(names, "S", rng, always=True)
-            out.append("%s%s" % (n, sos_expr(s)))
-            out.append("%s is_sos%d" % (n[:-4], s.kind))
+            names["S"] = names.get("S", 0) + 1
+            out.append("S(%d) := %s" % (names["S"], sos_expr(s)))
+            out.append("S(%d) is_sos%d" % (names["S"], s.kind))
         else:
             out.append("%s is_sos%d" % (sos_expr(s), s.kind))
     for i in m.indicators:
