@@ -88,9 +88,11 @@ def judge_case(case, verdict, rc, out, err, work):
     return faults
 
 
-def run_case(cls, seed, vorla, outdir):
+def run_case(cls, seed, vorla, outdir, timeout=TIMEOUT, shrink_it=False):
     """Generates, runs and judges one case; returns its record (a failure
     of the tester itself is recorded as one, never raised)."""
+    global TIMEOUT, shrinking
+    TIMEOUT, shrinking = timeout, shrink_it
     try:
         return judge_one(cls, seed, vorla, outdir)
     except Exception as e:
@@ -195,6 +197,8 @@ def main(argv):
     ap.add_argument("--count", type=int, default=1)
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--out", default=os.path.join(tempfile.gettempdir(), "difftest-mismatches"))
+    ap.add_argument("--timeout", type=int, default=TIMEOUT,
+                    help="seconds a run of vorla may take (default %d)" % TIMEOUT)
     ap.add_argument("--list", action="store_true", help="print the classes and stop")
     ap.add_argument("--shrink", action="store_true",
                     help="write beside each mismatch the smallest model that mismatches the same way")
@@ -207,13 +211,11 @@ def main(argv):
         if c not in cases.CLASSES:
             ap.error("no class %r (classes: %s)" % (c, " ".join(cases.CLASSES)))
     vorla = os.path.abspath(a.vorla)
-    global shrinking
-    shrinking = a.shrink
     jobs = [(c, s) for c in classes for s in range(a.seed, a.seed + a.count)]
     counts = collections.defaultdict(lambda: [0, 0])
     bad = 0
     with concurrent.futures.ProcessPoolExecutor(max_workers=a.jobs) as pool:
-        futures = [pool.submit(run_case, c, s, vorla, a.out) for c, s in jobs]
+        futures = [pool.submit(run_case, c, s, vorla, a.out, a.timeout, a.shrink) for c, s in jobs]
         for fut in concurrent.futures.as_completed(futures):
             rec = fut.result()
             key = "%s %s" % (rec["cls"], rec["features"])

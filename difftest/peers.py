@@ -101,29 +101,41 @@ def write_lp(sp, path):
         f.write("\n".join(out) + "\n")
 
 
+def glpsol_exact(path, work):
+    """glpsol's exact simplex on an LP file: ("INF" | "UNB" | "OPT", value)."""
+    out = os.path.join(work, "out")
+    r = subprocess.run(["glpsol", "--lp", path, "--exact", "-o", out],
+                       capture_output=True, text=True, timeout=120)
+    text = r.stdout
+    if "PROBLEM HAS NO PRIMAL FEASIBLE SOLUTION" in text or "PROBLEM HAS NO FEASIBLE SOLUTION" in text:
+        return ("INF", None)
+    if ("PROBLEM HAS NO DUAL FEASIBLE SOLUTION" in text or "has no dual feasible" in text
+            or "PROBLEM HAS UNBOUNDED SOLUTION" in text):
+        return ("UNB", None)
+    if "OPTIMAL" in text.upper() and os.path.exists(out):
+        with open(out) as f:
+            m = re.search(r"Objective:\s+obj = (\S+)", f.read())
+        if m:
+            return ("OPT", float(m.group(1)))
+    raise RuntimeError("glpsol gave no verdict:\n" + text[-2000:])
+
+
 def glpsol_lp(sp, keep=None):
     """glpsol's verdict on a linear subproblem by its exact (rational)
-    simplex; keep names a copy of the twin file to leave behind."""
+    simplex; an unbounded report is checked by the same problem without
+    objective (unbounded only when that one is feasible). keep names a
+    copy of the twin file to leave behind."""
     work = tempfile.mkdtemp(prefix="difftest-glp-")
     try:
         path = os.path.join(work, "p.lp")
         write_lp(sp, path)
         if keep:
             shutil.copy(path, keep)
-        r = subprocess.run(["glpsol", "--lp", path, "--exact", "-o", os.path.join(work, "out")],
-                           capture_output=True, text=True, timeout=120)
-        text = r.stdout
-        if "PROBLEM HAS NO PRIMAL FEASIBLE SOLUTION" in text or "PROBLEM HAS NO FEASIBLE SOLUTION" in text:
-            return ("INF", None)
-        if ("PROBLEM HAS NO DUAL FEASIBLE SOLUTION" in text or "has no dual feasible" in text
-                or "PROBLEM HAS UNBOUNDED SOLUTION" in text):
-            return ("UNB", None)
-        if "OPTIMAL" in text.upper() and os.path.exists(os.path.join(work, "out")):
-            with open(os.path.join(work, "out")) as f:
-                m = re.search(r"Objective:\s+obj = (\S+)", f.read())
-            if m:
-                return ("OPT", float(m.group(1)))
-        raise RuntimeError("glpsol gave no verdict:\n" + text[-2000:])
+        v = glpsol_exact(path, work)
+        if v[0] != "UNB":
+            return v
+        write_lp(Subproblem(sp.cols, sp.rows, sp.sense, {}, {}), path)
+        return ("INF", None) if glpsol_exact(path, work)[0] == "INF" else v
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -45,6 +45,11 @@ def known_models():
          Model([C(), C(), C()], [Row({0: 1, 1: 3}, ">=", 1)], Objective("max", {2: 1})), "UNB"),
         ("a free column with an upper bound in a <= row: unbounded",
          Model([C(0, 1), C(None, 2)], [Row({0: -2, 1: 3}, "<=", 8)], Objective("max", {0: -4, 1: -2})), "UNB"),
+        ("infeasible, with a column that would improve without limit (glpsol's simplex "
+         "reports no dual feasible solution first)",
+         Model([C(None, 2), C(None), C(), C(0, 4)],
+               [Row({0: -2, 1: -1, 3: 2}, "<=", 7), Row({1: -1, 3: -3}, "=", 3), Row({0: -2, 1: -3, 3: -1}, "<=", 2)],
+               Objective("max", {0: 4, 1: -5, 2: 1, 3: -3}, const=-1)), "INF"),
         ("integer-infeasible with an unbounded relaxation: infeasible",
          Model([I(0, 3), I(0, 3), C()], [Row({0: 2, 1: 2}, "=", 3)], Objective("max", {2: 1})), "INF"),
         ("parallel equality rows that agree",
@@ -78,6 +83,11 @@ def known_models():
          Model([Col("B", 0, 1), C(0, 5)], [], Objective("max", {0: -3, 1: 1}),
                indicators=[Indicator(-1, 0, Row({1: 1}, "<=", 1))]), "OPT", 2),
     ]
+
+
+def known(start):
+    """The known model whose description starts so."""
+    return next(m for what, m, *_ in known_models() if what.startswith(start))
 
 
 def check_known():
@@ -157,12 +167,11 @@ def check_mutations():
                 if not check.judge(m, oracle.Verdict("OPT", own), answer("OPT", own, moved)):
                     failures.append("x(%d) = %g (not integral) not caught" % (j + 1, moved[j]))
     # broken conditions are caught by the point alone (the verdict told the answer's objective)
-    m = known_models()[0][1]
-    for what, m, x in (("the implication broken at x2 = 10", m, [0, 10]),
-                       ("a row broken", known_models()[1][1], [4, 0]),
-                       ("an SOS2 with two members apart", known_models()[12][1], [1, 1, 0]),
-                       ("an indicator row broken", known_models()[13][1], [1, 5, 5]),
-                       ("a semi-continuous column below its limit", known_models()[10][1], [1, 0, 0])):
+    for what, m, x in (("the implication broken at x2 = 10", known("implication over bounds"), [0, 10]),
+                       ("a row broken", known("two columns, one integer"), [4, 0]),
+                       ("an SOS2 with two members apart", known("an SOS2"), [1, 1, 0]),
+                       ("an indicator row broken", known("an indicator with an equality"), [1, 5, 5]),
+                       ("a semi-continuous column below its limit", known("semi-continuous"), [1, 0, 0])):
         own = float(m.obj.value(x))
         if not check.judge(m, oracle.Verdict("OPT", own), answer("OPT", own, x)):
             failures.append(what + ": not caught")

@@ -128,28 +128,55 @@ def twin_lp(m):
     return "\n".join(out) + "\n"
 
 
+def run_glpsol(text, work, name):
+    """glpsol's report on an LP-format text: ("INF" | "UNB" | "OPT", value)
+    or None when glpsol decides nothing (its MIP search stops at an
+    unbounded relaxation; its preprocessor asserts on some models)."""
+    path = os.path.join(work, name + ".lp")
+    out = os.path.join(work, name + ".out")
+    with open(path, "w") as f:
+        f.write(text)
+    r = subprocess.run(["glpsol", "--lp", path, "-o", out], capture_output=True, text=True, timeout=120)
+    t = r.stdout
+    if "NO PRIMAL FEASIBLE" in t or "NO INTEGER FEASIBLE" in t or "NO FEASIBLE" in t:
+        return ("INF", None)
+    if "NO DUAL FEASIBLE" in t or "UNBOUNDED" in t:
+        return ("UNB", None)
+    if r.returncode != 0 or not os.path.exists(out):
+        return None
+    with open(out) as f:
+        v = re.search(r"Objective:\s+obj = (\S+)", f.read())
+    return ("OPT", float(v.group(1))) if v else None
+
+
+def without_objective(text):
+    """The same LP-format text with a zero objective (a feasibility problem)."""
+    lines = text.splitlines()
+    k = next(i for i, line in enumerate(lines) if line.startswith(" obj:"))
+    lines[k] = " obj: 0 x1"
+    return "\n".join(lines) + "\n"
+
+
 def glpsol_verdict(m):
-    """glpsol's verdict on the twin (status, value in the model's terms
-    without its constant), or None when the model has no twin."""
+    """glpsol's verdict on the twin (status, value in the model's terms),
+    or None when the model has no twin or glpsol decides nothing. A
+    report of no dual feasible solution is an unbounded problem only when
+    the problem without objective is feasible; a MIP search that stops
+    at an unbounded relaxation decides nothing."""
     text = twin_lp(m)
     if text is None:
         return None
     work = tempfile.mkdtemp(prefix="difftest-twin-")
     try:
-        path = os.path.join(work, "twin.lp")
-        with open(path, "w") as f:
-            f.write(text)
-        out = os.path.join(work, "out")
-        r = subprocess.run(["glpsol", "--lp", path, "-o", out], capture_output=True, text=True, timeout=120)
-        t = r.stdout
-        if "NO PRIMAL FEASIBLE" in t or "NO INTEGER FEASIBLE" in t or "NO FEASIBLE" in t:
+        v = run_glpsol(text, work, "twin")
+        if v is None or v[0] != "UNB":
+            return v if v is None or v[0] == "INF" else ("OPT", v[1] + float(m.obj.const))
+        feasible = run_glpsol(without_objective(text), work, "feasible")
+        if feasible is None:
+            return None
+        if feasible[0] == "INF":
             return ("INF", None)
-        if "NO DUAL FEASIBLE" in t or "UNBOUNDED" in t:
-            # glpsol's MIP search stops at an unbounded relaxation without
-            # deciding whether an integer point exists
-            return ("UNB", None) if "General" not in text and "Binary" not in text else None
-        with open(out) as f:
-            v = re.search(r"Objective:\s+obj = (\S+)", f.read())
-        return ("OPT", float(v.group(1)) + float(m.obj.const))
+        mixed = "General" in text or "Binary" in text
+        return None if mixed else ("UNB", None)
     finally:
         shutil.rmtree(work, ignore_errors=True)
