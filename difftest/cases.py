@@ -157,12 +157,12 @@ def make_stop(seed):
 
 def make_state(seed):
     """A solve, then savestate: the problem the state file holds, read by
-    the tester, has the model's verdict."""
+    the tester, has the model's verdict. Logical constraints are left out:
+    their expansion's binaries make the saved problem too large to
+    enumerate (the indicator rows they rest on are in the class)."""
     case = fresh("state", seed)
     rng = case.rng
-    pick = rng.choice(("mip", "lp", "semi", "sos", "qp", "indicator", "logic"))
-    if pick == "logic":
-        case.use("auxpak")
+    pick = rng.choice(("mip", "lp", "semi", "sos", "qp", "indicator"))
     m = gen.GENERATORS[pick](case, rng)[0]
     case.n = len(m.cols)
     case.state_model(m, 0)
