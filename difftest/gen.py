@@ -23,8 +23,8 @@ class Case:
         self.arrays = {}
         self.params = []
         self.solves = {}          # k -> Model
-        self.files = []           # (k, path, format, model) written by the program, read by a peer
-        self.state = []           # (k, path, model): state files read back
+        self.files = []           # (k, path, model): problem files the program writes, read by a peer
+        self.state = []           # (k, path): state files the program writes, read back
         self.stop = False         # solves may stop early (limits set)
 
     def use(self, module):
@@ -32,10 +32,12 @@ class Case:
             self.uses.append(module)
 
     def state_model(self, m, k):
+        """States model m and solves it as solve number k."""
         self.body += vrl.problem_statements(m, self.rng, self.arrays)
         self.solve(m, k)
 
     def solve(self, m, k):
+        """Solves the problem stated (model m for the oracle) as solve k."""
         if m.obj.quad:
             # through vlnl the objective is an nlctr, otherwise a qexp of vlquad
             kind = "nlctr" if "vlnl" in self.uses else "qexp"

@@ -8,6 +8,7 @@ from peers import num
 
 
 def term(c, j, first):
+    """One term c*j of an expression, with its sign unless it comes first."""
     if c == 0:
         return ""
     sign = "-" if c < 0 else ("" if first else "+")
@@ -122,10 +123,9 @@ def program(uses, n, body, arrays, params=()):
         if count:
             typ = {"R": "linctr", "S": "linctr", "L": "logctr", "Q": "nlctr"}[kind]
             decl.append("  %s: dynamic array(1..%d) of %s" % (kind, count, typ))
-    extra = [d for d in params]
     lines = ["model difftest", "  uses " + ", ".join('"%s"' % u for u in uses),
              "  parameters", "    N = %d" % n, "  end-parameters",
-             "  declarations"] + decl + ["  " + d for d in extra] + ["  end-declarations",
+             "  declarations"] + decl + ["  " + d for d in params] + ["  end-declarations",
              '  setparam("realfmt", "%.17g")',
              '  setparam("trns_miprelstop", 0)', '  setparam("trns_mipabsstop", 0)',
              '  writeln("CONST ", TRNS_OPT, " ", TRNS_INF, " ", TRNS_UNB, " ", TRNS_UNF, " ", TRNS_OTH)']
