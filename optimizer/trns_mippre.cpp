@@ -16,8 +16,9 @@
  * continue from, directives, special ordered sets, semi-continuous or
  * partial integer columns, or the PRESOLVE control (8011) at 0. Otherwise
  * the search runs without preprocessing (trns_mip.cpp). The controls reach
- * the driver as its command words; the interrupt flag reaches it through
- * the event handlers, which the driver's copies of the model keep. A
+ * the driver as its command words, read under a lock of the process; the
+ * interrupt flag reaches it through the event handlers, which the
+ * driver's copies of the model keep. A
  * cold search solves its root LP on the driver's model before the
  * problem's own LP (trns_driver_root), so that the driver searches from
  * the vertex it reaches itself. */
@@ -38,6 +39,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -125,6 +127,36 @@ static std::vector<std::string> trns_driver_words(TRNSprob p, bool preprocess) {
   return w;
 }
 
+/* The driver reads its command words through state it keeps for the whole
+ * process (the place in the words, the text after "="), not in the
+ * settings data it is given: two drivers reading words at the same time
+ * read each other's, and each search gets the other's tolerances, gaps
+ * and limits. So the driver's start-up and every run's reading of words
+ * hold this lock; a run lets it go for its branch and bound, which reads
+ * none (from the hook's "just before" to its "just after"), so that
+ * searches of other threads still run side by side. Recursive: a
+ * callback of a search may start another search on the same thread. */
+static std::recursive_mutex trns_driver_words_lock;
+
+/* Whether one run holds the lock; given back however the run ends. */
+struct TrnsWordsHeld {
+  bool held = false;
+  void take() {
+    if (held) return;
+    trns_driver_words_lock.lock();
+    held = true;
+  }
+  void give() {
+    if (!held) return;
+    trns_driver_words_lock.unlock();
+    held = false;
+  }
+  TrnsWordsHeld() { take(); }
+  ~TrnsWordsHeld() { give(); }
+  TrnsWordsHeld(const TrnsWordsHeld &) = delete;
+  TrnsWordsHeld &operator=(const TrnsWordsHeld &) = delete;
+};
+
 /* The driver's search model is a copy it makes of the model it is given:
  * its hook reaches it just before and just after that model's branch and
  * bound. The hooks of the searches running on this thread, innermost
@@ -134,6 +166,7 @@ struct TrnsDriverHooks {
   const std::function<void(CbcModel &)> *after = nullptr;
   TrnsDriverHooks *outer = nullptr;
   TrnsDriver *driver = nullptr;  /* the driver of the run */
+  TrnsWordsHeld *words = nullptr; /* the run's hold on the words' lock */
 };
 static thread_local TrnsDriverHooks *trns_hooks = nullptr;
 
@@ -153,11 +186,17 @@ struct TrnsHooksInPlace {
 static void trns_driver_note_end(TrnsDriver *d, CbcModel &search);
 
 /* Where the driver calls it from: 3 just before its branch and bound, 4
- * right after it. A non-zero answer at 3 ends the driver's run there. */
+ * right after it. A non-zero answer at 3 ends the driver's run there. The
+ * branch and bound runs without the words' lock. */
 static int trns_driver_hook(CbcModel *model, int where) {
   TrnsDriverHooks *h = trns_hooks;
   if (!h || !model) return 0;
-  if (where == 3 && h->before) return (*h->before)(*model) ? 0 : 1;
+  if (where == 3) {
+    bool go = !h->before || (*h->before)(*model);
+    if (go && h->words) h->words->give();
+    return go ? 0 : 1;
+  }
+  if (where == 4 && h->words) h->words->take();
   if (where == 4) trns_driver_note_end(h->driver, *model);
   if (where == 4 && h->after) (*h->after)(*model);
   return 0;
@@ -208,7 +247,10 @@ TrnsDriverPtr trns_driver_new(TRNSprob p, const OsiSolverInterface &si) {
   trns_pass_search_handler(p, d->model);
   d->data.useSignalHandler_ = false;  /* interrupts come through TRNSinterrupt */
   d->data.noPrinting_ = trns_ictl(p, TRNS_OUTPUTLOG) == 0;
-  CbcMain0(d->model, d->data);
+  {
+    TrnsWordsHeld words;
+    CbcMain0(d->model, d->data);
+  }
   trns_attach_mip_events(p, &d->model);
   return d;
 }
@@ -266,7 +308,10 @@ static int trns_driver_run(TRNSprob p, TrnsDriver &d, bool preprocess) {
   d.searched = false;
   p->cbc = &d.model;  /* the LP handler then only watches for stops */
   if (ClpSimplex *lp = trns_driver_clp(d)) trns_attach_lp_events(p, lp);
+  TrnsWordsHeld held;
+  if (trns_hooks) trns_hooks->words = &held;
   int rc = CbcMain1((int)argv.size(), argv.data(), d.model, trns_driver_hook, d.data);
+  if (trns_hooks) trns_hooks->words = nullptr;
   p->cbc = nullptr;
   return rc;
 }
