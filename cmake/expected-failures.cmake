@@ -47,8 +47,6 @@ vorla_expected_failure(difftest_status
   "an unbounded problem reported unbounded when the improving column is in no row")
 vorla_expected_failure(difftest_problems
   "an unbounded problem reported unbounded when the improving column is in no row")
-# delcell of a constraint takes the entry away but leaves its row in the problem.
-vorla_expected_failure(difftest_resolve "delcell of a constraint removing its row")
 # An SOS1 model aborts the process in the MIP engine's set branching
 # (assertion lower[iColumn] <= 0.0).
 vorla_expected_failure(difftest_sos "SOS1 models solved without the assertion abort")
@@ -61,11 +59,11 @@ vorla_expected_failure(difftest_qp_logic "MIQP with logical constraints solved t
 # An infeasible MIQP ends TRNS_UNF (an infeasible QP TRNS_OTH) instead of
 # TRNS_INF, and some MIQPs end "optimal" above their optimum.
 vorla_expected_failure(difftest_qp "the MIQP search's status and optimum on infeasible and small MIQPs")
-# exportprob and writeprob leave indicator and logical rows out of the
-# file (writeprob writes indicator rows as plain rows), and the solution
-# is gone after exportprob (getprobstat 0).
-vorla_expected_failure(difftest_export
-  "problem files that keep indicator and logical rows, and exportprob keeping the solution")
+# writeprob writes the indicator rows of a model with indicators or
+# logical constraints as free rows with the right-hand side "-infinity",
+# which glpsol's LP reader refuses ("missing right-hand side").
+vorla_expected_failure(difftest_export_logic
+  "writeprob's LP file readable by glpsol when it holds free rows")
 # savestate writes no indicator rows (the state format has no place for
 # them), and the unbounded-reported-infeasible fault above.
 vorla_expected_failure(difftest_state

@@ -115,13 +115,14 @@ def make_problems(seed):
     return case
 
 
-def make_export(seed):
+def export_case(cls, seed, picks, kept):
     """A solve, then the problem written by exportprob (LP and MPS) and
     writeprob (LP and MPS); each file is solved by a peer, and the solution
-    is printed again after the files are written."""
-    case = fresh("export", seed)
+    is printed again after the files are written. kept(m) is the model a
+    file must hold."""
+    case = fresh(cls, seed)
     rng = case.rng
-    pick = rng.choice(("mip", "lp", "indicator", "logic"))
+    pick = rng.choice(picks)
     if pick == "logic":
         case.use("auxpak")
     m = gen.GENERATORS[pick](case, rng)[0]
@@ -130,15 +131,33 @@ def make_export(seed):
     case.n = len(m.cols)
     case.state_model(m, 0)
     flags = "EP_MAX" if m.obj.sense == "max" else "EP_MIN"
-    obj = "Obj" if m.obj.quad else vrl.expr(m.obj.lin, None, m.obj.const)
+    obj = vrl.expr(m.obj.lin)
     case.body += ['exportprob(%s, "e.lp", %s)' % (flags, obj),
                   'exportprob(%s + EP_MPS, "e.mps", %s)' % (flags, obj),
                   'writeprob("w.lp", "l")', 'writeprob("w.mps", "")']
     case.body += vrl.report(1)
     case.solves[1] = m
     for path in ("e.lp", "e.mps", "w.lp", "w.mps"):
-        case.files.append((0, path, m))
+        case.files.append((path, kept(m)))
     return case
+
+
+def make_export(seed):
+    """Linear models and MIPs: every file holds the model."""
+    return export_case("export", seed, ("mip", "lp"), lambda m: m)
+
+
+def without_logic(m):
+    c = m.copy()
+    c.indicators, c.logic = [], []
+    return c
+
+
+def make_export_logic(seed):
+    """Models with indicators or logical constraints: the files hold the
+    model without them (the problem files have no form for them, and the
+    run says so), and the solution is kept."""
+    return export_case("export_logic", seed, ("indicator", "logic"), without_logic)
 
 
 def make_stop(seed):
@@ -172,6 +191,7 @@ def make_state(seed):
 
 
 STEP_CLASSES = {"resolve": make_resolve, "problems": make_problems, "export": make_export,
+                "export_logic": make_export_logic,
                 "stop": make_stop, "state": make_state}
 CLASSES = list(gen.GENERATORS) + list(STEP_CLASSES)
 

@@ -23,7 +23,7 @@ class Case:
         self.arrays = {}
         self.params = []
         self.solves = {}          # k -> Model
-        self.files = []           # (k, path, model): problem files the program writes, read by a peer
+        self.files = []           # (path, model it holds): problem files the program writes, read by a peer
         self.state = []           # (k, path): state files the program writes, read back
         self.stop = False         # solves may stop early (limits set)
 

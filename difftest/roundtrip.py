@@ -79,8 +79,10 @@ def clp_file(path, maximise):
 
 
 def check_files(case, verdict, got, work):
+    """Each problem file the program wrote, solved by a peer, has the
+    verdict of the model it must hold."""
     faults = []
-    for k, name, m in case.files:
+    for name, m in case.files:
         path = os.path.join(work, name)
         if not os.path.exists(path):
             faults.append("%s: not written" % name)
@@ -95,7 +97,7 @@ def check_files(case, verdict, got, work):
         if status is None:
             faults.append("%s: %s" % (name, value))
             continue
-        v = verdict[k]
+        v = oracle.solve(m)
         if status != v.status:
             faults.append("%s: the peer says %s, oracle %r" % (name, status, v))
         elif status == "OPT" and abs(value - float(v.obj)) > 1e-6 * max(1, abs(float(v.obj))):
