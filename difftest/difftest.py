@@ -199,6 +199,8 @@ def main(argv):
     ap.add_argument("--out", default=os.path.join(tempfile.gettempdir(), "difftest-mismatches"))
     ap.add_argument("--timeout", type=int, default=TIMEOUT,
                     help="seconds a run of vorla may take (default %d)" % TIMEOUT)
+    ap.add_argument("--max-repros", type=int, default=0,
+                    help="folders written per class at most (0, the default: one per mismatch)")
     ap.add_argument("--list", action="store_true", help="print the classes and stop")
     ap.add_argument("--shrink", action="store_true",
                     help="write beside each mismatch the smallest model that mismatches the same way")
@@ -212,10 +214,14 @@ def main(argv):
             ap.error("no class %r (classes: %s)" % (c, " ".join(cases.CLASSES)))
     vorla = os.path.abspath(a.vorla)
     jobs = [(c, s) for c in classes for s in range(a.seed, a.seed + a.count)]
+    # with a cap, the first seeds of each class keep their folders (the
+    # others are reproduced by their command alone)
+    def out_for(c, s):
+        return a.out if not a.max_repros or s < a.seed + a.max_repros else None
     counts = collections.defaultdict(lambda: [0, 0])
     bad = 0
     with concurrent.futures.ProcessPoolExecutor(max_workers=a.jobs) as pool:
-        futures = [pool.submit(run_case, c, s, vorla, a.out, a.timeout, a.shrink) for c, s in jobs]
+        futures = [pool.submit(run_case, c, s, vorla, out_for(c, s), a.timeout, a.shrink) for c, s in jobs]
         for fut in concurrent.futures.as_completed(futures):
             rec = fut.result()
             key = "%s %s" % (rec["cls"], rec["features"])
