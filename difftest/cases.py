@@ -40,6 +40,7 @@ def make_resolve(seed):
     """A solve, one or two changes each followed by a solve: a row added,
     a bound tightened, a row hidden, redefined or deleted, a new objective."""
     case = fresh("resolve", seed)
+    case.hidden = set()
     rng = case.rng
     m = base_model(case, rng)
     case.n = len(m.cols)
@@ -54,8 +55,9 @@ def make_resolve(seed):
 def change(case, rng, m):
     m = m.copy()
     p = gen.reference(rng, m.cols)
+    rows = len(m.rows) > len(case.hidden)
     what = rng.choice(("add", "bound", "hide", "redefine", "delcell", "objective")
-                      if m.rows else ("add", "bound", "objective"))
+                      if rows else ("add", "bound", "objective"))
     if what == "add":
         r = gen.random_row(rng, m.cols, sorted(rng.sample(range(len(m.cols)), 2)), p)
         case.arrays["R"] = case.arrays.get("R", 0) + 1
@@ -73,9 +75,15 @@ def change(case, rng, m):
     elif what == "objective":
         m.obj = gen.linear_objective(rng, len(m.cols))
     else:
-        k = rng.randrange(len(m.rows))
+        # a hidden or deleted row is left alone: whether a constraint
+        # assigned anew stays hidden is not for the tester to say
+        shown = [k for k in range(len(m.rows)) if k not in case.hidden]
+        if not shown:
+            return change(case, rng, m)
+        k = rng.choice(shown)
         ref = "R(%d)" % (k + 1)
         if what == "hide":
+            case.hidden.add(k)
             case.body.append("sethidden(%s, true)" % ref)
             m.rows[k] = Row({}, "<=", 0)
         elif what == "redefine":
@@ -83,6 +91,7 @@ def change(case, rng, m):
             case.body.append("%s := %s" % (ref, vrl.row(r)))
             m.rows[k] = r
         elif what == "delcell":
+            case.hidden.add(k)
             case.body.append("delcell(%s)" % ref)
             m.rows[k] = Row({}, "<=", 0)
     return m
