@@ -56,9 +56,11 @@ vorla_expected_failure(difftest_indicator_eq "indicators with equality rows")
 # MIQP with logical constraints: the search's incumbent violates the
 # indicator rows, no solution is taken and the solve ends unfinished.
 vorla_expected_failure(difftest_qp_logic "MIQP with logical constraints solved to the optimum")
-# An infeasible MIQP ends TRNS_UNF (an infeasible QP TRNS_OTH) instead of
-# TRNS_INF, and some MIQPs end "optimal" above their optimum.
-vorla_expected_failure(difftest_qp "the MIQP search's status and optimum on infeasible and small MIQPs")
+# Infeasible QPs and MIQPs end TRNS_UNF or TRNS_OTH instead of TRNS_INF
+# (the seeds of the test meet these); beyond them some MIQPs end
+# "optimal" above their optimum and some convex QPs never end or end
+# optimal with a NaN objective.
+vorla_expected_failure(difftest_qp "infeasible QPs and MIQPs reported infeasible")
 # writeprob writes the indicator rows of a model with indicators or
 # logical constraints as free rows with the right-hand side "-infinity",
 # which glpsol's LP reader refuses ("missing right-hand side").
