@@ -43,16 +43,19 @@ def glpsol_file(path, fmt, maximise):
     text = r.stdout
     if r.returncode != 0 and "Time used" not in text:
         return None, "glpsol cannot read %s: %s" % (os.path.basename(path), offending_line(read, text))
-    if "NO PRIMAL FEASIBLE" in text or "INTEGER INFEASIBLE" in text or "no primal feasible" in text \
-            or "NO INTEGER FEASIBLE" in text:
+    if "NO PRIMAL FEASIBLE" in text or "NO FEASIBLE SOLUTION" in text or "NO INTEGER FEASIBLE" in text:
         return "INF", None
     if "NO DUAL FEASIBLE" in text or "UNBOUNDED" in text or "no dual feasible" in text:
         return "UNB", None
     if os.path.exists(out):
         with open(out) as f:
-            m = re.search(r"Objective:\s+\S+ = (\S+)", f.read())
-        if m:
-            return "OPT", float(m.group(1))
+            report = f.read()
+        status = re.search(r"Status:\s+(.*)", report)
+        value = re.search(r"Objective:\s+\S+ = (\S+)", report)
+        if status and ("EMPTY" in status.group(1) or "INFEASIBLE" in status.group(1)):
+            return "INF", None
+        if status and "OPTIMAL" in status.group(1) and value:
+            return "OPT", float(value.group(1))
     return None, "glpsol gave no verdict on %s: %s" % (os.path.basename(path), text.strip()[-300:])
 
 

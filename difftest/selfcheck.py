@@ -177,7 +177,27 @@ def check_mutations():
             failures.append(what + ": not caught")
 
 
+def check_file_reader():
+    """glpsol's verdict on a problem file: an integer-infeasible MIP whose
+    relaxation is feasible (glpsol writes a report with an objective of 0
+    and the status INTEGER EMPTY) is infeasible."""
+    import tempfile
+    import roundtrip
+    work = tempfile.mkdtemp(prefix="difftest-self-")
+    path = os.path.join(work, "p.lp")
+    with open(path, "w") as f:
+        f.write("Minimize\n obj: - 4 x1 + x2\nSubject To\n c1: - 2 x1 - 3 x2 = 2\n"
+                "Bounds\n 0 <= x1 <= 4\n -1 <= x2 <= 3\nGeneral\n x1\n x2\nEnd\n")
+    got = roundtrip.glpsol_file(path, "--lp", False)
+    if got[0] != "INF":
+        failures.append("an integer-infeasible MIP file: glpsol's verdict read as %r" % (got,))
+    for name in os.listdir(work):
+        os.remove(os.path.join(work, name))
+    os.rmdir(work)
+
+
 def main():
+    check_file_reader()
     check_known()
     check_oracles_agree()
     check_mutations()
