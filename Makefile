@@ -20,7 +20,7 @@ export CCACHE_SLOPPINESS := pch_defines,time_macros
 CMAKE_COMMON := -G Ninja $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
 SANITIZERS := address,undefined
 
-.PHONY: all deps run test test-steps build test-build fuzz-build fuzz-smoke test-threads bench clean
+.PHONY: all deps run test test-steps build test-build fuzz-build fuzz-smoke test-threads bench clean fuzz-models
 
 all: build
 
@@ -71,3 +71,13 @@ bench: build
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)
+
+# The differential tester on as many seeded models as asked (release tree):
+#   make fuzz-models COUNT=1000 SEED=1 CLASS=all JOBS=4
+COUNT ?= 100
+SEED  ?= 1
+CLASS ?= all
+JOBS  ?= 4
+fuzz-models: build
+	python3 difftest/difftest.py --vorla $(BUILD)/bin/vorla --class $(CLASS) --seed $(SEED) \
+	  --count $(COUNT) --jobs $(JOBS) --out $(BUILD)/difftest-mismatches

@@ -49,3 +49,35 @@ vorla_expected_failure(All/PresolveSolve.SameOptimumAndSoundBounds/PX16_exponent
 # nodes without it).
 vorla_expected_failure(TrnsEngineFix.AnIntegerThePreprocessingLiftsOffZero
   "a preprocessing whose probing keeps the optimum of integers it lifts off 0")
+
+# The differential tester's classes (difftest/) that meet a fault of
+# today's code within their fixed seeds; each waits for the mend named.
+# A column in no row that improves the objective without limit: the
+# optimizer reports the problem infeasible instead of unbounded.
+vorla_expected_failure(difftest_status
+  "an unbounded problem reported unbounded when the improving column is in no row")
+vorla_expected_failure(difftest_problems
+  "an unbounded problem reported unbounded when the improving column is in no row")
+# An SOS1 model aborts the process in the MIP engine's set branching
+# (assertion lower[iColumn] <= 0.0).
+vorla_expected_failure(difftest_sos "SOS1 models solved without the assertion abort")
+# An indicator whose row is an equality stops the run ("Invalid linear
+# constraint type (must be <= or >=).").
+vorla_expected_failure(difftest_indicator_eq "indicators with equality rows")
+# MIQP with logical constraints: the search's incumbent violates the
+# indicator rows, no solution is taken and the solve ends unfinished.
+vorla_expected_failure(difftest_qp_logic "MIQP with logical constraints solved to the optimum")
+# Infeasible QPs and MIQPs end TRNS_UNF or TRNS_OTH instead of TRNS_INF
+# (the seeds of the test meet these); beyond them some MIQPs end
+# "optimal" above their optimum and some convex QPs never end or end
+# optimal with a NaN objective.
+vorla_expected_failure(difftest_qp "infeasible QPs and MIQPs reported infeasible")
+# writeprob writes the indicator rows of a model with indicators or
+# logical constraints as free rows with the right-hand side "-infinity",
+# which glpsol's LP reader refuses ("missing right-hand side").
+vorla_expected_failure(difftest_export_logic
+  "writeprob's LP file readable by glpsol when it holds free rows")
+# savestate writes no indicator rows (the state format has no place for
+# them), and the unbounded-reported-infeasible fault above.
+vorla_expected_failure(difftest_state
+  "state files that keep indicator rows; unbounded problems with an improving column in no row")

@@ -1,0 +1,158 @@
+"""The model file: a case's program written as a Vorla model over the
+columns x(1..N), and the reader of what the model prints after each solve
+("SOLVE k status objective bound" and "X k j value" lines).
+"""
+import re
+
+from peers import num
+
+
+def term(c, j, first):
+    """One term c*j of an expression, with its sign unless it comes first."""
+    if c == 0:
+        return ""
+    sign = "-" if c < 0 else ("" if first else "+")
+    a = abs(c)
+    coef = "" if a == 1 else num(a) + "*"
+    return ("%s %s%s" % (sign, coef, j)).strip() if first else " %s %s%s" % (sign, coef, j)
+
+
+def expr(lin, quad=None, const=0):
+    """A linear or quadratic expression in the language."""
+    parts = [(c, "x(%d)" % (j + 1)) for j, c in sorted(lin.items()) if c]
+    parts += [(c, "x(%d)*x(%d)" % (i + 1, j + 1)) for (i, j), c in sorted((quad or {}).items()) if c]
+    text = ""
+    for c, name in parts:
+        text += term(c, name, not text)
+    if const:
+        text += (" + " if const > 0 else " - ") + num(abs(const)) if text else num(const)
+    return text or "0"
+
+
+def row(r):
+    return "%s %s %s" % (expr(r.lin, r.quad), r.sense, num(r.rhs))
+
+
+def logic(tree):
+    op = tree[0]
+    if op == "leaf":
+        return "(%s)" % row(tree[1])
+    if op == "not":
+        return "not(%s)" % logic(tree[1])
+    if op in ("and", "or"):
+        return "(%s %s %s)" % (logic(tree[1]), op, logic(tree[2]))
+    return "%s(%s, %s)" % (op, logic(tree[1]), logic(tree[2]))
+
+
+def column_statements(j, c):
+    """Bounds and kind of column j as statements."""
+    x = "x(%d)" % (j + 1)
+    out = []
+    if c.kind == "B":
+        return [x + " is_binary"]
+    if c.lb is not None and c.ub is not None and c.lb == c.ub and c.kind in ("C", "I"):
+        out.append("%s = %s" % (x, num(c.lb)))
+    else:
+        if c.lb is None:
+            out.append(x + " is_free")
+        elif c.lb != 0:
+            out.append("%s >= %s" % (x, num(c.lb)))
+        if c.ub is not None:
+            out.append("%s <= %s" % (x, num(c.ub)))
+    kind = {"I": "is_integer", "SC": "is_semcont", "SI": "is_semint", "PI": "is_partint"}.get(c.kind)
+    if kind:
+        out.append(x + " " + kind + ("" if c.kind == "I" else " " + num(c.limit)))
+    return out
+
+
+def sos_expr(s):
+    return " + ".join("%d*x(%d)" % (w, j + 1) for j, w in s.members)
+
+
+def problem_statements(m, rng, names):
+    """The statements that state model m: some constraints named (names
+    gives the array prefix and counts used), others plain statements."""
+    out = []
+    for j, c in enumerate(m.cols):
+        out += column_statements(j, c)
+    for k, r in enumerate(m.rows):
+        # a quadratic row is an nlctr of vlnl, always named
+        out.append((name(names, "Q", rng, always=True) if r.quad else name(names, "R", rng)) + row(r))
+    for s in m.sos:
+        if rng.random() < 0.5:
+            names["S"] = names.get("S", 0) + 1
+            out.append("S(%d) := %s" % (names["S"], sos_expr(s)))
+            out.append("S(%d) is_sos%d" % (names["S"], s.kind))
+        else:
+            out.append("%s is_sos%d" % (sos_expr(s), s.kind))
+    for i in m.indicators:
+        out.append(name(names, "L", rng) + "indicator(%d, x(%d), %s)" % (i.sign, i.b + 1, row(i.row)))
+    for t in m.logic:
+        out.append(name(names, "L", rng) + logic(t))
+    return out
+
+
+def name(names, kind, rng, always=False):
+    """Either "" (a plain statement) or "K(n) := " with the next index of
+    the array K."""
+    if not always and rng.random() < 0.5:
+        return ""
+    names[kind] = names.get(kind, 0) + 1
+    return "%s(%d) := " % (kind, names[kind])
+
+
+def objective(m, qname="Obj"):
+    """Statements before the solve and the solve itself."""
+    o = m.obj
+    call = "minimize" if o.sense == "min" else "maximize"
+    if o.quad:
+        return ["%s := %s" % (qname, expr(o.lin, o.quad, o.const)), "%s(%s)" % (call, qname)]
+    return ["%s(%s)" % (call, expr(o.lin, None, o.const))]
+
+
+def report(k):
+    return ['writeln("SOLVE ", %d, " ", getprobstat, " ", getobjval, " ", getparam("trns_bestbound"), '
+            '" ", getparam("trns_mipsols"))' % k,
+            'forall(j in 1..N) writeln("X ", %d, " ", j, " ", getsol(x(j)))' % k]
+
+
+def program(uses, n, body, arrays, params=()):
+    """The whole model file."""
+    decl = ["  x: array(1..N) of mpvar"]
+    for kind, count in sorted(arrays.items()):
+        if count:
+            typ = {"R": "linctr", "S": "linctr", "L": "logctr", "Q": "nlctr"}[kind]
+            decl.append("  %s: dynamic array(1..%d) of %s" % (kind, count, typ))
+    lines = ["model difftest", "  uses " + ", ".join('"%s"' % u for u in uses),
+             "  parameters", "    N = %d" % n, "  end-parameters",
+             "  declarations"] + decl + ["  " + d for d in params] + ["  end-declarations",
+             '  setparam("realfmt", "%.17g")',
+             '  setparam("trns_miprelstop", 0)', '  setparam("trns_mipabsstop", 0)',
+             '  writeln("CONST ", TRNS_OPT, " ", TRNS_INF, " ", TRNS_UNB, " ", TRNS_UNF, " ", TRNS_OTH)']
+    lines += ["  " + s for s in body]
+    lines.append("end-model")
+    return "\n".join(lines) + "\n"
+
+
+class Solve:
+    def __init__(self, status, obj, bound, sols, x):
+        self.status, self.obj, self.bound, self.sols, self.x = status, obj, bound, sols, x
+
+
+def read_output(text):
+    """The status names and the results of each solve, by solve number."""
+    const = re.search(r"^CONST (\d+) (\d+) (\d+) (\d+) (\d+)$", text, re.M)
+    names = {}
+    if const:
+        for name, v in zip(("OPT", "INF", "UNB", "UNF", "OTH"), const.groups()):
+            names[int(v)] = name
+    solves = {}
+    for m in re.finditer(r"^SOLVE (\d+) (\d+) (\S+) (\S+) (\S+)$", text, re.M):
+        k = int(m.group(1))
+        solves[k] = Solve(names.get(int(m.group(2)), "status " + m.group(2)), float(m.group(3)),
+                          float(m.group(4)), int(float(m.group(5))), {})
+    for m in re.finditer(r"^X (\d+) (\d+) (\S+)$", text, re.M):
+        k = int(m.group(1))
+        if k in solves:
+            solves[k].x[int(m.group(2)) - 1] = float(m.group(3))
+    return solves
