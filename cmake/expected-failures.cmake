@@ -52,15 +52,6 @@ vorla_expected_failure(TrnsEngineFix.AnIntegerThePreprocessingLiftsOffZero
 
 # The differential tester's classes (difftest/) that meet a fault of
 # today's code within their fixed seeds; each waits for the mend named.
-# A column in no row that improves the objective without limit: the
-# optimizer reports the problem infeasible instead of unbounded.
-vorla_expected_failure(difftest_status
-  "an unbounded problem reported unbounded when the improving column is in no row")
-vorla_expected_failure(difftest_problems
-  "an unbounded problem reported unbounded when the improving column is in no row")
-# An SOS1 model aborts the process in the MIP engine's set branching
-# (assertion lower[iColumn] <= 0.0).
-vorla_expected_failure(difftest_sos "SOS1 models solved without the assertion abort")
 # An indicator whose row is an equality stops the run ("Invalid linear
 # constraint type (must be <= or >=).").
 vorla_expected_failure(difftest_indicator_eq "indicators with equality rows")
@@ -78,6 +69,5 @@ vorla_expected_failure(difftest_qp "infeasible QPs and MIQPs reported infeasible
 vorla_expected_failure(difftest_export_logic
   "writeprob's LP file readable by glpsol when it holds free rows")
 # savestate writes no indicator rows (the state format has no place for
-# them), and the unbounded-reported-infeasible fault above.
-vorla_expected_failure(difftest_state
-  "state files that keep indicator rows; unbounded problems with an improving column in no row")
+# them).
+vorla_expected_failure(difftest_state "state files that keep indicator rows")
