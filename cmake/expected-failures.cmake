@@ -52,9 +52,6 @@ vorla_expected_failure(TrnsEngineFix.AnIntegerThePreprocessingLiftsOffZero
 
 # The differential tester's classes (difftest/) that meet a fault of
 # today's code within their fixed seeds; each waits for the mend named.
-# An indicator whose row is an equality stops the run ("Invalid linear
-# constraint type (must be <= or >=).").
-vorla_expected_failure(difftest_indicator_eq "indicators with equality rows")
 # MIQP with logical constraints: the search's incumbent violates the
 # indicator rows, no solution is taken and the solve ends unfinished.
 vorla_expected_failure(difftest_qp_logic "MIQP with logical constraints solved to the optimum")

@@ -68,8 +68,23 @@ def verdicts(case):
     return out
 
 
+# An indicator holds a "<=" or ">=" row only: one over an equality stops
+# the run with this message, whatever the rest of the model.
+EQ_INDICATOR_REFUSAL = "TRNS: Invalid linear constraint type (must be <= or >=)."
+
+
+def judge_refusal(rc, out, err):
+    """The mismatches of a model whose indicator holds an equality row."""
+    if rc != 0 and EQ_INDICATOR_REFUSAL in (out or "") + (err or ""):
+        return []
+    return ["an indicator over an equality row: the run should stop with \"%s\"; it ended with %s"
+            % (EQ_INDICATOR_REFUSAL, rc)]
+
+
 def judge_case(case, verdict, rc, out, err, work):
     """The mismatches of a case: the run's end, each solve, each file read back."""
+    if case.cls == "indicator_eq":
+        return judge_refusal(rc, out, err)
     faults = []
     if rc != 0:
         tail = "\n".join((err or "").strip().splitlines()[-6:])
