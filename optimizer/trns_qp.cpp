@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include <vector>
 
@@ -88,6 +89,18 @@ void barrier(ClpSimplex *lp) {
   lp->setProblemStatus(status);
 }
 
+/* Whether the rows and bounds of lp admit no point at all: the dual
+ * simplex on the same problem with no objective. */
+bool rows_infeasible(ClpSimplex *lp) {
+  ClpSimplex rows;
+  rows.setLogLevel(0);
+  rows.loadProblem(*lp->matrix(), lp->columnLower(), lp->columnUpper(), nullptr,
+                   lp->rowLower(), lp->rowUpper());
+  rows.setPrimalTolerance(lp->primalTolerance());
+  rows.dual();
+  return rows.status() == 1;
+}
+
 void run(ClpSimplex *lp, ClpSolve::SolveType how, bool presolve) {
   ClpSolve opts;
   opts.setSolveType(how);
@@ -95,24 +108,51 @@ void run(ClpSimplex *lp, ClpSolve::SolveType how, bool presolve) {
   lp->initialSolve(opts);
 }
 
+/* The QP primal simplex on a copy of start, its point judged. */
+std::unique_ptr<ClpSimplex> primal_optimum(TRNSprob p, const ClpSimplex &start, bool presolve,
+                                           bool node, outcome *judged) {
+  std::unique_ptr<ClpSimplex> lp(new ClpSimplex(start));
+  run(lp.get(), ClpSolve::usePrimal, presolve);
+  *judged = judge(p, lp.get(), node);
+  return lp;
+}
+
 }  // namespace
 
 void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool thorough, bool node) {
   bool presolve = trns_ictl(p, TRNS_PRESOLVE) != 0;
-  ClpSimplex primal(*lp);
+  ClpSimplex start(*lp);
   barrier(lp);
   outcome bar = judge(p, lp, node);
   if (bar.ok && lp->status() == 0 && !thorough) return; /* a verified optimum */
-  run(&primal, ClpSolve::usePrimal, presolve);
-  outcome pri = judge(p, &primal, node);
+  outcome pri;
+  std::unique_ptr<ClpSimplex> found = primal_optimum(p, start, presolve, node, &pri);
+  if (!bar.ok || lp->status() != 0) {
+    /* No optimum of the barrier's to weigh it against: CLP's QP primal
+     * can end "optimal" at a feasible point far from the optimum, with
+     * its presolve or without it, so the other way runs too and the
+     * better verified point is kept. */
+    outcome other;
+    std::unique_ptr<ClpSimplex> second = primal_optimum(p, start, !presolve, node, &other);
+    bool first_ok = found->status() == 0 && pri.ok, second_ok = second->status() == 0 && other.ok;
+    if (second_ok && (!first_ok || p->sense * other.obj < p->sense * pri.obj)) {
+      found.swap(second);
+      pri = other;
+    }
+  }
+  ClpSimplex &primal = *found;
   bool take_primal = primal.status() == 0 && (pri.ok || !bar.ok);
   if (take_primal && bar.ok && lp->status() == 0)
     take_primal = pri.ok && p->sense * pri.obj < p->sense * bar.obj;
-  if (!take_primal && !bar.ok && lp->status() == 0) {
-    /* The barrier claims an optimum whose point fails the check, and the
-     * primal found none: the primal's verdict (infeasible, unbounded,
-     * stopped) stands, never an optimum at a point outside the rows. */
-    lp->setProblemStatus(primal.status());
+  if (!take_primal && !bar.ok) {
+    /* Neither method has a verified optimum: never an optimum at a point
+     * outside the rows. The QP primal's verdict of infeasibility is not
+     * reliable on its own, nor is a barrier that did not finish, so the
+     * rows decide it: infeasible when the LP over the same rows and bounds
+     * is, else the primal's verdict (unbounded, stopped) where the barrier
+     * claimed an optimum, else the barrier's own. */
+    if (rows_infeasible(lp)) lp->setProblemStatus(1);
+    else if (lp->status() == 0) lp->setProblemStatus(primal.status() == 1 ? 4 : primal.status());
     return;
   }
   if (take_primal) {
