@@ -20,6 +20,7 @@
 #include "ClpSimplex.hpp"
 #include "ClpSolve.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -117,6 +118,67 @@ std::unique_ptr<ClpSimplex> primal_optimum(TRNSprob p, const ClpSimplex &start, 
   return lp;
 }
 
+/* Whether the point of lp, which holds the rows, is within the gap
+ * tolerance of the QP's optimum. The objective is convex, so at its
+ * gradient g at x the optimum is at least f(x) + g.(y - x), with y the
+ * point of the rows that minimises g.y (an LP, which the dual simplex
+ * solves reliably): g.(x - y) bounds how far x is from it. */
+bool near_optimal(TRNSprob p, ClpSimplex *lp) {
+  const TrnsMatrix &m = p->m;
+  const double *x = lp->primalColumnSolution();
+  int n = lp->numberColumns();
+  std::vector<double> g(m.obj.begin(), m.obj.end());
+  g.resize(n, 0.0);
+  for (size_t k = 0; k < m.qval.size(); ++k) {
+    int i = m.qcol1[k], j = m.qcol2[k];
+    if (i == j) {
+      g[i] += m.qval[k] * x[i];
+    } else {
+      g[i] += m.qval[k] * x[j];
+      g[j] += m.qval[k] * x[i];
+    }
+  }
+  for (double &v : g) v *= p->sense;
+  ClpSimplex linear;
+  linear.setLogLevel(0);
+  linear.loadProblem(*lp->matrix(), lp->columnLower(), lp->columnUpper(), g.data(),
+                     lp->rowLower(), lp->rowUpper());
+  linear.dual();
+  if (linear.status() != 0) return false;
+  const double *y = linear.primalColumnSolution();
+  double gap = 0;
+  for (int j = 0; j < n; ++j) gap += g[j] * (x[j] - y[j]);
+  return gap <= 1e-6 * (1 + std::fabs(trns_objective_of(p, x)));
+}
+
+/* A node's QP whose barrier has no verified optimum solved by Ipopt: its
+ * point taken into lp, as optimal, when it holds the rows and is better
+ * than the primal's verified point (CLP's QP primal can end "optimal" far
+ * from the optimum, as it did on the relaxations of models with logical
+ * constraints, and the search then drops nodes that hold the optimum).
+ * Only a node without cut rows: Ipopt sees the problem's rows. */
+bool interior_point(TRNSprob p, ClpSimplex *lp, const ClpSimplex &primal, const outcome &pri) {
+  if (lp->numberRows() != p->m.nrows) return false;
+  std::vector<double> x, dual, dj;
+  if (!trns_ipopt_qp(p, lp->columnLower(), lp->columnUpper(), &x, &dual, &dj)) return false;
+  if (!feasible(p->m, x.data(), lp->columnLower(), lp->columnUpper(),
+                std::max(1e-9, lp->primalTolerance())))
+    return false;
+  double obj = trns_objective_of(p, x.data());
+  if (primal.status() == 0 && pri.ok && p->sense * obj >= p->sense * pri.obj) return false;
+  int n = lp->numberColumns(), r = lp->numberRows();
+  std::memcpy(lp->primalColumnSolution(), x.data(), sizeof(double) * n);
+  std::memcpy(lp->dualColumnSolution(), dj.data(), sizeof(double) * n);
+  std::memcpy(lp->dualRowSolution(), dual.data(), sizeof(double) * r);
+  std::vector<double> act(r, 0.0);
+  const TrnsMatrix &m = p->m;
+  for (int j = 0; j < m.ncols; ++j)
+    for (int k = m.start[j]; k < m.start[j + 1]; ++k) act[m.index[k]] += m.value[k] * x[j];
+  std::memcpy(lp->primalRowSolution(), act.data(), sizeof(double) * r);
+  lp->setProblemStatus(0);
+  return true;
+}
+
 }  // namespace
 
 void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool thorough, bool node) {
@@ -141,6 +203,9 @@ void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool thorough, bool node) {
     }
   }
   ClpSimplex &primal = *found;
+  if ((!bar.ok || lp->status() != 0) && node && primal.status() == 0 && pri.ok &&
+      !near_optimal(p, &primal) && interior_point(p, lp, primal, pri))
+    return;
   bool take_primal = primal.status() == 0 && (pri.ok || !bar.ok);
   if (take_primal && bar.ok && lp->status() == 0)
     take_primal = pri.ok && p->sense * pri.obj < p->sense * bar.obj;

@@ -3,9 +3,11 @@
  * quadratic objective, checked against an enumeration of every integer
  * point written here: each leaf is evaluated exactly on integer data, the
  * constraints' logic combined as the language defines it, and the best
- * objective taken. The table holds the small cases users met (a
- * consequent the bounds make impossible, a linear model whose only
- * feasible point the search's tolerance missed); the random models are
+ * objective taken. The table holds small cases that went wrong (a
+ * consequent the bounds make impossible, minimised and maximised; a
+ * maximisation whose node relaxations the QP solver got wrong), and a
+ * linear model whose only feasible point the search's tolerance missed
+ * has a test of its own; the random models are
  * drawn from a fixed seed: 3 or 4 integer columns bounded by 8 to 12, two
  * logical constraints (implies, or, xor, and, at times under not) over
  * bounds, sums and differences, impossible consequents and equality
@@ -240,7 +242,20 @@ std::vector<Model> reported()
     b.what = "the same maximising -(x2 - 3)^2";
     b.maximise = true;
     b.q[1] = -1, b.lin[1] = 6;
-    return {a, b};
+    /* a maximisation whose node relaxations the barrier could not solve
+     * and the QP primal ended "optimal" far from their optimum: x3 = 9,
+     * x1 + x2 <= 12, best at (0, 2, 9, 10), 79 */
+    Model c;
+    c.what = "(x3 = 9) and (x1 - x3 <= 10), implies(x3 <= 14, x1 + x2 <= 12), maximised";
+    c.n = 4;
+    c.ub[0] = 8, c.ub[1] = 8, c.ub[2] = 10, c.ub[3] = 10;
+    c.logic = {{"and", {{2, 0}, {1, 0}, 'E', 9}, {{0, 2}, {1, -1}, 'L', 10}, false},
+               {"implies", {{2, 0}, {1, 0}, 'L', 14}, {{0, 1}, {1, 1}, 'L', 12}, false}};
+    c.maximise = true, c.quadratic = true;
+    c.q[0] = -2, c.q[1] = -2, c.q[2] = -2, c.q[3] = -1;
+    c.lin[0] = 0, c.lin[1] = 7, c.lin[2] = 15, c.lin[3] = 20;
+    c.cross[0] = 2, c.cross[1] = 0, c.crossq = -1;
+    return {a, b, c};
 }
 
 class VltrnsLogQp : public TrnsTest {
