@@ -577,16 +577,18 @@ bool top_rounds(search &s, node &n, ClpSimplex &lp) {
 
 bool resolve_fixed(search &s, const std::vector<double> &point, std::vector<double> *out);
 
-/* Whether the rows and bounds hold at x within the primal tolerance
- * itself, not scaled by the rows' size: the failure side of a logical
- * constraint excludes its boundary by a shift of 1e-5, which a tolerance
- * scaled by a right-hand side of 10 or more would swallow. */
+/* Whether the rows, and the bounds of the continuous columns, hold at x
+ * within the primal tolerance itself, not scaled by the rows' size: the
+ * failure side of a logical constraint excludes its boundary by a shift
+ * of 1e-5, which a tolerance scaled by a right-hand side of 10 or more
+ * would swallow. (Entity columns hold the values their entities allow
+ * within the node's bounds.) */
 bool rows_hold(const search &s, const double *x) {
   const TrnsMatrix &m = s.p->m;
   double tol = std::max(trns_dctl(s.p, TRNS_FEASTOL), 1e-9);
   std::vector<double> act(m.nrows, 0.0);
   for (int j = 0; j < m.ncols; ++j) {
-    if (x[j] < m.lb[j] - tol || x[j] > m.ub[j] + tol) return false;
+    if (s.place[j] < 0 && (x[j] < m.lb[j] - tol || x[j] > m.ub[j] + tol)) return false;
     for (int k = m.start[j]; k < m.start[j + 1]; ++k) act[m.index[k]] += m.value[k] * x[j];
   }
   for (int r = 0; r < m.nrows; ++r) {
