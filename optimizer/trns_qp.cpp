@@ -5,13 +5,18 @@
  * (on the KKT system) first, and its answer is taken when it ends optimal
  * with a point that is feasible (rows and bounds checked here against the
  * problem's own matrix). Otherwise the primal simplex runs on the same
- * problem and its optimum is taken when its point passes the same check,
- * or when the barrier's does not either. A thorough solve (a QP of its
- * own, the incumbent of a MIQP) runs both methods always and keeps the
- * verified point with the better objective: the barrier's point carries a
- * small dual residual that the simplex may improve on. The nodes of the
- * MIQP search check points at the primal tolerance, a QP of its own at
- * ten times it.
+ * problem (with CLP's presolve and, when the barrier has no optimum,
+ * without it too: either way alone has ended "optimal" far from the
+ * optimum) and its optimum is taken when its point passes the same check,
+ * or, for a QP of its own, when the barrier's does not either. A thorough
+ * solve (a QP of its own, the incumbent of a MIQP) runs both methods
+ * always and keeps the verified point with the better objective: the
+ * barrier's point carries a small dual residual that the simplex may
+ * improve on. The nodes of the MIQP search check points at the primal
+ * tolerance, a QP of its own at ten times it; a node's point from the
+ * primal alone is checked against the bound the objective's gradient
+ * gives and solved by Ipopt when it is far from it. Without a verified
+ * optimum, the LP over the same rows decides infeasibility.
  * Used for the QP solve and for every node of the MIQP search. */
 #include "trns_internal.h"
 
@@ -109,6 +114,18 @@ void run(ClpSimplex *lp, ClpSolve::SolveType how, bool presolve) {
   lp->initialSolve(opts);
 }
 
+/* The solution, status and iterations of another solve of the same
+ * problem into lp. */
+void take_solution(ClpSimplex *lp, ClpSimplex &from) {
+  int n = lp->numberColumns(), r = lp->numberRows();
+  std::memcpy(lp->primalColumnSolution(), from.primalColumnSolution(), sizeof(double) * n);
+  std::memcpy(lp->dualColumnSolution(), from.dualColumnSolution(), sizeof(double) * n);
+  std::memcpy(lp->primalRowSolution(), from.primalRowSolution(), sizeof(double) * r);
+  std::memcpy(lp->dualRowSolution(), from.dualRowSolution(), sizeof(double) * r);
+  lp->setProblemStatus(from.status());
+  lp->setNumberIterations(lp->numberIterations() + from.numberIterations());
+}
+
 /* The QP primal simplex on a copy of start, its point judged. */
 std::unique_ptr<ClpSimplex> primal_optimum(TRNSprob p, const ClpSimplex &start, bool presolve,
                                            bool node, outcome *judged) {
@@ -179,6 +196,21 @@ bool interior_point(TRNSprob p, ClpSimplex *lp, const ClpSimplex &primal, const 
   return true;
 }
 
+/* The better of the primal's two ways when the barrier has no optimum
+ * to weigh it against: CLP's QP primal can end "optimal" at a feasible
+ * point far from the optimum, with its presolve or without it, so the
+ * other way runs too and the better verified point is kept. */
+void better_primal(TRNSprob p, const ClpSimplex &start, bool presolve, bool node,
+                   std::unique_ptr<ClpSimplex> *primal, outcome *pri) {
+  outcome other;
+  std::unique_ptr<ClpSimplex> second = primal_optimum(p, start, presolve, node, &other);
+  bool first_ok = (*primal)->status() == 0 && pri->ok, second_ok = second->status() == 0 && other.ok;
+  if (second_ok && (!first_ok || p->sense * other.obj < p->sense * pri->obj)) {
+    primal->swap(second);
+    *pri = other;
+  }
+}
+
 }  // namespace
 
 void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool thorough, bool node) {
@@ -186,47 +218,35 @@ void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool thorough, bool node) {
   ClpSimplex start(*lp);
   barrier(lp);
   outcome bar = judge(p, lp, node);
-  if (bar.ok && lp->status() == 0 && !thorough) return; /* a verified optimum */
+  bool barrier_optimum = bar.ok && lp->status() == 0;
+  if (barrier_optimum && !thorough) return; /* a verified optimum */
   outcome pri;
   std::unique_ptr<ClpSimplex> found = primal_optimum(p, start, presolve, node, &pri);
-  if (!bar.ok || lp->status() != 0) {
-    /* No optimum of the barrier's to weigh it against: CLP's QP primal
-     * can end "optimal" at a feasible point far from the optimum, with
-     * its presolve or without it, so the other way runs too and the
-     * better verified point is kept. */
-    outcome other;
-    std::unique_ptr<ClpSimplex> second = primal_optimum(p, start, !presolve, node, &other);
-    bool first_ok = found->status() == 0 && pri.ok, second_ok = second->status() == 0 && other.ok;
-    if (second_ok && (!first_ok || p->sense * other.obj < p->sense * pri.obj)) {
-      found.swap(second);
-      pri = other;
-    }
-  }
+  if (!barrier_optimum) better_primal(p, start, !presolve, node, &found, &pri);
   ClpSimplex &primal = *found;
-  if ((!bar.ok || lp->status() != 0) && node && primal.status() == 0 && pri.ok &&
-      !near_optimal(p, &primal) && interior_point(p, lp, primal, pri))
+  bool primal_verified = primal.status() == 0 && pri.ok;
+  if (!barrier_optimum && !primal_verified && rows_infeasible(lp)) {
+    /* the QP primal's verdict of infeasibility is not reliable on its
+     * own, nor is a barrier that did not finish: the rows decide it */
+    lp->setProblemStatus(1);
     return;
-  bool take_primal = primal.status() == 0 && (pri.ok || !bar.ok);
-  if (take_primal && bar.ok && lp->status() == 0)
+  }
+  /* a node's point of the primal alone, far from its bound or missing,
+   * is solved by Ipopt */
+  if (!barrier_optimum && node && !(primal_verified && near_optimal(p, &primal)) &&
+      interior_point(p, lp, primal, pri))
+    return;
+  /* a point that fails the check is never a node's optimum; a QP of its
+   * own takes the primal's when the barrier's fails too */
+  bool take_primal = primal.status() == 0 && (pri.ok || (!bar.ok && !node));
+  if (take_primal && barrier_optimum)
     take_primal = pri.ok && p->sense * pri.obj < p->sense * bar.obj;
   if (!take_primal && !bar.ok) {
-    /* Neither method has a verified optimum: never an optimum at a point
-     * outside the rows. The QP primal's verdict of infeasibility is not
-     * reliable on its own, nor is a barrier that did not finish, so the
-     * rows decide it: infeasible when the LP over the same rows and bounds
-     * is, else the primal's verdict (unbounded, stopped) where the barrier
-     * claimed an optimum, else the barrier's own. */
-    if (rows_infeasible(lp)) lp->setProblemStatus(1);
-    else if (lp->status() == 0) lp->setProblemStatus(primal.status() == 1 ? 4 : primal.status());
+    /* Neither method has a verified optimum and the rows admit points:
+     * no optimum, but the primal's verdict (unbounded, stopped) where
+     * the barrier claimed one, else the barrier's own. */
+    if (lp->status() == 0) lp->setProblemStatus(primal.status() <= 1 ? 4 : primal.status());
     return;
   }
-  if (take_primal) {
-    int n = lp->numberColumns(), r = lp->numberRows();
-    std::memcpy(lp->primalColumnSolution(), primal.primalColumnSolution(), sizeof(double) * n);
-    std::memcpy(lp->dualColumnSolution(), primal.dualColumnSolution(), sizeof(double) * n);
-    std::memcpy(lp->primalRowSolution(), primal.primalRowSolution(), sizeof(double) * r);
-    std::memcpy(lp->dualRowSolution(), primal.dualRowSolution(), sizeof(double) * r);
-    lp->setProblemStatus(primal.status());
-    lp->setNumberIterations(lp->numberIterations() + primal.numberIterations());
-  }
+  if (take_primal) take_solution(lp, primal);
 }
