@@ -15,6 +15,8 @@ CCACHE     := $(shell command -v ccache 2>/dev/null)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 export CCACHE_MAXSIZE ?= 30G
+# the test programs share a precompiled header, which ccache caches only so
+export CCACHE_SLOPPINESS := pch_defines,time_macros
 CMAKE_COMMON := -G Ninja $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
 SANITIZERS := address,undefined
 
@@ -26,7 +28,7 @@ deps:
 	@sh scripts/install-deps
 
 build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLA_TESTS=OFF >/dev/null
+	cmake -S . -B $(BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLA_TESTS=OFF -DVORLA_WERROR=ON >/dev/null
 	cmake --build $(BUILD)
 
 run: build
@@ -37,7 +39,7 @@ run: build
 # compiling and linking take less time and half the disk.
 test-build: deps
 	cmake -S . -B $(TEST_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DVORLA_SANITIZE=ON -DVORLA_SANITIZERS=$(SANITIZERS) \
+	  -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DVORLA_SANITIZE=ON -DVORLA_SANITIZERS=$(SANITIZERS) -DVORLA_WERROR=ON \
 	  -DQEN_WINDOW_TESTS_TREE=$(CURDIR)/$(BUILD) >/dev/null
 	cmake --build $(TEST_BUILD)
 

@@ -16,6 +16,7 @@ function(vorla_test name)
   # builds in about half the time, while the libraries it tests keep the
   # build's optimisation (and the sanitizers check both alike).
   target_compile_options(${name} PRIVATE -O0)
+  vorla_test_pch(${name})
   # NO_PRETTY_VALUES: names without the printed parameter (an address for
   # some), so that a case keeps its name from build to build
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
@@ -26,6 +27,26 @@ function(vorla_test name)
   list(REMOVE_ITEM includes ${xfail})
   list(APPEND includes ${xfail})
   set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES ${includes})
+endfunction()
+
+# vorla_test_pch(<target>): the test framework's header, parsed once for
+# every test program (a test file takes half its compile time to read it
+# otherwise). The programs reuse one precompiled header, made with the
+# same options as their own code.
+function(vorla_test_pch target)
+  if(NOT TARGET vorla_test_pch)
+    # a program, as the tests are, so that its code has their -fPIE
+    add_executable(vorla_test_pch ${CMAKE_SOURCE_DIR}/cmake/test_pch.cpp ${CMAKE_SOURCE_DIR}/cmake/test_pch.c)
+    target_link_libraries(vorla_test_pch PRIVATE GTest::gtest)
+    target_compile_options(vorla_test_pch PRIVATE -O0 -pthread)
+    target_compile_definitions(vorla_test_pch PRIVATE
+      VORLA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORLA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    target_precompile_headers(vorla_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/test_pch.h)
+  endif()
+  # -pthread (_REENTRANT) on every test's code: the toolkit's flags bring it
+  # to the tests of the window modules, and the header must match them all
+  target_compile_options(${target} PRIVATE -pthread)
+  target_precompile_headers(${target} REUSE_FROM vorla_test_pch)
 endfunction()
 
 # vorla_fuzz(<name> SOURCES... LIBS...): a libFuzzer target, built only in the

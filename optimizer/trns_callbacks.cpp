@@ -47,7 +47,17 @@ CoinMessageHandler *trns_new_handler(TRNSprob p, bool quiet) {
   return h;
 }
 
+void trns_hold_log_levels(TRNSprob p) {
+  int level = trns_ictl(p, TRNS_OUTPUTLOG) ? 1 : 0;
+  if (p->handler->logLevel() > level) p->handler->setLogLevel(level);
+  if (p->searchHandler->logLevel() > level) p->searchHandler->setLogLevel(level);
+  p->quietHandler->setLogLevel(0);
+}
+
+/* A CbcModel made on a solver with the problem's handler has raised that
+ * handler's level to 2 (see TrnsMipEvents): it gets its level back here. */
 void trns_pass_search_handler(TRNSprob p, CbcModel &model) {
+  p->handler->setLogLevel(trns_ictl(p, TRNS_OUTPUTLOG) ? 1 : 0);
   p->searchHandler->setLogLevel(trns_ictl(p, TRNS_OUTPUTLOG) ? 1 : 0);
   model.passInMessageHandler(p->searchHandler);
   if (OsiSolverInterface *si = model.solver()) si->passInMessageHandler(p->handler);
@@ -137,6 +147,7 @@ class TrnsMipEvents : public CbcEventHandler {
      * that nothing of its log reaches any stream. */
     if (model_ && !dynamic_cast<TrnsHandler *>(model_->messageHandler()))
       model_->passInMessageHandler(p_->quietHandler);
+    quietSubSearch();
     if (trns_stop_requested(p_) || p_->cbStopped || trns_probe_stops(p_)) return stop;
     int search = trns_search_event(p_, model_, (int)e);  /* search callbacks */
     if (search != noAction) return (CbcAction)search;
@@ -173,6 +184,19 @@ class TrnsMipEvents : public CbcEventHandler {
       maxtime_ = maxtime;
       model_->setMaximumSeconds(maxtime > 0 ? maxtime : COIN_DBL_MAX);
     }
+  }
+
+  /* CBC makes a search on a solver holding the problem's own handler
+   * take that handler and raise its level to 2, at which CBC's branching
+   * prints its node log with printf, on the process's standard output. A
+   * small search inside the search is given the quiet handler, for itself
+   * and its solver, and the problem's handler its own level again. */
+  void quietSubSearch() {
+    if (!model_ || !model_->parentModel()) return;
+    if (model_->messageHandler() != p_->quietHandler) model_->passInMessageHandler(p_->quietHandler);
+    OsiSolverInterface *si = model_->solver();
+    if (si && si->messageHandler() != p_->quietHandler) si->passInMessageHandler(p_->quietHandler);
+    trns_hold_log_levels(p_);
   }
 
   TRNSprob p_;

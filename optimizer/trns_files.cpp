@@ -6,6 +6,7 @@
  * (integer columns between markers, with explicit bounds) or the LP
  * text that the LP reader takes back. */
 #include "trns_internal.h"
+#include "trns_indic.h"
 
 #include <zlib.h>
 #include "trns_revise.h"
@@ -487,6 +488,13 @@ extern "C" TRNS_API int TRNSwriteprob(TRNSprob p, const char *file,
     o.bits = flags && strchr(flags, 'x');
     if (!o.f) return trns_fail(p, TRNS_ERR_FILE, "cannot write '%s': %s", path.c_str(),
                                strerror(errno));
+    /* indicator rows go out as free rows for the write, then come back */
+    struct RowTypes {
+      TRNSprob p;
+      std::vector<char> kept;
+      ~RowTypes() { p->m.rowtype.swap(kept); }
+    } types{p, p->m.rowtype};
+    trns_indic_freerows(p, &p->m.rowtype);
     if (lp) trns_write_lp(p, o);
     else trns_write_mps(p, o);
     bool bad = ferror(o.f) != 0;

@@ -58,6 +58,18 @@ int trns_indic_count(const TRNSprob p) {
   return p->indic ? (int)p->indic->rows.size() : 0;
 }
 
+void trns_indic_freerows(TRNSprob p, std::vector<char> *rowtype) {
+  if (!p->indic) return;
+  for (auto &e : p->indic->rows) {
+    if (e.first < 0 || e.first >= (int)rowtype->size()) continue;
+    (*rowtype)[e.first] = 'N';
+    std::string text = "indicator row " + trns_name(p, 1, e.first) + " (active when " +
+                       trns_name(p, 2, e.second.first) + " is " + (e.second.second > 0 ? "1" : "0") +
+                       ") is written as a free row: the file has no form for indicator rows";
+    trns_message(p, 3, text.c_str());
+  }
+}
+
 static bool trns_binary_column(const TrnsMatrix &m, int j) {
   char t = m.coltype[j];
   return t == 'B' || (t == 'I' && m.lb[j] > -1 + 1e-9 && m.ub[j] < 2 - 1e-9);

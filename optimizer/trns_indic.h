@@ -3,6 +3,8 @@
 #ifndef TRNS_INDIC_H
 #define TRNS_INDIC_H
 
+#include <vector>
+
 #include "trns.h"
 
 /* Drop or copy the indicator rows (on load, destroy and copy). */
@@ -10,6 +12,10 @@ void trns_indic_drop(TRNSprob p);
 void trns_indic_copy(TRNSprob dest, TRNSprob src);
 /* Number of indicator rows of the problem. */
 int trns_indic_count(const TRNSprob p);
+/* For a problem file, which has no form for indicator rows: each becomes a
+ * free row of *rowtype (a copy of the row types) and is named in a warning,
+ * so that the file holds the rest of the problem and says what it lacks. */
+void trns_indic_freerows(TRNSprob p, std::vector<char> *rowtype);
 /* The MIP search on the rewritten copy, results taken back into p. */
 int trns_indic_search(TRNSprob p, const char *flags);
 /* The LP relaxation of that copy, results taken back into p. */

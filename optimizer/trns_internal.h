@@ -271,6 +271,10 @@ CoinMessageHandler *trns_new_handler(TRNSprob p, bool quiet = false);
 /* Gives model the search handler at the OUTPUTLOG level and its solver
  * the LP handler. */
 void trns_pass_search_handler(TRNSprob p, CbcModel &model);
+/* The problem's LP and search handlers no higher than the OUTPUTLOG level
+ * (0 or 1), the quiet one at 0: CBC prints its node log with printf above
+ * level 1. */
+void trns_hold_log_levels(TRNSprob p);
 void trns_message(TRNSprob p, int type, const char *text);
 void trns_flush_messages(TRNSprob p);
 int trns_call_log(TRNSprob p, int kind);  /* non-zero: stop */

@@ -4,6 +4,7 @@
  * a warm start (a basis from an earlier solve or TRNSloadbasis) runs the
  * simplex directly from that basis. The CLP status becomes the library's
  * LP status, and the solution is copied out for TRNSgetlpsol. */
+#include "trns_enginefix.h"
 #include "trns_indic.h"
 #include "trns_internal.h"
 #include "trns_tree.h"
@@ -211,7 +212,10 @@ int trns_run_lp(TRNSprob p, const char *flags) {
     if (alg == 'b') trns_keep_barrier_iterate(p, lp->numberIterations());
     interior = nocross;
   }
-  if (alg != 'q' && !interior) trns_unscaled_cleanup(lp);
+  if (alg != 'q' && !interior) {
+    trns_unscaled_cleanup(lp);
+    trns_confirm_lp_status(lp);
+  }
   /* an interior point is no basis for the next solve to start from */
   p->haveBasis = lp->statusExists() && !interior;
   p->iterations = lp->numberIterations();

@@ -1,11 +1,14 @@
 /* trns_lpread.cpp: the LP-format reader. The text is cut into sections
  * by keywords at the start of a line (objective sense, "subject to",
- * "bounds", "generals", "binaries", "semi-continuous", "sos", "end"),
+ * "bounds", "generals", "binaries", "semi-continuous", "sos", "end", and
+ * the runtime export's "semi continuous", "semi integers" and "partial
+ * integers", whose names may carry their limit as "x > 4"),
  * each section into tokens, and each is parsed by its own small grammar:
  * linear expressions with an optional quadratic part "[ ... ] / 2" in the
  * objective and "[ ... ]" in constraints, constraints "name: expr op rhs" or ranges "lo <= expr <= hi",
  * bounds in every usual form, name lists and SOS lines
- * "name: S1 :: x:1 y:2". Columns are numbered in order of appearance.
+ * "name: S1 :: x:1 y:2", or among the constraints (the runtime export's
+ * form) "name: 2 x + 5 y = S1" with the weights as coefficients. Columns are numbered in order of appearance.
  * Every fault ends the read with a message naming its line. */
 #include "trns_internal.h"
 
@@ -29,7 +32,9 @@ struct Tok {
   int line;
 };
 
-enum Section { S_NONE, S_OBJ, S_ROWS, S_BOUNDS, S_GEN, S_BIN, S_SEMI, S_SOS, S_END };
+enum Section {
+  S_NONE, S_OBJ, S_ROWS, S_BOUNDS, S_GEN, S_BIN, S_SEMI, S_SEMIINT, S_PARTINT, S_SOS, S_END
+};
 
 struct LpReader {
   TrnsMatrix *m;
@@ -46,6 +51,7 @@ struct LpReader {
   std::vector<double> rlo, rup;
   std::vector<double> lb, ub;
   std::vector<char> ctype;
+  std::map<int, double> limit;  /* limits given in a name list ("x > 4") */
   std::vector<char> settype;
   std::vector<std::string> setnames;
   std::vector<std::vector<std::pair<int, double>>> sets;
@@ -265,6 +271,17 @@ int parseObjective(LpReader &r) {
   return 0;
 }
 
+bool isSetType(const Tok &t) {
+  return t.kind == T_NAME && (strcasecmp(t.text.c_str(), "S1") == 0 || strcasecmp(t.text.c_str(), "S2") == 0);
+}
+
+void addSet(LpReader &r, const std::string &name, char type,
+            const std::vector<std::pair<int, double>> &members) {
+  r.sets.push_back(members);
+  r.settype.push_back(type);
+  r.setnames.push_back(name.empty() ? "S" + std::to_string(r.sets.size()) : name);
+}
+
 int parseRows(LpReader &r) {
   while (r.peek().kind != T_END) {
     std::string name;
@@ -289,6 +306,11 @@ int parseRows(LpReader &r) {
     std::string op = r.peek().text;
     ++r.pos;
     if (range && op != "<=") return r.fail("a range needs '<=' on both sides");
+    if (op == "=" && !range && quad.empty() && isSetType(r.peek())) {
+      addSet(r, name, r.peek().text[1], terms);
+      ++r.pos;
+      continue;
+    }
     if (!number(r, &v)) return r.fail("expected a right-hand side");
     v -= constant;
     if (range) lo -= constant;
@@ -348,15 +370,23 @@ int parseBounds(LpReader &r) {
   return 0;
 }
 
+/* Names of one kind; a name followed by "> v" (read as ">=") has the
+ * limit v. Type R is a semi-continuous integer, P a partial integer. */
 int parseList(LpReader &r, char type) {
   while (r.peek().kind != T_END) {
     if (r.peek().kind != T_NAME) return r.fail("expected a column name");
     int j = r.col(r.peek().text);
     ++r.pos;
+    if (r.isOp(">=")) {
+      ++r.pos;
+      double v;
+      if (!number(r, &v)) return r.fail("expected a limit");
+      r.limit[j] = v;
+    }
     char &t = r.ctype[j];
     if (type == 'S') t = t == 'I' ? 'R' : 'S';
-    else if (type == 'I') t = t == 'S' ? 'R' : 'I';
-    else t = 'B';
+    else if (type == 'I') t = t == 'S' ? 'R' : t == 'R' || t == 'P' ? t : 'I';
+    else t = type;
   }
   return 0;
 }
@@ -396,7 +426,8 @@ Section keyword(const std::string &line, size_t *rest) {
       {"bounds", S_BOUNDS}, {"bound", S_BOUNDS}, {"generals", S_GEN}, {"general", S_GEN},
       {"gen", S_GEN}, {"integers", S_GEN}, {"integer", S_GEN}, {"binaries", S_BIN},
       {"binary", S_BIN}, {"bin", S_BIN}, {"semi-continuous", S_SEMI}, {"semis", S_SEMI},
-      {"semi", S_SEMI}, {"sos", S_SOS}, {"end", S_END}};
+      {"semi continuous", S_SEMI}, {"semi integers", S_SEMIINT},
+      {"partial integers", S_PARTINT}, {"semi", S_SEMI}, {"sos", S_SOS}, {"end", S_END}};
   size_t b = line.find_first_not_of(" \t");
   if (b == std::string::npos) return S_NONE;
   for (const auto &w : words) {
@@ -408,6 +439,24 @@ Section keyword(const std::string &line, size_t *rest) {
     return w.s;
   }
   return S_NONE;
+}
+
+/* A column with a stated limit L. Semi-continuous (S, R): 0 or [L, ub];
+ * with a positive lower bound zero is out, so it is a plain column from
+ * max(L, lb). Partial integer (P): integers below L, any value above. */
+void limitedColumn(TrnsMatrix &m, int j, double L) {
+  char t = m.coltype[j];
+  if (t == 'P') {
+    m.collimit[j] = L;
+    return;
+  }
+  if (m.lb[j] > 0) {
+    m.lb[j] = std::max(m.lb[j], L);
+    m.coltype[j] = t == 'R' ? 'I' : 'C';
+    return;
+  }
+  m.collimit[j] = L;
+  m.lb[j] = 0;
 }
 
 int finish(LpReader &r, int sense) {
@@ -454,7 +503,10 @@ int finish(LpReader &r, int sense) {
       m.lb[j] = std::max(m.lb[j], 0.0);
       m.ub[j] = std::min(m.ub[j], 1.0);
     }
-    if (m.coltype[j] == 'S' || m.coltype[j] == 'R') {
+    auto given = r.limit.find(j);
+    if (given != r.limit.end())
+      limitedColumn(m, j, given->second);
+    else if (m.coltype[j] == 'S' || m.coltype[j] == 'R') {
       m.collimit[j] = m.lb[j] > 0 ? m.lb[j] : 0;
       m.lb[j] = 0;
     }
@@ -542,6 +594,8 @@ int trns_parse_lp(const char *text, size_t len, TrnsMatrix *m, std::string *name
       case S_GEN: rc = parseList(r, 'I'); break;
       case S_BIN: rc = parseList(r, 'B'); break;
       case S_SEMI: rc = parseList(r, 'S'); break;
+      case S_SEMIINT: rc = parseList(r, 'R'); break;
+      case S_PARTINT: rc = parseList(r, 'P'); break;
       case S_SOS: rc = parseSos(r); break;
       default: break;
     }

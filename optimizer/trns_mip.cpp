@@ -18,6 +18,7 @@
  * optimality; TRNSglobal continues with the incumbent as a start. */
 #include "trns_internal.h"
 #include "trns_tree.h"
+#include "trns_enginefix.h"
 #include "trns_indic.h"
 #include "trns_mippre.h"
 #include "trns_premap.h"
@@ -114,13 +115,13 @@ static void trns_add_heuristics(CbcModel &model) {
 static void trns_add_sets(TRNSprob p, CbcModel &model) {
   const TrnsMatrix &m = p->m;
   if (m.nsets() == 0) return;
-  std::vector<std::unique_ptr<CbcSOS>> sets;
+  std::vector<std::unique_ptr<CbcObject>> sets;
   std::vector<CbcObject *> objs;
   for (int s = 0; s < m.nsets(); ++s) {
     int b = m.setstart[s], n = m.setstart[s + 1] - b;
     if (n == 0) continue;  /* an empty set restricts nothing */
-    sets.emplace_back(new CbcSOS(&model, n, m.setcol.data() + b, m.setref.data() + b, s,
-                                 m.settype[s] == '1' ? 1 : 2));
+    sets.emplace_back(trns_sos_object(&model, n, m.setcol.data() + b, m.setref.data() + b, s,
+                                      m.settype[s] == '1' ? 1 : 2));
     objs.push_back(sets.back().get());
   }
   if (!objs.empty()) model.addObjects((int)objs.size(), objs.data());
@@ -226,12 +227,27 @@ static void trns_add_lotsizes(TRNSprob p, CbcModel &model) {
   if (!objs.empty()) model.addObjects((int)objs.size(), objs.data());
 }
 
+/* CBC's sets branch on the sums of their members' values, which members
+ * that can be negative cancel (its search then stops on its own checks):
+ * a set with such a member is refused, naming the set and the member. */
+static int trns_negative_set_member(TRNSprob p) {
+  const TrnsMatrix &m = p->m;
+  for (int s = 0; s < m.nsets(); ++s)
+    for (int k = m.setstart[s]; k < m.setstart[s + 1]; ++k)
+      if (m.lb[m.setcol[k]] < 0)
+        return trns_fail(p, TRNS_ERR_UNSUPPORTED,
+                         "set %s: member %s may be negative; the members of a set must have "
+                         "bounds of 0 or above",
+                         trns_name(p, 3, s).c_str(), trns_name(p, 2, m.setcol[k]).c_str());
+  return 0;
+}
+
 static int trns_unsupported_entities(TRNSprob p) {
   for (int j = 0; j < p->m.ncols; ++j)
     if (p->m.coltype[j] == 'P' && p->m.collimit[j] - std::max(p->m.lb[j], 0.0) > 10000)
       return trns_fail(p, TRNS_ERR_UNSUPPORTED,
                        "partial integer column %d: limit above 10000 integers", j);
-  return 0;
+  return trns_negative_set_member(p);
 }
 
 static void trns_take_incumbent(TRNSprob p, const double *x) {
@@ -458,7 +474,7 @@ static bool trns_search_preprocessed_watched(TRNSprob p, TrnsDriver *root) {
   int incumbents = -1;
   std::function<bool(CbcModel &)> before = [&](CbcModel &model) {
     bool inPlace = trns_driver_model_is_problem(p, model);
-    if (!inPlace && !trns_premap_possible(p, model)) {
+    if ((!inPlace && !trns_premap_possible(p, model)) || trns_preprocessing_declined(p, model)) {
       trns_driver_model_abandon(model);
       return true;
     }
@@ -569,7 +585,7 @@ static int trns_run_mip(TRNSprob p, const char *flags, bool rootDone) {
     switch (p->lpstatus) {
       case TRNS_LP_OPTIMAL: break;
       case TRNS_LP_INFEAS: p->mipstatus = TRNS_MIP_INFEAS; return 0;
-      case TRNS_LP_UNBOUNDED: p->mipstatus = TRNS_MIP_UNBOUNDED; return 0;
+      case TRNS_LP_UNBOUNDED: p->mipstatus = trns_unbounded_relaxation_status(p); return 0;
       default: p->mipstatus = TRNS_MIP_LP_NOT_OPTIMAL; return 0;
     }
     if (p->m.nents() + p->m.nsets() == 0) {

@@ -16,14 +16,16 @@
  * continue from, directives, special ordered sets, semi-continuous or
  * partial integer columns, or the PRESOLVE control (8011) at 0. Otherwise
  * the search runs without preprocessing (trns_mip.cpp). The controls reach
- * the driver as its command words; the interrupt flag reaches it through
- * the event handlers, which the driver's copies of the model keep. A
+ * the driver as its command words, read under a lock of the process; the
+ * interrupt flag reaches it through the event handlers, which the
+ * driver's copies of the model keep. A
  * cold search solves its root LP on the driver's model before the
  * problem's own LP (trns_driver_root), so that the driver searches from
  * the vertex it reaches itself. */
 #include "trns_mippre.h"
 
 #include "trns_dirs.h"
+#include "trns_enginefix.h"
 #include "trns_search.h"
 
 #include "CbcHeuristic.hpp"
@@ -38,6 +40,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -125,6 +128,36 @@ static std::vector<std::string> trns_driver_words(TRNSprob p, bool preprocess) {
   return w;
 }
 
+/* The driver reads its command words through state it keeps for the whole
+ * process (the place in the words, the text after "="), not in the
+ * settings data it is given: two drivers reading words at the same time
+ * read each other's, and each search gets the other's tolerances, gaps
+ * and limits. So the driver's start-up and every run's reading of words
+ * hold this lock; a run lets it go for its branch and bound, which reads
+ * none (from the hook's "just before" to its "just after"), so that
+ * searches of other threads still run side by side. Recursive: a
+ * callback of a search may start another search on the same thread. */
+static std::recursive_mutex trns_driver_words_lock;
+
+/* Whether one run holds the lock; given back however the run ends. */
+struct TrnsWordsHeld {
+  bool held = false;
+  void take() {
+    if (held) return;
+    trns_driver_words_lock.lock();
+    held = true;
+  }
+  void give() {
+    if (!held) return;
+    trns_driver_words_lock.unlock();
+    held = false;
+  }
+  TrnsWordsHeld() { take(); }
+  ~TrnsWordsHeld() { give(); }
+  TrnsWordsHeld(const TrnsWordsHeld &) = delete;
+  TrnsWordsHeld &operator=(const TrnsWordsHeld &) = delete;
+};
+
 /* The driver's search model is a copy it makes of the model it is given:
  * its hook reaches it just before and just after that model's branch and
  * bound. The hooks of the searches running on this thread, innermost
@@ -134,6 +167,7 @@ struct TrnsDriverHooks {
   const std::function<void(CbcModel &)> *after = nullptr;
   TrnsDriverHooks *outer = nullptr;
   TrnsDriver *driver = nullptr;  /* the driver of the run */
+  TrnsWordsHeld *words = nullptr; /* the run's hold on the words' lock */
 };
 static thread_local TrnsDriverHooks *trns_hooks = nullptr;
 
@@ -153,11 +187,17 @@ struct TrnsHooksInPlace {
 static void trns_driver_note_end(TrnsDriver *d, CbcModel &search);
 
 /* Where the driver calls it from: 3 just before its branch and bound, 4
- * right after it. A non-zero answer at 3 ends the driver's run there. */
+ * right after it. A non-zero answer at 3 ends the driver's run there. The
+ * branch and bound runs without the words' lock. */
 static int trns_driver_hook(CbcModel *model, int where) {
   TrnsDriverHooks *h = trns_hooks;
   if (!h || !model) return 0;
-  if (where == 3 && h->before) return (*h->before)(*model) ? 0 : 1;
+  if (where == 3) {
+    bool go = !h->before || (*h->before)(*model);
+    if (go && h->words) h->words->give();
+    return go ? 0 : 1;
+  }
+  if (where == 4 && h->words) h->words->take();
   if (where == 4) trns_driver_note_end(h->driver, *model);
   if (where == 4 && h->after) (*h->after)(*model);
   return 0;
@@ -208,7 +248,10 @@ TrnsDriverPtr trns_driver_new(TRNSprob p, const OsiSolverInterface &si) {
   trns_pass_search_handler(p, d->model);
   d->data.useSignalHandler_ = false;  /* interrupts come through TRNSinterrupt */
   d->data.noPrinting_ = trns_ictl(p, TRNS_OUTPUTLOG) == 0;
-  CbcMain0(d->model, d->data);
+  {
+    TrnsWordsHeld words;
+    CbcMain0(d->model, d->data);
+  }
   trns_attach_mip_events(p, &d->model);
   return d;
 }
@@ -257,6 +300,10 @@ bool trns_driver_root(TRNSprob p, TrnsDriver &d, int *iterations) {
   return true;
 }
 
+/* The driver's option that preprocesses without cuts (no probing, no
+ * cliques or dominated rows), CbcModel's "more special options" bit. */
+static const int TRNS_DRIVER_PREPROCESS_NO_CUTS = 65536;
+
 /* One run of the driver with the words of p's controls; its answer. */
 static int trns_driver_run(TRNSprob p, TrnsDriver &d, bool preprocess) {
   std::vector<std::string> words = trns_driver_words(p, preprocess);
@@ -264,17 +311,39 @@ static int trns_driver_run(TRNSprob p, TrnsDriver &d, bool preprocess) {
   for (const std::string &s : words) argv.push_back(s.c_str());
   if (trns_hooks) trns_hooks->driver = &d;
   d.searched = false;
+  /* the preprocessing's cuts (its probing above all) go wrong on integer
+     columns it tightens to two values other than 0 and 1 */
+  int more = d.model.moreSpecialOptions() & ~TRNS_DRIVER_PREPROCESS_NO_CUTS;
+  if (preprocess && trns_integers_off_zero(p)) more |= TRNS_DRIVER_PREPROCESS_NO_CUTS;
+  d.model.setMoreSpecialOptions(more);
   p->cbc = &d.model;  /* the LP handler then only watches for stops */
   if (ClpSimplex *lp = trns_driver_clp(d)) trns_attach_lp_events(p, lp);
+  TrnsWordsHeld held;
+  if (trns_hooks) trns_hooks->words = &held;
   int rc = CbcMain1((int)argv.size(), argv.data(), d.model, trns_driver_hook, d.data);
+  if (trns_hooks) trns_hooks->words = nullptr;
   p->cbc = nullptr;
   return rc;
 }
 
+/* A preprocessed model that removed every column or made continuous
+ * columns integer may have lost the problem's optimum
+ * (trns_enginefix.cpp): it is declined at the hook, and the search runs
+ * again without preprocessing. */
 bool trns_mippre_search(TRNSprob p, TrnsDriver &d) {
-  TrnsDriverHooks none;
-  TrnsHooksInPlace in_place(none);
-  if (trns_driver_run(p, d, true) != 0) return false;
+  bool declined = false;
+  std::function<bool(CbcModel &)> before = [&](CbcModel &model) {
+    if (trns_preprocessing_declined(p, model)) {
+      trns_driver_model_abandon(model);
+      declined = true;
+    }
+    return true;
+  };
+  std::function<void(CbcModel &)> after = [](CbcModel &) {};
+  TrnsDriverHooks h;
+  h.before = &before, h.after = &after;
+  TrnsHooksInPlace in_place(h);
+  if (trns_driver_run(p, d, true) != 0 || declined) return false;
   if (d.model.bestSolution() && d.model.solver()->getNumCols() != p->m.ncols) return false;
   return true;
 }

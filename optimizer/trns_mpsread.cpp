@@ -1,5 +1,7 @@
 /* trns_mpsread.cpp: the MPS reader, with the sections NAME, OBJSENSE,
- * ROWS, COLUMNS (with integer markers), RHS, RANGES, BOUNDS, SOS,
+ * ROWS, COLUMNS (with integer markers), RHS, RANGES, BOUNDS (with the
+ * bound types SC, SI for a semi-continuous integer and PI for a partial
+ * integer with its limit), SOS,
  * QUADOBJ/QMATRIX, QCMATRIX blocks of quadratic rows and ENDATA. Free
  * format splits a line into blank-separated fields (names hold no
  * blanks); fixed format takes the fields at their columns
@@ -34,6 +36,8 @@ struct MpsColumn {
   bool integer = false;
   bool ubSet = false;
   bool semicont = false;
+  bool partint = false;  /* PI: integer below the limit */
+  double pilimit = 0;
 };
 
 struct MpsReader {
@@ -195,8 +199,9 @@ int doRhsRanges(MpsReader &r, const std::vector<std::string> &f, bool ranges) {
 enum BoundValue { kNeedsValue, kOptValue, kNoValue, kBadType };
 
 BoundValue boundValueOf(const std::string &t) {
-  if (t == "UP" || t == "LO" || t == "FX" || t == "LI" || t == "UI") return kNeedsValue;
-  if (t == "SC" || t == "BV") return kOptValue;
+  if (t == "UP" || t == "LO" || t == "FX" || t == "LI" || t == "UI" || t == "PI")
+    return kNeedsValue;
+  if (t == "SC" || t == "SI" || t == "BV") return kOptValue;
   if (t == "FR" || t == "MI" || t == "PL") return kNoValue;
   return kBadType;
 }
@@ -232,10 +237,14 @@ int applyBound(MpsReader &r, const std::string &t, const std::string &col, bool 
     r.ub[c] = 1;
     r.cols[c].ubSet = true;
     r.cols[c].integer = true;
-  } else if (t == "SC") {
+  } else if (t == "SC" || t == "SI") {
     r.ub[c] = hasValue ? v : TRNS_INF;
     r.cols[c].ubSet = true;
     r.cols[c].semicont = true;
+    if (t == "SI") r.cols[c].integer = true;
+  } else if (t == "PI") {
+    r.cols[c].partint = true;
+    r.cols[c].pilimit = v;
   }
   return 0;
 }
@@ -458,6 +467,9 @@ int finish(MpsReader &r) {
       m.coltype[j] = c.integer ? 'R' : 'S';
       m.collimit[j] = m.lb[j] > 0 ? m.lb[j] : 0;
       m.lb[j] = 0;
+    } else if (c.partint) {
+      m.coltype[j] = 'P';
+      m.collimit[j] = c.pilimit;
     }
   }
   trns_matrix_setquad(m, r.qterms);

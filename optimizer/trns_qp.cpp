@@ -211,6 +211,55 @@ void better_primal(TRNSprob p, const ClpSimplex &start, bool presolve, bool node
   }
 }
 
+/* The barrier stops once its complementarity is small, which leaves a
+ * column whose optimum is at a bound short of it by much more than the
+ * tolerance when its reduced cost there is small too (min y^2 on [0, 10]
+ * ends near y = 5e-4, y times its reduced cost 2y near the barrier's
+ * target). A column whose reduced cost pushes it to a bound and exceeds
+ * its distance from it is taken as resting at that bound: the barrier runs
+ * again with those columns fixed there, and its point is kept when it
+ * passes the check with an objective no worse. Not at the nodes of a
+ * search, whose bounds need no such polish. */
+bool near_bound_columns(const ClpSimplex &lp, std::vector<double> *lo, std::vector<double> *up) {
+  const double *x = lp.primalColumnSolution(), *d = lp.dualColumnSolution();
+  double dir = lp.optimizationDirection();
+  bool any = false;
+  lo->assign(lp.columnLower(), lp.columnLower() + lp.numberColumns());
+  up->assign(lp.columnUpper(), lp.columnUpper() + lp.numberColumns());
+  for (int j = 0; j < lp.numberColumns(); ++j) {
+    double dj = dir * d[j], below = x[j] - (*lo)[j], above = (*up)[j] - x[j];
+    if ((*lo)[j] == (*up)[j]) continue;
+    if ((*lo)[j] > -1e30 && dj > 0 && below > 0 && dj > below) {
+      (*up)[j] = (*lo)[j];
+      any = true;
+    } else if ((*up)[j] < 1e30 && dj < 0 && above > 0 && -dj > above) {
+      (*lo)[j] = (*up)[j];
+      any = true;
+    }
+  }
+  return any;
+}
+
+void settle_at_bounds(TRNSprob p, ClpSimplex *lp, outcome *bar) {
+  std::vector<double> lo, up;
+  if (!bar->ok || lp->status() != 0 || !near_bound_columns(*lp, &lo, &up)) return;
+  ClpSimplex settled(*lp);
+  settled.setLogLevel(0);
+  for (int j = 0; j < settled.numberColumns(); ++j) {
+    settled.setColumnLower(j, lo[j]);
+    settled.setColumnUpper(j, up[j]);
+  }
+  barrier(&settled);
+  outcome o = judge(p, &settled, false);
+  if (!o.ok || settled.status() != 0 || p->sense * o.obj > p->sense * bar->obj) return;
+  int n = lp->numberColumns(), r = lp->numberRows();
+  std::memcpy(lp->primalColumnSolution(), settled.primalColumnSolution(), sizeof(double) * n);
+  std::memcpy(lp->dualColumnSolution(), settled.dualColumnSolution(), sizeof(double) * n);
+  std::memcpy(lp->primalRowSolution(), settled.primalRowSolution(), sizeof(double) * r);
+  std::memcpy(lp->dualRowSolution(), settled.dualRowSolution(), sizeof(double) * r);
+  *bar = o;
+}
+
 }  // namespace
 
 void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool thorough, bool node) {
@@ -218,6 +267,7 @@ void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool thorough, bool node) {
   ClpSimplex start(*lp);
   barrier(lp);
   outcome bar = judge(p, lp, node);
+  if (!node) settle_at_bounds(p, lp, &bar);  /* a node's bound needs no polish */
   bool barrier_optimum = bar.ok && lp->status() == 0;
   if (barrier_optimum && !thorough) return; /* a verified optimum */
   outcome pri;

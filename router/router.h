@@ -123,6 +123,11 @@ int setslotcb(Router *r, RouterSlot *slot, RouterSlotFn cb, void *data);
 int sendquery(Router *r, RouterSlot *slot, int kind, int code, int length, const void *payload);
 /* The slot's state when the wait ends; seconds <= 0: no limit. */
 int slotwait(Router *r, RouterSlot *slot, int seconds);
+/* As slotwait, but a question still unanswered after seconds (> 0)
+ * costs the peer its link: the link is closed as a lost one (every
+ * question waiting on it gets -2) and the slot's final state, -2, is
+ * returned. Never call it on the dispatcher thread. */
+int slotwaitorlose(Router *r, RouterSlot *slot, int seconds);
 int slotresult(Router *r, RouterSlot *slot, void **buffer, int *capacity);
 int slotfree(Router *r, RouterSlot *slot);
 int slotnumber(RouterSlot *slot);

@@ -213,6 +213,20 @@ static int livelinks(Router *r)
     return n;
 }
 
+/* A link whose peer let a question go unanswered past its asker's
+ * deadline: marked lost, closed in this pass like a link the keepalive
+ * found silent. 0, or -1 when the link is no longer in the wait set. */
+static int loselink(Router *r, RouterChannel *ch)
+{
+    for (int i = r->nwait - 1; i >= 1; i--)
+        if (!r->wait[i]->dead && r->wait[i]->channel == ch) {
+            TRACE(3, r, "Lost connection to channel %d\n", i);
+            r->wait[i]->lost = 1;
+            return 0;
+        }
+    return -1;
+}
+
 static int execute(Router *r, RouterCommand *cmd)
 {
     switch (cmd->code) {
@@ -258,6 +272,8 @@ static int execute(Router *r, RouterCommand *cmd)
         int *c = (int *)cmd->arg;
         return countopen(r, c[0], &c[1], &c[2]);
     }
+    case CMD_LOSELINK:
+        return loselink(r, (RouterChannel *)cmd->arg);
     default:
         distlog(0, r, "Dispatcher has received an invalid command (%d/%p/%p)\n", cmd->code,
                 cmd->arg, (void *)cmd);
@@ -265,8 +281,9 @@ static int execute(Router *r, RouterCommand *cmd)
     }
 }
 
-/* The keepalive's timer signal: silent supervised links are declared
- * lost; a node that is not the root pings a silent parent. */
+/* The keepalive's timer signal, at every tick: supervised links silent
+ * for more than the lost limit are declared lost; a node that is not the
+ * root pings a parent silent for one interval. */
 static void timersignal(Router *r, uint32_t now)
 {
     TRACE(5, r, "Timer signal - time %d\n", (int)now);

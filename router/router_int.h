@@ -77,6 +77,9 @@ struct RouterCommand {
     void *arg;
 };
 
+/* Seconds a new neighbour has to answer its number and keepalive timing. */
+#define ROUTER_ATTACH_WAIT 30
+
 enum {
     CMD_ADDCHANNEL = 1,
     CMD_CLOSECHANNEL,
@@ -87,7 +90,8 @@ enum {
     CMD_SETKEEPALIVE,
     CMD_UNSUPERVISE,
     CMD_DETACH,
-    CMD_COUNTOPEN
+    CMD_COUNTOPEN,
+    CMD_LOSELINK
 };
 
 /* One entry of the dispatcher's wait set: index 0 is the command pipe,

@@ -1,8 +1,12 @@
 /*
  * Keepalive: a timer thread per router counts ticks (a quarter of the
- * interval each) and, once per interval, writes the timer signal (the
- * value 1) into the command pipe; the dispatcher then declares silent
- * links lost and pings a silent parent. The pair count/interval is set at
+ * interval each) and writes the timer signal (the value 1) into the
+ * command pipe at every tick; the dispatcher then declares lost the links
+ * silent for more than count intervals and pings a parent silent for one.
+ * Looking at every tick, not once per interval, finds a silent link lost
+ * within one tick of its count intervals, whatever the timer's phase at
+ * its last message (once per interval, a link could stay count + 1
+ * intervals). The pair count/interval is set at
  * the root and handed down to every attached node. Stopping the timer
  * joins its thread, so no tick runs after the router changed or went.
  */
@@ -32,7 +36,7 @@ static void tickonce(Router *r)
         do
             n = write(r->command.writefd, &signal, sizeof signal);
         while (n < 0 && errno == EINTR);
-        r->nextsignal = now + (uint32_t)r->katicks;
+        r->nextsignal = now + 1;
     }
 }
 
@@ -118,7 +122,7 @@ static int starttimer(Router *r, int interval, int count)
     r->kacount = count;
     r->katicks = interval / period;
     r->kalost = count * r->katicks;
-    r->nextsignal = r->tick + (uint32_t)r->katicks;
+    r->nextsignal = r->tick + 1;
     r->timer = newtimer(r, period * 1000);
     if (!r->timer)
         return 1;

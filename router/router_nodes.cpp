@@ -196,15 +196,17 @@ int attachnode(Router *r, int readfd, int writefd, int flags)
     RouterSlot *s = slotalloc(r, n, sizeof answer, answer);
     if (!s)
         return n;
+    /* A neighbour answers these on its dispatcher at once; one that stays
+     * silent past the bound loses its link, keepalive or not. */
     if (sendquery(r, s, ROUTER_KIND_CONTROL, ROUTER_CTL_SETNUM, 0, nullptr) == 0)
-        slotwait(r, s, 0);
+        slotwaitorlose(r, s, ROUTER_ATTACH_WAIT);
     int count, interval;
     getkeepalive(r, &count, &interval);
     char text[32];
     int len = snprintf(text, sizeof text, "%d/%d", count, interval);
     int st = -1;
     if (sendquery(r, s, ROUTER_KIND_CONTROL, ROUTER_CTL_KATIMING, len, text) == 0)
-        st = slotwait(r, s, 0);
+        st = slotwaitorlose(r, s, ROUTER_ATTACH_WAIT);
     if (st != ROUTER_DONE) {
         TRACE(3, r, "Disabling keepalive on node %d\n", n);
         postcommand(r, CMD_UNSUPERVISE, ch);

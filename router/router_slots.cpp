@@ -194,6 +194,21 @@ int slotwait(Router *r, RouterSlot *s, int seconds)
     return st;
 }
 
+int slotwaitorlose(Router *r, RouterSlot *s, int seconds)
+{
+    int st = slotwait(r, s, seconds);
+    if (st != 2 || seconds <= 0)
+        return st;
+    distlog(2, r, "No answer from node %d within %d s: closing its link.\n", s->node, seconds);
+    if (postcommand(r, CMD_LOSELINK, s->channel) != 0) {
+        /* the link is already gone from the wait set: its questions are
+           answered -2 by its removal */
+        st = slotwait(r, s, 1);
+        return st == 2 ? ROUTER_UNREACHABLE : st;
+    }
+    return slotwait(r, s, 0);
+}
+
 int slotresult(Router *r, RouterSlot *s, void **buffer, int *capacity)
 {
     if (buffer)

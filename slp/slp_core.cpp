@@ -79,7 +79,9 @@ extern "C" TSLP_API int TSLPgetbanner(char *buffer) {
   else
     snprintf(out, sizeof out, "%s%s%s\n", lines[0] ? lines[0] : "", SLP_RELEASE_LINE,
              lines[1] ? lines[1] : "");
-  snprintf(buffer, 256, "%s", out);
+  size_t kept = strnlen(out, 255);
+  memcpy(buffer, out, kept);
+  buffer[kept] = 0;
   return rc;
 }
 

@@ -60,7 +60,7 @@ static const slp_array_def &slp_def(int arr) { return slp_array_defs[arr]; }
 void slp_namelist_init(TSLPprob p, const char *label, slp_namelist *d, int arr, int offset,
                        int hasharr) {
   memset(d, 0, sizeof *d);
-  strncpy(d->label, label, 8);
+  memcpy(d->label, label, strnlen(label, sizeof d->label - 1));
   d->dim = &p->dims[slp_def(arr).dim];
   d->data = &p->arr[arr];
   d->itemsize = slp_def(arr).itemsize;

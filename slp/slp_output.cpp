@@ -103,8 +103,10 @@ extern "C" TSLP_API int TSLPprintmsg(TSLPprob p, int type, const char *text) {
   snprintf(buf, sizeof buf, "%d%s", type, text ? text : "");
   if (p->ic[TSLP_LOG - SLP_IC0] >= 0) {
     int t = buf[0] >= '0' && buf[0] <= '9' ? buf[0] - '0' : 1;
-    char line[1024];
-    snprintf(line, sizeof line, "%s", buf + 1);
+    char line[1024];  // a message line is cut at 1023 characters
+    size_t kept = strnlen(buf + 1, sizeof line - 1);
+    memcpy(line, buf + 1, kept);
+    line[kept] = 0;
     slp_lock_messages();
     slp_emit(p, t, line, OUT_LINE);
     slp_unlock_messages();

@@ -46,11 +46,6 @@ static int slp_bad_code(TSLPprob p, int code) {
   return SLP_ERR_CHECK;
 }
 
-static int slp_trnsrc(TSLPprob p, int rc) {
-  if (!p->trns) return 0;
-  return slp_trns(p, rc);
-}
-
 int slp_setintcontrol(TSLPprob p, int code, int v) {
   if (int rc = slp_check_problem(p)) return rc;
   if (code == TSLP_TRACE_TRNS && v == 0 && p->guard != 0) slp_guard_remove(p);

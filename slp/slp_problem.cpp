@@ -16,6 +16,7 @@
 #include <new>
 #include <unordered_set>
 
+#define SLP_STATE_AUGMENTED 1u
 #define SLP_STATE_SYNCED 4u
 #define SLP_STATE_PRESOLVED 0x20000000u
 
@@ -110,8 +111,12 @@ int slp_sync_dimensions(TSLPprob p) {
     if (!rc) {
       p->dims[D_COLS].used = (unsigned)cols;
       p->dims[D_ROWS].used = (unsigned)rows;
-      slp_ia(p, TSLP_MODELCOLS) = slp_ia(p, TSLP_ORIGINALCOLS) = cols;
-      slp_ia(p, TSLP_MODELROWS) = slp_ia(p, TSLP_ORIGINALROWS) = rows;
+      /* the user's counts are the optimizer problem's until construction
+       * augments it; afterwards they stay the user's problem */
+      if (!(slp_state(p) & SLP_STATE_AUGMENTED)) {
+        slp_ia(p, TSLP_MODELCOLS) = slp_ia(p, TSLP_ORIGINALCOLS) = cols;
+        slp_ia(p, TSLP_MODELROWS) = slp_ia(p, TSLP_ORIGINALROWS) = rows;
+      }
       slp_state(p) |= SLP_STATE_SYNCED;
     }
     slp_profile_stop(p, 260, 4);

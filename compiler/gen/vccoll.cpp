@@ -227,7 +227,7 @@ static int literal(vcgen *g, const vf_node *e, int t, int want)
     int set = e->kind == N_SETLIT;
     int n = e->nkids;
     if (n > 0) {
-        uint32_t table;
+        uint32_t table = 0;
         if (const_table(g, e, elem, &table)) {
             vc_opref(g, VLOP_PUSHR, table);
         } else {

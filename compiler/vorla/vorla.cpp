@@ -17,7 +17,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -25,10 +24,8 @@
 #include "trnm_mc.h"
 #include "trnm_rt.h"
 #include "trnnls.h"
-#include "vlbimfmt.h"
 #include "vlloader.h"
 #include "vlmodel.h"
-#include "vlmsg.h"
 #include "vxparams.h"
 #include "vxremote.h"
 #include "vxstop.h"
@@ -263,23 +260,11 @@ static int run_model(TRNMmodel *m, const std::vector<const char *> &params)
     return status == 0 ? exitcode : VX_RUN;
 }
 
-/* A file too short to hold the header of a compiled model: the loader
- * refuses it without a word (its reads come short before the magic word
- * is known), so the command says what the file is. */
-static void say_if_too_short(const char *bim)
-{
-    struct stat st;
-    if (stat(bim, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < 4 * BIM_HDRWORDS5)
-        vlerror(nullptr, VLE_NOT_BIM, bim);
-}
-
 static int load_and_run(const char *bim, const std::vector<const char *> &params)
 {
     TRNMmodel *m = TRNMloadmod(bim, nullptr);
-    if (!m) {
-        say_if_too_short(bim);
-        return VX_LOAD;
-    }
+    if (!m)
+        return VX_LOAD; /* the loader has said why */
     if (vx_check_params(m, params) != 0) {
         TRNMunloadmod(m);
         return VX_USAGE;

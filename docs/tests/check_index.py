@@ -1,5 +1,6 @@
 """The documentation book's index covers every word a modeller can ask
-about, and every entry leads to a page and an anchor of the book.
+about, and every entry (and every link of a page) leads to a page and an
+anchor of the book.
 
 Needed in the index: each keyword of the compiler's keyword table, each
 function, procedure and constant of the compiler's built-in tables (the
@@ -19,13 +20,15 @@ that text on its module's page, and every parameter of every module says
 what it does there (from the module's own table, or from params.tsv). Each message of the modules' own message
 tables (modules/NAME/NAME_msgs.h: "TRNS: No solution available.") has an
 index entry, its text as printed with "..." for each value it names, and
-its page carries its explanation (docs/messages/NAME.html).
+its page carries its explanation (docs/messages/NAME.html); a page says
+what "..." stands for exactly when its message names a value.
 
 usage: check_index.py BOOK.htb DOCTABLES.tsv SOURCE_DIR
 """
 import glob
 import html
 import os
+import posixpath
 import re
 import sys
 import zipfile
@@ -64,6 +67,20 @@ def main():
         elif anchor and not re.search(r'<a\s+name="%s"' % re.escape(html.escape(anchor)),
                                       z.read(page).decode("utf-8")):
             failures.append("%s: no anchor %s in %s" % (key, anchor, page))
+    # every link of every page leads to a page of the book and its anchor
+    for page in sorted(n for n in names if n.endswith(".html")):
+        text = z.read(page).decode("utf-8")
+        for href in re.findall(r'href="([^"]+)"', text):
+            href = html.unescape(href)
+            if re.match(r"^[a-z]+:", href):
+                continue
+            target, _, anchor = href.partition("#")
+            target = posixpath.normpath(posixpath.join(posixpath.dirname(page), target)) if target else page
+            if target not in names:
+                failures.append("%s: link %s leads to no page" % (page, href))
+            elif anchor and not re.search(r'<a\s+name="%s"' % re.escape(html.escape(anchor)),
+                                          z.read(target).decode("utf-8")):
+                failures.append("%s: link %s leads to no anchor" % (page, href))
     needed = set()
     for row in (l.rstrip("\n").split("\t") for l in open(tables, encoding="utf-8") if l.strip()):
         if row[0] in ("keyword", "builtin"):
@@ -89,6 +106,10 @@ def main():
     for module, name, text in module_messages(headers):
         needed.add((message_key(text), None))
         local = index.get(message_key(text))
+        if local in names and (message_key(text) == text) == ("stands for what the message names" in
+                                                             z.read(local).decode("utf-8")):
+            failures.append("%s: the page %s a value the message does not %s" % (
+                name, *(("explains", "name") if message_key(text) == text else ("leaves out", "leave out"))))
         if local in names and "<h3>What to do</h3>" not in z.read(local).decode("utf-8"):
             failures.append("%s: the page has no explanation (docs/messages/%s.html)" % (name, name))
     for line in open(source + "/docs/modules/params.tsv", encoding="utf-8"):

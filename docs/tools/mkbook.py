@@ -19,6 +19,12 @@ per text, the module prints them by these names): each gets a page, with
 the explanation docs/messages/<NAME>.html when there is one, and an index
 entry that is its text as printed (a value shown as "...").
 
+A module's reference, docs/modules/NAME.ref (read by modref.py), gives its
+introduction and what each function and procedure does, its arguments,
+result, errors, an example and the entries to see also; what each constant
+means and each type holds; and the control parameters the module accepts
+without listing them. A "see also" name that leads nowhere stops the build.
+
 usage: mkbook.py DOCS_DIR TABLES_TSV OUT_HTB [MODULE_MSGS_H ...]
 """
 import html
@@ -27,6 +33,9 @@ import os
 import re
 import sys
 import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import modref  # noqa: E402
 
 MSG_DEFINE = re.compile(r'^#define\s+(\w+)\s+((?:"(?:[^"\\\n]|\\.)*"\s*)+)$', re.M)
 
@@ -111,11 +120,71 @@ def show_format(fmt):
     return t.replace("%%", "%")
 
 
+SEE = re.compile(r"\x00see:([^:\x00]*):([^\x00]*)\x00")
+
+
+def show_example(ex):
+    attrs = "".join(' data-%s="%s"' % (k, attr(v)) for k, v in sorted(ex.attrs.items()))
+    out = []
+    for fname, body in sorted(ex.data.items()):
+        out.append('<pre class="data" title="%s">%s</pre>' % (attr(fname), html.escape(body, quote=False)))
+    out.append('<pre class="vrl"%s>%s</pre>' % (attrs, html.escape(modref.example_text(ex), quote=False)))
+    if ex.output is not None:
+        out.append("<p>It prints:</p>")
+        out.append('<pre class="output">%s</pre>' % html.escape(modref.output_text(ex), quote=False))
+    elif "message" in ex.attrs:
+        out.append("<p>It prints <code>%s</code>.</p>" % html.escape(ex.attrs["message"]))
+    elif "error" in ex.attrs:
+        out.append('<p>It stops with <a href="../messages/%s.html">%s</a>.</p>'
+                   % (attr(ex.attrs["error"]), html.escape(ex.attrs["error"])))
+    return "\n".join(out)
+
+
+def show_entry(e, module):
+    """The text of a reference entry below its name and signatures."""
+    out = []
+    if e.purpose():
+        out.append("<dd><p>%s</p>" % e.purpose())
+    else:
+        out.append("<dd>")
+    if e.args:
+        out.append("<p>Arguments, in order:</p>\n<ol>%s</ol>" % "".join("<li>%s</li>" % a for a in e.args))
+    if e.result:
+        out.append("<p><b>Result</b>: %s</p>" % e.result)
+    if e.errors:
+        out.append("<p><b>Errors</b>: %s</p>" % e.errors)
+    for ex in e.examples:
+        out.append(show_example(ex))
+    if e.see:
+        out.append("<p><b>See also</b>: %s</p>" % ", ".join("\x00see:%s:%s\x00" % (module, n) for n in e.see))
+    out.append("</dd>")
+    return "\n".join(out)
+
+
 class Book:
     def __init__(self):
         self.files = {}      # name in the book -> text
         self.index = {}      # keyword -> "page#anchor"
         self.contents = []   # (level, name, local)
+        self.refs = {}       # module -> modref.Ref
+
+    def see_also(self):
+        """Each "see also" name of a module page made a link: a function of
+        the same module to its entry, any other name to its index entry."""
+        def link(m):
+            module, name = m.group(1), m.group(2)
+            ref = self.refs.get(module)
+            if ref is not None and name in ref.functions:
+                target = "#f-" + name
+            else:
+                local = self.index.get("%s (%s)" % (name, module)) or self.index.get(name)
+                if local is None:
+                    raise SystemExit("mkbook: modules/%s.ref: see also %r leads nowhere" % (module, name))
+                target = "../" + local
+            return '<a href="%s">%s</a>' % (attr(target), html.escape(name))
+        for local in sorted(self.files):
+            if "\x00see:" in self.files[local]:
+                self.files[local] = SEE.sub(link, self.files[local])
 
     def add_key(self, key, local, qualifier=None):
         if key not in self.index:
@@ -170,16 +239,24 @@ class Book:
                     % (html.escape(version), html.escape(name),
                        (" It needs " + ", ".join("<code>%s</code>" % html.escape(n) for n in needs.split())
                         + ", which it loads itself.") if needs else "")]
-            intro = os.path.join(docs, "modules", name + ".html")
-            if os.path.exists(intro):
-                body.append(open(intro, encoding="utf-8").read())
+            refpath = os.path.join(docs, "modules", name + ".ref")
+            ref = modref.read(refpath) if os.path.exists(refpath) else modref.Ref()
+            self.refs[name] = ref
+            if ref.intro.purpose():
+                body.append(ref.intro.purpose())
+            for ex in ref.intro.examples:
+                body.append(show_example(ex))
             body.append("<p>The lists below are made from the module's own description, as the "
                         "compiler reads it: every name the module gives a model is here.</p>")
+            def meaning(table, key):
+                e = table.get(key)
+                return (": " + e.purpose()) if e and e.purpose() else ""
             self.section(body, "Types", [r for r in rs if r[0] == "type"], local, name, "t",
-                         lambda r: "<code>%s</code>" % html.escape(r[2]))
+                         lambda r: "<code>%s</code>%s" % (html.escape(r[2]), meaning(ref.types, r[2])))
             self.section(body, "Constants", [r for r in rs if r[0] == "const"], local, name, "c",
-                         lambda r: "<code>%s</code>: %s = <code>%s</code>"
-                         % (html.escape(r[2]), html.escape(r[3]), html.escape(r[4])))
+                         lambda r: "<code>%s</code>: %s = <code>%s</code>%s"
+                         % (html.escape(r[2]), html.escape(r[3]), html.escape(r[4]),
+                            meaning(ref.consts, r[2])))
             funcs = {}
             for r in rs:
                 if r[0] == "function":
@@ -196,6 +273,8 @@ class Book:
                         else:
                             body.append("<dd><code>function %s%s: %s</code></dd>"
                                         % (html.escape(fname), params, html.escape(r[3])))
+                    if fname in ref.functions:
+                        body.append(show_entry(ref.functions[fname], name))
                     self.add_key(fname, local + "#f-" + fname, name)
                 body.append("</dl>")
             ops = [r for r in rs if r[0] == "operator"]
@@ -209,6 +288,12 @@ class Book:
                                    ": <code>%s</code>" % html.escape(r[3]) if r[3] else ""))
                 body.append("</ul>")
             params = [r for r in rs if r[0] == "param"]
+            listed = {r[2] for r in params}
+            for pname, e in sorted(ref.params.items()):
+                if pname not in listed:
+                    params.append(["param", name, pname, e.extra, "rw",
+                                   e.purpose() + " (The module accepts this parameter without listing it "
+                                   "among its parameters.)"])
             if params:
                 body.append("<h3>Control parameters</h3>\n<p>Read with <code>getparam(\"name\")</code>, "
                             "set with <code>setparam(\"name\", value)</code>; names in any case.</p>\n<dl>")
@@ -217,7 +302,8 @@ class Book:
                     body.append('<dt><a name="p-%s"></a><b>%s</b>: %s, %s</dt><dd>%s</dd>'
                                 % (html.escape(r[2]), html.escape(r[2]), html.escape(r[3]), access,
                                    texts.get((name, r[2])) or
-                                   (html.escape(r[5]) if len(r) > 5 and r[5] else "")))
+                                   ((r[5] if r[2] in ref.params else html.escape(r[5]))
+                                    if len(r) > 5 and r[5] else "")))
                     self.add_key(r[2], local + "#p-" + r[2], name)
                 body.append("</dl>")
             self.section(body, "Input and output drivers", [r for r in rs if r[0] == "driver"], local, name, "d",
@@ -259,8 +345,9 @@ class Book:
             where = " at (<i>line</i>,<i>column</i>) of `<i>file</i>'" if located else ""
             for r in rs:
                 body.append("<blockquote><code>Vorla: %s%s: %s.</code></blockquote>" % (key, where, show_format(r[5])))
-            body.append("<p>(<i>&hellip;</i> stands for what the message names.) The text is from the %s's "
-                        "message table.</p>" % src)
+            valued = any(show_format(r[5]) != html.escape(r[5], quote=False).replace("%%", "%") for r in rs)
+            body.append("<p>%sThe text is from the %s's message table.</p>"
+                        % ("(<i>&hellip;</i> stands for what the message names.) " if valued else "", src))
             note = os.path.join(docs, "messages", key + ".html")
             if os.path.exists(note):
                 body.append(open(note, encoding="utf-8").read())
@@ -306,9 +393,10 @@ class Book:
                         '<p>A message of the module <a href="../modules/%s.html">%s</a>, printed while the model runs:</p>'
                         % (html.escape(module), html.escape(module)),
                         "<blockquote><code>%s</code></blockquote>" % show_format(text),
-                        "<p>(<i>&hellip;</i> stands for what the message names.) The text is from the module's "
+                        "<p>%sThe text is from the module's "
                         "message table (<code>%s</code> in <code>modules/%s/%s_msgs.h</code>).</p>"
-                        % (html.escape(name), html.escape(module), html.escape(module))]
+                        % ("(<i>&hellip;</i> stands for what the message names.) " if message_key(text) != text else "",
+                           html.escape(name), html.escape(module), html.escape(module))]
                 note = os.path.join(docs, "messages", name + ".html")
                 if os.path.exists(note):
                     body.append(open(note, encoding="utf-8").read())
@@ -352,6 +440,7 @@ def main():
     mods = book.modules(rows, docs)
     keys = book.messages(rows, docs)
     modmsgs = book.module_messages(msgs, docs)
+    book.see_also()
     # contents: one chapter per folder, its pages below it
     contents = []
     for chapter, folder, pages in (("Modeller's guide", "guide", guide), ("Language reference", "reference", ref)):

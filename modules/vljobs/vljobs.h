@@ -17,6 +17,8 @@
 
 #include <stdint.h>
 
+#include <atomic>
+
 #include <string>
 
 #include "plat.h"
@@ -37,6 +39,8 @@ typedef struct vliodriver vliodriver;
 #define RT_OK 0
 #define RT_ERROR 11
 #define EVENT_END 1
+/* The runtime's status of a run that ended on a stop request. */
+#define VLJOBS_RUN_STOPPED 128
 
 /* How long the release of a running Model waits for its thread at most:
  * rounds of a stop request and a wait of VLJOBS_STOPSTEP_MS. */
@@ -68,6 +72,7 @@ struct jobinst {
     int32_t nbmods;         /* Models loaded on it */
     uint16_t node;          /* its node number; 0xFFFF when none */
     connrec *conn;          /* the connection record of its driver */
+    char *shown;            /* its connection text, password masked (malloc) */
     vljobs_ctx *owner;
     jobinst *next;
 };
@@ -90,6 +95,7 @@ struct jobmodel {
     int32_t orphan;         /* released while it ran: the thread cleans up */
     jobinst *instance;      /* the instance holding a remote model, else null */
     int32_t rmtid;          /* the model's id on that instance */
+    char *file;             /* the file loaded there (malloc), for messages */
     int32_t evtout;         /* stream of the running remote model for events to it */
     int32_t evtin;          /* stream of this node for its events; 0 none */
     RouterSlot *runslot;    /* reply slot of the running remote run */
@@ -137,11 +143,21 @@ extern const TRNMnitable *vljobs_ni;
 extern plat_tls vljobs_tlsslot;
 extern plat_lock vljobs_evtlock;
 extern int32_t vljobs_defnode;
+/* Deadlines in seconds (0 or less: none): a connect with its login and
+ * the instance's ready mark (control conntimeout, default 30); the answer
+ * to a remote call while the keepalive is off (control rmttimeout,
+ * default 120), past which the instance's link is closed as lost. */
+#define VLJOBS_CONNTIMEOUT_DEFAULT 30
+#define VLJOBS_RMTTIMEOUT_DEFAULT 120
+extern std::atomic<int> vljobs_conntimeout;
+extern std::atomic<int> vljobs_rmttimeout;
 
 /* Messages: translated through the domain "vljobs" (raw: untranslated),
  * printed through the runtime's message output of the run. */
 void vljobs_error(TRNMcontext *ctx, const char *fmt, ...);
 void vljobs_error_raw(TRNMcontext *ctx, const char *fmt, ...);
+/* A message's text in the process's language. */
+const char *vljobs_translate(const char *fmt);
 /* The function table (vljobs_frame.cpp). */
 extern TRNMdsofct vljobs_fcts[];
 extern const int vljobs_nbfcts;
@@ -312,6 +328,11 @@ extern vliodriver vljobs_rmt_ops[];
 /* Packs the arguments by the signature ("i", "s"; a leading "!" is quiet),
  * asks the node and waits: the result read from the reply, or -1. */
 int vljobs_rmtcall(TRNMcontext *ctx, int code, int node, const char *sig, ...);
+/* The wait of every remote question of the module: with the keepalive on,
+ * until the answer comes or the keepalive finds the link lost; with it
+ * off, at most rmttimeout seconds, after which the link is closed as lost
+ * (the answer's status, -2 for a lost link). */
+int vljobs_slotwait(Router *r, RouterSlot *slot);
 
 /* ---- Connections (vljobs_conn.cpp) */
 extern vliodriver vljobs_rcmd_ops[];

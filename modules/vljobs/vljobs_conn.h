@@ -14,6 +14,10 @@
 void *vljobs_connclose_fn(void);
 void *vljobs_connread_fn(void);
 void vljobs_setlastconn(connrec *c);
+/* The stream name to open for a connection string: a "tsrv:" or "tssh:"
+ * string with its password masked, the real string lent to this thread's
+ * next open of that driver; any other name as it is. */
+std::string vljobs_lendconn(const std::string &name);
 extern int vljobs_restrbits;
 
 #endif

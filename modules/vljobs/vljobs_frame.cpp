@@ -22,6 +22,8 @@ const TRNMnitable *vljobs_ni;
 plat_tls vljobs_tlsslot = PLAT_TLS_NONE;
 plat_lock vljobs_evtlock;
 int32_t vljobs_defnode;
+std::atomic<int> vljobs_conntimeout{VLJOBS_CONNTIMEOUT_DEFAULT};
+std::atomic<int> vljobs_rmttimeout{VLJOBS_RMTTIMEOUT_DEFAULT};
 static msgdom *vljobs_dom;
 
 /* ---- Messages */
@@ -54,6 +56,11 @@ void vljobs_error(TRNMcontext *ctx, const char *fmt, ...)
     va_start(args, fmt);
     emit(ctx, vljobs_dom ? TNLSgettext(vljobs_dom, fmt) : fmt, args);
     va_end(args);
+}
+
+const char *vljobs_translate(const char *fmt)
+{
+    return vljobs_dom ? TNLSgettext(vljobs_dom, fmt) : fmt;
 }
 
 void vljobs_error_raw(TRNMcontext *ctx, const char *fmt, ...)
@@ -325,6 +332,7 @@ static const jobparam params[] = {
     {"defaultnode", 0x1001}, {"sshcmd", 0x3003},
     {"fsrvport", 0x3001}, {"fsrvnbiter", 0x3001}, {"fsrvdelay", 0x3001},
     {"conntmpl", 0x3003}, {"distverb", 0x2001}, {"keepalive", 0x3003},
+    {"conntimeout", 0x3001}, {"rmttimeout", 0x3001},
 };
 #define NBPARAMS ((int)(sizeof params / sizeof params[0]))
 
@@ -383,6 +391,8 @@ static int vljobs_getpar(TRNMcontext *ctx, void *libctx)
         TRNM_PUSH_STRING(ctx, vljobs_ni->vldictword(ctx, text));
         return TRNM_RT_OK;
     }
+    case 11: v = vljobs_conntimeout; break;
+    case 12: v = vljobs_rmttimeout; break;
     default:
         vljobs_error(ctx, JOBSMSG_WRONG_CONTROL_PARAMETER);
         return TRNM_RT_ERROR;
@@ -464,6 +474,11 @@ static int vljobs_setpar(TRNMcontext *ctx, void *libctx)
     }
     if (n == 10)
         return set_keepalive(ctx, TRNM_POP_STRING(ctx));
+    if (n == 11 || n == 12) {
+        int v = TRNM_POP_INT(ctx);
+        (n == 11 ? vljobs_conntimeout : vljobs_rmttimeout) = v > 0 ? v : 0;
+        return TRNM_RT_OK;
+    }
     (void)TRNM_POP_INT(ctx);
     vljobs_error(ctx, JOBSMSG_WRONG_CONTROL_PARAMETER);
     return TRNM_RT_ERROR;

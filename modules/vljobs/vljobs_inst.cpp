@@ -63,19 +63,24 @@ static void close_stream(TRNMcontext *ctx, int stream)
 }
 
 /* Releases the Models on the instance and ends the link. 0, or -1 when a
- * Model runs or cannot be released (the instance stays connected). */
+ * Model runs or its release failed (the instance stays connected); every
+ * Model that can be released is released all the same, so that a lost
+ * link costs one bounded wait and nothing is left to release at the end
+ * of the run. */
 static int drop_link(TRNMcontext *ctx, jobinst *in, int quiet)
 {
     vljobs_ctx *c = in->owner;
+    int kept = 0;
     for (jobmodel *m = c->models; m && in->nbmods > 0; m = m->next) {
         if (m->instance != in)
             continue;
-        int s = m->status;
-        if (s == RT_RUNNING || vljobs_rmtrelease(ctx, m) != 0) {
-            if (!quiet)
-                vljobs_error(ctx, JOBSMSG_INSTANCE_CANNOT_BE);
-            return -1;
-        }
+        if (m->status == RT_RUNNING || vljobs_rmtrelease(ctx, m) != 0)
+            kept = 1;
+    }
+    if (kept) {
+        if (!quiet)
+            vljobs_error(ctx, JOBSMSG_INSTANCE_CANNOT_BE);
+        return -1;
     }
     if (in->nbmods != 0)
         vljobs_error_raw(ctx, DISTMSG_CORRUPTED_NBMODS, in->nbmods);
@@ -90,6 +95,8 @@ static int drop_link(TRNMcontext *ctx, jobinst *in, int quiet)
     in->stream = 0;
     in->node = 0xFFFF;
     in->conn = nullptr;
+    free(in->shown);
+    in->shown = nullptr;
     return 0;
 }
 
@@ -112,6 +119,7 @@ void Vorla_delete(TRNMcontext *ctx, void *libctx, void *obj, int)
         }
     }
     plat_lock_leave(&c->qlock);
+    free(in->shown);
     vljobs_ni->vlfreeobj(ctx, in, sizeof(jobinst));
 }
 
@@ -291,7 +299,9 @@ static int do_connect(TRNMcontext *ctx, vljobs_ctx *c, jobinst *in, const char *
     int mode = 0;
     int prev = vljobs_ni->vlgetstreaminfo(ctx, &mode, nullptr, nullptr, nullptr, nullptr);
     vljobs_takeconn();
+    name = vljobs_lendconn(name);
     int stream = vljobs_ni->vlopenfile(ctx, 0, name.c_str());
+    vljobs_lendconn("");
     connrec *conn = stream >= 0 ? vljobs_takeconn() : nullptr;
     if (prev >= 0)
         vljobs_ni->vlselect_file(ctx, prev);
@@ -315,6 +325,15 @@ static int do_connect(TRNMcontext *ctx, vljobs_ctx *c, jobinst *in, const char *
         return node;
     }
     vljobs_connattached(conn);
+    if (nodechannel(r, node) != 0) {
+        /* the link went while the new node took its number (an instance
+           that fell silent after its ready mark): nothing is connected */
+        detachbranch(r, node);
+        close_stream(ctx, stream);
+        return -1;
+    }
+    free(in->shown);
+    in->shown = strdup(name.c_str());
     in->node = (uint16_t)node;
     in->stream = stream;
     in->conn = conn;
@@ -364,8 +383,10 @@ int vljobs_dropinstances(TRNMcontext *ctx, vljobs_ctx *c)
 {
     int kept = 0;
     for (jobinst *in = c->instances; in; in = in->next)
-        if (in->stream && drop_link(ctx, in, 1) != 0)
+        if (in->stream && drop_link(ctx, in, 1) != 0) {
+            vljobs_error(ctx, JOBSMSG_INSTANCE_STILL_CONNECTED, (void *)in);
             kept = -1;
+        }
     return kept;
 }
 
@@ -521,6 +542,8 @@ static int load_there(TRNMcontext *ctx, jobinst *in, jobmodel *m, const char *fi
         m->status = RT_NOTINIT;
     } else {
         m->rmtid = id;
+        free(m->file);
+        m->file = strdup(file);
         m->instance = in;
         in->nbmods++;
         m->status = RT_OK;

@@ -9,6 +9,11 @@
  * enters the answer as its derived key (vljobs_derivekey, the same on both
  * sides), so the server never needs it in clear; a bare "PASS?" keeps the
  * password itself in the answer.
+ *
+ * A password never enters a stream's name: `connect` opens the string
+ * with its password masked and lends the whole string to the driver that
+ * this thread opens next (vljobs_lendconn), so the runtime's messages
+ * about the stream (a failed login, a time-out, a cancel) show the mask.
  */
 #include <ctype.h>
 #include <errno.h>
@@ -31,15 +36,57 @@
 #include "vljobs_hmac.h"
 #include "vlstream.h"
 
-/* The server may take as long as it likes to answer a login; a stop
- * request of the opening run ends the wait as a lost link. */
+/* A stop request of the opening run ends the login's wait as a lost
+ * link; the connect's deadline (conntimeout) bounds the TCP connect, the
+ * login and the wait for the ready mark together, so that a silent host
+ * costs the connecting model that deadline and no more. */
 static int run_stopped(void *ctx)
 {
     return vljobs_ni->vlchkinterrupt((TRNMcontext *)ctx) != 0;
 }
 
+/* The deadline of a connect starting now, 0 for none. */
+static long connect_deadline(void)
+{
+    int seconds = vljobs_conntimeout;
+    return seconds > 0 ? vljobs_nowms() + seconds * 1000L : 0;
+}
+
+/* The connection string `connect` lends to the next open of this thread:
+ * shown (masked) and real, the driver's name included. */
+struct lentconn {
+    std::string shown, real;
+};
+static thread_local lentconn lent;
+
+std::string vljobs_lendconn(const std::string &name)
+{
+    size_t colon = name.find(':');
+    std::string driver = name.substr(0, colon == std::string::npos ? 0 : colon + 1);
+    if (driver != "tsrv:" && driver != "tssh:") {
+        lent = lentconn();
+        return name;
+    }
+    lent.real = name;
+    lent.shown = driver + vljobs_maskpassword(name.substr(driver.size()));
+    return lent.shown;
+}
+
+/* The argument the driver named by prefix ("tsrv:") works on: the real
+ * string when arg is the masked form lent for this open, else arg. */
+static std::string real_arg(const char *prefix, const char *arg)
+{
+    lentconn here = lent;
+    lent = lentconn();
+    if (!arg)
+        return "";
+    if (!here.shown.empty() && here.shown == std::string(prefix) + arg)
+        return here.real.substr(strlen(prefix));
+    return arg;
+}
+
 /* What both drivers check first: no write mode and a connection string.
- * The trace shows the string without its password; the link is binary.
+ * The trace shows the string with its password masked; the link is binary.
  * 0, or -1 with the error message set. */
 static int open_start(TRNMcontext *ctx, int *mode, const char *arg)
 {
@@ -51,7 +98,7 @@ static int open_start(TRNMcontext *ctx, int *mode, const char *arg)
         vljobs_ni->vlsetioerrmsg(ctx, "host not found");
         return -1;
     }
-    distlog(3, vljobs_router(0), "Connecting to <%s>...\n", vljobs_withoutpassword(arg).c_str());
+    distlog(3, vljobs_router(0), "Connecting to <%s>...\n", vljobs_maskpassword(arg).c_str());
     *mode |= VLF_BINARY;
     return 0;
 }
@@ -62,9 +109,10 @@ static int open_start(TRNMcontext *ctx, int *mode, const char *arg)
  * reported as lost, or with errno's text when lost is nullptr. */
 static void *open_finish(TRNMcontext *ctx, connrec *c, const std::string &context,
                          const std::string &password, const std::string &settings,
-                         const char *lost)
+                         const char *lost, long deadline)
 {
     std::string why;
+    c->deadline = deadline;
     c->trace = vljobs_router(0);
     c->stopcheck = run_stopped;
     c->stopdata = ctx;
@@ -77,13 +125,17 @@ static void *open_finish(TRNMcontext *ctx, connrec *c, const std::string &contex
     }
     if (rc == 2)
         why = lost ? lost : strerror(errno ? errno : EPIPE);
+    if (rc != 1 && deadline && vljobs_nowms() >= deadline)
+        why = "timeout";
     vljobs_ni->vlsetioerrmsg(ctx, why.c_str());
     vljobs_freeconn(c);
     return nullptr;
 }
 
-static void *tsrv_open(TRNMcontext *ctx, int *mode, const char *arg, int *)
+static void *tsrv_open(TRNMcontext *ctx, int *mode, const char *shown, int *)
 {
+    std::string text = real_arg("tsrv:", shown);
+    const char *arg = shown ? text.c_str() : nullptr;
     if (vljobs_restrbits & 0x40) {
         vljobs_ni->vlsetioerrmsg(ctx, "access denied");
         return nullptr;
@@ -97,7 +149,8 @@ static void *tsrv_open(TRNMcontext *ctx, int *mode, const char *arg, int *)
         return nullptr;
     }
     std::string why;
-    int s = vljobs_tcpconnect(host, port, &why);
+    long deadline = connect_deadline();
+    int s = vljobs_tcpconnect(host, port, &why, deadline);
     if (s < 0) {
         vljobs_ni->vlsetioerrmsg(ctx, why.c_str());
         return nullptr;
@@ -105,7 +158,7 @@ static void *tsrv_open(TRNMcontext *ctx, int *mode, const char *arg, int *)
     connrec *c = new connrec();
     c->rd = c->wr = s;
     c->socket = 1;
-    return open_finish(ctx, c, context, password, settings, nullptr);
+    return open_finish(ctx, c, context, password, settings, nullptr, deadline);
 }
 
 /* ---- "tssh": the launcher server's ssh client mode on this machine */
@@ -121,8 +174,10 @@ static std::string ssh_template(TRNMcontext *ctx)
     return vljobs_sshdefault();
 }
 
-static void *tssh_open(TRNMcontext *ctx, int *mode, const char *arg, int *)
+static void *tssh_open(TRNMcontext *ctx, int *mode, const char *shown, int *)
 {
+    std::string real = real_arg("tssh:", shown);
+    const char *arg = shown ? real.c_str() : nullptr;
     if (vljobs_restrbits & 0x44) {
         vljobs_ni->vlsetioerrmsg(ctx, "access denied");
         return nullptr;
@@ -162,6 +217,7 @@ static void *tssh_open(TRNMcontext *ctx, int *mode, const char *arg, int *)
         }
         khpath = buf;
     }
+    long deadline = connect_deadline();
     std::vector<std::string> argv = vljobs_sshargv(tmpl, host, port, khpath);
     connrec *c = new connrec();
     const char *why = nullptr;
@@ -170,7 +226,7 @@ static void *tssh_open(TRNMcontext *ctx, int *mode, const char *arg, int *)
         delete c;
         return nullptr;
     }
-    return open_finish(ctx, c, context, password, settings, "execution error");
+    return open_finish(ctx, c, context, password, settings, "execution error", deadline);
 }
 
 vliodriver vljobs_tssh_ops[] = {

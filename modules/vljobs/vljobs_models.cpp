@@ -173,6 +173,7 @@ static void free_model(jobmodel *m)
 {
     plat_event_destroy(&m->done);
     free(m->runparams);
+    free(m->file);
     free(m->workdir);
     vljobs_ni->vlfreeobj(nullptr, m, sizeof(jobmodel));
 }
@@ -630,10 +631,16 @@ static void stop_submodels(TRNMcontext *ctx, vljobs_ctx *c)
     for (int round = 0; round < VLJOBS_STOPROUNDS; round++) {
         plat_lock_enter(&c->qlock);
         int running = c->nbrunning;
-        for (jobmodel *m = c->models; m && running; m = m->next)
+        int lost = 0;
+        for (jobmodel *m = c->models; m && running; m = m->next) {
             if (m->status == RT_RUNNING && m->model)
                 TRNMtermrunmod(m->model);
+            else if (m->status == RT_RUNNING && !m->instance)
+                lost = 1;
+        }
         plat_lock_leave(&c->qlock);
+        if (lost)
+            vljobs_error_raw(ctx, JOBSMSG_INVALID_INTERNAL_STATE);
         for (jobmodel *m = c->models; m && running; m = m->next)
             if (m->status == RT_RUNNING && m->instance)
                 vljobs_rmtstop(ctx, m);
@@ -676,8 +683,12 @@ void vljobs_endrun(TRNMcontext *ctx, void *libctx, int)
 int vljobs_releasemodels(TRNMcontext *ctx, vljobs_ctx *c)
 {
     while (jobmodel *m = c->models) {
-        if (vljobs_dropmodel(ctx, m) != 0)
+        if (vljobs_dropmodel(ctx, m) != 0) {
+            const char *name = nullptr;
+            if (m->model && TRNMgetmodprop(m->model, 15, &name) == 0)
+                vljobs_error(ctx, JOBSMSG_MODEL_CANNOT_BE, name ? name : "");
             return -1;
+        }
         c->models = m->next;
         free_model(m);
     }

@@ -16,7 +16,10 @@
 #define JOBSMSG_WRONG_CONTROL_PARAMETER "JOBS: Wrong control parameter number.\n"
 #define JOBSMSG_INVALID_KEEPALIVE_SETTINGS "JOBS: Invalid keepalive settings.\n"
 #define JOBSMSG_OPERATION_DISABLED_BY "JOBS: Operation disabled by restrictions.\n"
-#define JOBSMSG_SUBMODEL_S_STILL "JOBS: Submodel(s) still running!\n"
+#define JOBSMSG_SUBMODEL_S_STILL "JOBS: Submodel(s) still running (exiting)!\n"
+#define JOBSMSG_MODEL_CANNOT_BE "JOBS: Model `%s' cannot be unloaded!\n"
+#define JOBSMSG_INSTANCE_STILL_CONNECTED "JOBS: Vorla instance `%p' still connected!\n"
+#define JOBSMSG_INVALID_INTERNAL_STATE "JOBS: Invalid internal state!\n"
 #define JOBSMSG_INSTANCE_NOT_INITIALISED "JOBS: Instance not initialised.\n"
 #define JOBSMSG_INSTANCE_NOT_CONNECTED "JOBS: Instance not connected.\n"
 #define JOBSMSG_INSTANCE_CANNOT_BE "JOBS: Instance cannot be disconnected.\n"
@@ -44,6 +47,7 @@
 #define JOBSMSG_TOO_MANY_PARAMETERS "JOBS: Too many parameters.\n"
 #define JOBSMSG_INVALID_PARAM_STRING "JOBS: Invalid param string or parameters too long.\n"
 #define JOBSMSG_REMOTE_MESSAGE "JOBS: [%d] %s\n"
+#define JOBSMSG_REMOTE_RUN_FAILED "JOBS: Model %d (`%s') on node %d (%s) stopped with status %d.\n"
 #define JOBSMSG_MEMORY_BLOCK_STILL "JOBS: memory block`%s' still open when unloading!\n"
 
 #endif

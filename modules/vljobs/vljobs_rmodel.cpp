@@ -45,6 +45,20 @@ static int evtin(Router *r, void *data, RouterMessage *msg)
     return replyheader(r, msg, ROUTER_DONE);
 }
 
+/* A remote run that ended with an error: the instance's own messages
+ * (the error and its line) reach the master's output without saying
+ * where they come from, so this line names the Model, the file it runs,
+ * its node and the connection (password masked). On the dispatcher
+ * thread: printed on the process's error stream under the runtime's
+ * lock. */
+static void report_failed_run(const jobmodel *m, int status)
+{
+    const jobinst *in = m->instance;
+    const char *fmt = JOBSMSG_REMOTE_RUN_FAILED;
+    vljobs_ni->dispmsg(nullptr, vljobs_translate(fmt), m->id, m->file ? m->file : "?",
+                       in ? (int)in->node : -1, in && in->shown ? in->shown : "?", status);
+}
+
 static void runended(Router *r, RouterSlot *slot, void *data, int status)
 {
     jobmodel *m = (jobmodel *)data;
@@ -65,6 +79,8 @@ static void runended(Router *r, RouterSlot *slot, void *data, int status)
         st = !text.empty() && text[0] >= '0' && text[0] <= '9' ? (int)strtol(text.c_str(), nullptr, 10)
                                                                 : RT_ERROR;
     }
+    if (status == ROUTER_FAILED && st != RT_OK && st != VLJOBS_RUN_STOPPED)
+        report_failed_run(m, st);
     int stream = m->evtin;
     plat_lock_enter(&owner->qlock);
     m->exitcode = exitcode;
@@ -174,8 +190,13 @@ int vljobs_rmtrelease(TRNMcontext *ctx, jobmodel *m)
     if (!in)
         return 0;
     Router *r = vljobs_router(0);
-    if (m->status != RT_FDCLOSED && m->status != RT_DETACHED && r &&
-        nodechannel(r, in->node) == 0 && vljobs_rmtcall(ctx, 5, in->node, "i", m->rmtid) != 0)
+    int failed = m->status != RT_FDCLOSED && m->status != RT_DETACHED && r &&
+                 nodechannel(r, in->node) == 0 &&
+                 vljobs_rmtcall(ctx, 5, in->node, "i", m->rmtid) != 0;
+    /* an unload refused by a live instance keeps the Model; one whose
+       link was lost meanwhile has nothing left to unload there: the Model
+       is released here all the same, and the failure still reported */
+    if (failed && r && nodechannel(r, in->node) == 0)
         return -1;
     if (m->status == RT_DETACHED && in->conn)
         vljobs_connnowait(in->conn);
@@ -186,7 +207,7 @@ int vljobs_rmtrelease(TRNMcontext *ctx, jobmodel *m)
     m->instance = nullptr;
     m->rmtid = 0;
     plat_lock_leave(&m->owner->qlock);
-    return 0;
+    return failed ? -1 : 0;
 }
 
 /* ---- The instance's side */

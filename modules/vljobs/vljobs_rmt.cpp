@@ -130,7 +130,7 @@ static void *rmt_open(TRNMcontext *ctx, int *mode, const char *arg, int *)
     }
     int status = -1;
     if (sendquery(r, slot, ROUTER_KIND_QUERY, 2, (int)payload.size(), payload.data()) == 0)
-        status = slotwait(r, slot, 0);
+        status = vljobs_slotwait(r, slot);
     if (status != ROUTER_DONE) {
         explain(ctx, slot, buf.data(), cap, "open failed");
         slotfree(r, slot);
@@ -162,7 +162,7 @@ static int ask(rmthandle *h, int code, const void *payload, int length, char *bu
         return ROUTER_UNREACHABLE;
     int status = -1;
     if (sendquery(r, slot, h->stream, code, length, payload) == 0)
-        status = slotwait(r, slot, 0);
+        status = vljobs_slotwait(r, slot);
     int n = slotresult(r, slot, nullptr, nullptr);
     *got = n < 0 ? 0 : (n > cap ? cap : n);
     slotfree(r, slot);
@@ -276,7 +276,7 @@ static int file_query(Router *r, int node, int code, int length, const char *pay
         return 1;
     int status = -1;
     if (sendquery(r, slot, ROUTER_KIND_QUERY, code, length, payload) == 0)
-        status = slotwait(r, slot, 0);
+        status = vljobs_slotwait(r, slot);
     int got = slotresult(r, slot, nullptr, nullptr);
     slotfree(r, slot);
     if (status == ROUTER_DONE)

@@ -5,6 +5,11 @@
  * holds them, and a refusal text of the peer is printed with its control
  * characters shown as escapes, so that a peer cannot write terminal
  * controls or forged lines into the model's output.
+ *
+ * No wait for an answer is without bound: the keepalive closes a silent
+ * link (count x interval), and with the keepalive off a question not
+ * answered within rmttimeout seconds closes the link itself, so that a
+ * lost instance never holds a call, a disconnect or the end of the run.
  */
 #include <stdarg.h>
 #include <stdio.h>
@@ -18,6 +23,16 @@
 #include "vljobs.h"
 
 #define CALLBUF 2048
+
+int vljobs_slotwait(Router *r, RouterSlot *slot)
+{
+    int count = 0;
+    getkeepalive(r, &count, nullptr);
+    int deadline = vljobs_rmttimeout;
+    if (count > 0 || deadline <= 0)
+        return slotwait(r, slot, 0);
+    return slotwaitorlose(r, slot, deadline);
+}
 
 int vljobs_rmtcall(TRNMcontext *ctx, int code, int node, const char *sig, ...)
 {
@@ -41,7 +56,7 @@ int vljobs_rmtcall(TRNMcontext *ctx, int code, int node, const char *sig, ...)
     }
     int result = -1;
     int sent = sendquery(r, slot, ROUTER_KIND_QUERY, code, len, buf);
-    int status = sent == 0 ? slotwait(r, slot, 0) : -1;
+    int status = sent == 0 ? vljobs_slotwait(r, slot) : -1;
     int got = sent == 0 ? slotresult(r, slot, nullptr, nullptr) : 0;
     if (got > CALLBUF - 1)
         got = CALLBUF - 1;
@@ -70,7 +85,7 @@ std::string vljobs_rmttext(int node, int code, const std::string &payload)
         return "";
     std::string out;
     if (sendquery(r, slot, ROUTER_KIND_QUERY, code, (int)payload.size(), payload.data()) == 0 &&
-        slotwait(r, slot, 0) == ROUTER_DONE) {
+        vljobs_slotwait(r, slot) == ROUTER_DONE) {
         int got = slotresult(r, slot, nullptr, nullptr);
         if (got > (int)sizeof buf)
             got = (int)sizeof buf;
@@ -94,7 +109,7 @@ int vljobs_streamevent(int node, int stream, int evclass, double value)
     for (int i = 0; i < 8; i++)
         be[i] = (unsigned char)(bits >> (56 - 8 * i));
     int code = evclass > 32767 ? evclass - 65536 : evclass;
-    int ok = sendquery(r, slot, stream, code, 8, be) == 0 && slotwait(r, slot, 0) == ROUTER_DONE;
+    int ok = sendquery(r, slot, stream, code, 8, be) == 0 && vljobs_slotwait(r, slot) == ROUTER_DONE;
     slotfree(r, slot);
     return ok ? 0 : TRNM_RT_ERROR;
 }

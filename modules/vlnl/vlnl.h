@@ -151,6 +151,7 @@ struct vlnl_ctx {
     vlnl_solprovider solprov;
     void *soldata;
     int32_t exprs_made; /* an expression node was made in the run */
+    struct nlexport *exporting; /* rows of an exportprob under way (vlnl_export.cpp) */
 };
 
 extern const TRNMnitable *vlnl_ni;
@@ -287,6 +288,10 @@ int nl_rowname(TRNMcontext *ctx, vlnl_ctx *c, const char *prefix, int number, co
                char *buf, int size);
 
 extern TRNMdsofct vlnl_fcts[];
+/* exportprob's part of the module (vlnl_export.cpp); nl_exportdone drops
+ * what an export left (the context's release). */
+extern const TRNMexportext vlnl_exportext;
+void nl_exportdone(vlnl_ctx *c);
 extern const int vlnl_nbfcts;
 
 #endif

@@ -289,6 +289,7 @@ static void *vlnl_reset(TRNMcontext *ctx, void *libctx, int)
     if (libctx) {
         vlnl_ctx *c = (vlnl_ctx *)libctx;
         nl_freeblocks(c);
+        nl_exportdone(c);
         free(c->nlprob_table);
         delete c->names;
         delete c->tokens;
@@ -343,7 +344,7 @@ static void vlnl_minver(int kind, int code, int *version)
 }
 
 static TRNMdsotyp types[] = {
-    {"nlctr", 1, TRNM_DTYP_RFCNT, nlctr_create, nlctr_delete, nullptr, nullptr, nlctr_copy,
+    {"nlctr", 1, TRNM_DTYP_RFCNT | TRNM_DTYP_CTR, nlctr_create, nlctr_delete, nullptr, nullptr, nlctr_copy,
      nullptr},
     {"mpproblem.nl", 2, TRNM_DTYP_PROB | TRNM_DTYP_COPY1, nlprob_create, nlprob_delete, nullptr,
      nullptr, nlprob_copy, nullptr},
@@ -357,6 +358,7 @@ static TRNMdsoserv services[] = {
     {TRNM_SRV_MATRIXIF, (void *)vlnl_setmatif},
     {TRNM_SRV_RESTRICT, (void *)vlnl_setrestr},
     {TRNM_SRV_MINVERSION, (void *)vlnl_minver},
+    {TRNM_SRV_EXPORT, (void *)&vlnl_exportext},
 };
 
 static TRNMdsointer interf = {

@@ -18,6 +18,7 @@
 #define NLMSG_TOKENS "NL: External tokens not supported by this API.\n"
 #define NLMSG_TOKREJECT "NL: Token registration rejected.\n"
 #define NLMSG_TOKINDEX "NL: Invalid token index.\n"
+#define NLMSG_LEFT_OUT_OF_EXPORT "NL: The nonlinear constraint `%s' is left out of the exported file: LP and MPS files hold linear and quadratic constraints only.\n"
 #define NLMSG_INCONSISTENT_BOUNDS_FOR "NL: Inconsistent bounds for variable `%s'.\n"
 
 #endif

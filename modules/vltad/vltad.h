@@ -128,7 +128,7 @@ enum {
     TAD_EVENT_MENU = 60
 };
 
-/* Messages: "TAD Error: ..." through the runtime's message output. */
+/* Messages: the texts of vltad_msgs.h ("TAD Error: ...") through the runtime's message output. */
 void tad_error(TRNMcontext *ctx, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 CGUIContext *tad_gui(void *libctx);
 TRNMcontext *tad_runctx(CGUIContext *gui);

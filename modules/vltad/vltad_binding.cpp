@@ -11,6 +11,7 @@
 #include "tk_thread.h"
 #include "trnnls.h"
 #include "vltad.h"
+#include "vltad_msgs.h"
 #include "vltad_browser.h"
 
 #define VLTAD_NIVERSION 5014
@@ -28,7 +29,7 @@ void tad_error(TRNMcontext *ctx, const char *fmt, ...)
     vsnprintf(buf, sizeof buf, fmt, ap);
     va_end(ap);
     if (vltad_ni)
-        vltad_ni->dispmsg(ctx, "TAD Error: %s", buf);
+        vltad_ni->dispmsg(ctx, "%s", buf);
 }
 
 CGUIContext *tad_gui(void *libctx) { return &((CTADContext *)libctx)->gui; }
@@ -67,21 +68,21 @@ CXMLDialog *tad_findcontrol(TRNMcontext *ctx, CGUIContext *gui, int id, int *ctr
 {
     CGUINode *o = tad_findobject(gui, id);
     if (!o) {
-        tad_error(ctx, "Could not find object with id=\"%d\".\n", id);
+        tad_error(ctx, TADMSG_COULD_NOT_FIND_OBJECT, id);
         return nullptr;
     }
     if (!o->ownwin) {
-        tad_error(ctx, "Object with id=\"%d\" must be in a visible window.\n", id);
+        tad_error(ctx, TADMSG_OBJECT_WITH_ID_MUST, id);
         return nullptr;
     }
     if (kind && *kind) {
         if (o->kind != kind) {
-            tad_error(ctx, "This routine only works with '%s' objects.\n", kind);
-            tad_error(ctx, "Object with id=\"%d\" is a '%s' object.\n", id, o->kind.c_str());
+            tad_error(ctx, TADMSG_THIS_ROUTINE_ONLY_WORKS, kind);
+            tad_error(ctx, TADMSG_OBJECT_WITH_ID_IS, id, o->kind.c_str());
             return nullptr;
         }
         if (!o->parent || o->parent->kind != "window") {
-            tad_error(ctx, "Object with id=\"%d\" does not have a window as parent.\n", id);
+            tad_error(ctx, TADMSG_OBJECT_WITH_ID_DOES, id);
             return nullptr;
         }
     }
@@ -154,7 +155,7 @@ static int tad_color(TRNMcontext *ctx, void *)
     if (in(r) && in(g) && in(b))
         colour = (int)r + 256 * (int)g + 65536 * (int)b;
     else
-        tad_error(ctx, "R, G, B components must be between 0 and 255. Returning black.\n");
+        tad_error(ctx, TADMSG_R_G_B_COMPONENTS);
     TRNM_PUSH_INT(ctx, colour);
     return TRNM_RT_OK;
 }
@@ -180,7 +181,7 @@ static int tad_getpar(TRNMcontext *ctx, void *libctx)
     else if (n == 1)
         TRNM_PUSH_INT(ctx, c->transparency);
     else {
-        tad_error(ctx, "Wrong control parameter number.\n");
+        tad_error(ctx, TADMSG_WRONG_CONTROL_PARAMETER_NUMBER);
         return TRNM_RT_ERROR;
     }
     return TRNM_RT_OK;
@@ -196,7 +197,7 @@ static int tad_setpar(TRNMcontext *ctx, void *libctx)
     else if (n == 1)
         c->transparency = v;
     else {
-        tad_error(ctx, "Wrong or read-only control parameter number.\n");
+        tad_error(ctx, TADMSG_WRONG_OR_READ_ONLY);
         return TRNM_RT_ERROR;
     }
     return TRNM_RT_OK;

@@ -11,6 +11,7 @@
 #include <math.h>
 
 #include "vltad.h"
+#include "vltad_msgs.h"
 
 /* ---- The store ------------------------------------------------------------------------------ */
 
@@ -47,7 +48,7 @@ int tad_createcanvas_offscreen(TRNMcontext *ctx, void *libctx)
         return TRNM_RT_OK;
     std::string why;
     if (!tk_start(&why)) {
-        tad_error(ctx, "Could not create canvas with id=%d: %s.\n", id, why.c_str());
+        tad_error(ctx, TADMSG_COULD_NOT_CREATE_CANVAS, id, why.c_str());
         return TRNM_RT_OK;
     }
     CBitmapCanvas *c = new CBitmapCanvas;
@@ -484,21 +485,20 @@ int tad_canvasdrawpolygon(TRNMcontext *ctx, void *libctx)
     TRNMarray xa = TRNM_POP_REF(ctx), ya = TRNM_POP_REF(ctx);
     int outline = TRNM_POP_INT(ctx), fill = TRNM_POP_INT(ctx);
     if (!xa || !ya) {
-        tad_error(ctx, "Coordinate arrays are not defined.\n"
-                       "Ensure that they are initialized before calling TADcanvasdrawpolygon.\n");
+        tad_error(ctx, TADMSG_COORDINATE_ARRAYS_ARE_NOT);
         return TRNM_RT_OK;
     }
     int dim = vltad_ni->TRNMgetarrdim(xa), n = vltad_ni->TRNMgetarrsize(xa);
     if (dim != vltad_ni->TRNMgetarrdim(ya) || n != vltad_ni->TRNMgetarrsize(ya) || n <= 2) {
         tad_error(ctx,
-                  "Coordinate arrays must have identical structure and size, greater than 2.\n");
+                  TADMSG_COORDINATE_ARRAYS_MUST_HAVE);
         return TRNM_RT_OK;
     }
     std::vector<TRNMset> xs((size_t)dim), ys((size_t)dim);
     vltad_ni->TRNMgetarrsets(xa, xs.data());
     vltad_ni->TRNMgetarrsets(ya, ys.data());
     if (xs != ys) {
-        tad_error(ctx, "Coordinate arrays must be indexed by the same set(s).\n");
+        tad_error(ctx, TADMSG_COORDINATE_ARRAYS_MUST_BE);
         return TRNM_RT_OK;
     }
     std::vector<double> xv = array_values(xa), yv = array_values(ya);

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "vltad.h"
+#include "vltad_msgs.h"
 
 static CXMLDialog *open_window(CGUIContext *gui, int id)
 {
@@ -63,7 +64,7 @@ int tad_setvisible(TRNMcontext *ctx, void *libctx)
     if (o->ownwin)
         tk_control_show(o->ownwin, flag == 1);
     else
-        tad_error(ctx, "Object with id=\"%d\" must be in a visible window.\n", id);
+        tad_error(ctx, TADMSG_OBJECT_WITH_ID_MUST, id);
     return TRNM_RT_OK;
 }
 
@@ -131,7 +132,7 @@ static int get_rect(TRNMcontext *ctx, void *libctx, int which)
     if (!o && (o = tad_findobject(gui, -id)))
         inside = true;
     if (!o) {
-        tad_error(ctx, "Could not find object with id=\"%d\".\n", id);
+        tad_error(ctx, TADMSG_COULD_NOT_FIND_OBJECT, id);
         TRNM_PUSH_INT(ctx, -1);
         return TRNM_RT_OK;
     }
@@ -165,12 +166,12 @@ static int get_mouse(TRNMcontext *ctx, void *libctx, bool wanty)
         if (CXMLDialog *d = open_window(gui, id))
             tk_window_mouse(d->win, &x, &y);
         else
-            tad_error(ctx, "Window with id=\"%d\" is invalid.\n", id);
+            tad_error(ctx, TADMSG_WINDOW_WITH_ID_IS, id);
     } else if (o) {
         if (o->ownwin)
             tk_control_mouse(o->ownwin, &x, &y);
         else
-            tad_error(ctx, "Object with id=\"%d\" must be in a visible window.\n", id);
+            tad_error(ctx, TADMSG_OBJECT_WITH_ID_MUST, id);
     }
     TRNM_PUSH_INT(ctx, wanty ? y : x);
     return TRNM_RT_OK;
@@ -190,7 +191,7 @@ int tad_getid(TRNMcontext *ctx, void *libctx)
     if (!w)
         w = tad_findobject(gui, -winid);
     if (!w) {
-        tad_error(ctx, "Could not find window with id=\"%d\".\n", winid);
+        tad_error(ctx, TADMSG_COULD_NOT_FIND_WINDOW, winid);
         TRNM_PUSH_INT(ctx, -1);
         return TRNM_RT_OK;
     }
@@ -199,7 +200,7 @@ int tad_getid(TRNMcontext *ctx, void *libctx)
         if (strcasecmp(c->name.c_str(), name.c_str()) == 0)
             found = c->id;
     if (found == -1)
-        tad_error(ctx, "Could not find window object with name=\"%s\" for windowID %d.\n",
+        tad_error(ctx, TADMSG_COULD_NOT_FIND_WINDOW_2,
                   name.c_str(), winid);
     TRNM_PUSH_INT(ctx, found);
     return TRNM_RT_OK;
@@ -228,7 +229,7 @@ int tad_savescreenshot(TRNMcontext *ctx, void *libctx)
     std::string file = tad_popstring(ctx);
     if (CBitmapCanvas *c = tad_findcanvas(libctx, id)) {
         if (file.empty())
-            tad_error(ctx, "File name given to TADsavescreenshot is invalid.\n");
+            tad_error(ctx, TADMSG_FILE_NAME_GIVEN_TO);
         else if (!image_type(file).empty())
             tk_canvas_save(c->image, file, image_type(file));
         return TRNM_RT_OK;
@@ -237,22 +238,22 @@ int tad_savescreenshot(TRNMcontext *ctx, void *libctx)
     if (!o)
         return TRNM_RT_OK;
     if (file.empty()) {
-        tad_error(ctx, "File name given to TADsavescreenshot is invalid.\n");
+        tad_error(ctx, TADMSG_FILE_NAME_GIVEN_TO);
         return TRNM_RT_OK;
     }
     CXMLDialog *d = o->kind == "window" ? open_window(gui, id) : nullptr;
     if (!d && !o->ownwin) {
-        tad_error(ctx, "Object with id=\"%d\" must be a visible object.\n", id);
+        tad_error(ctx, TADMSG_OBJECT_WITH_ID_MUST_2, id);
         return TRNM_RT_OK;
     }
     std::string type = image_type(file);
     if (type.empty()) {
-        tad_error(ctx, "File given to TADsavescreenshot must have a valid image extension.\n");
+        tad_error(ctx, TADMSG_FILE_GIVEN_TO_TADSAVESCREENSHOT);
         return TRNM_RT_OK;
     }
     bool ok = d ? tk_window_capture(d->win, file, type) : tk_control_capture(o->ownwin, file, type);
     if (!ok)
-        tad_error(ctx, "TADsavescreenshot could not save image.\n");
+        tad_error(ctx, TADMSG_TADSAVESCREENSHOT_COULD_NOT_SAVE);
     return TRNM_RT_OK;
 }
 
@@ -374,7 +375,7 @@ int tad_editorload(TRNMcontext *ctx, void *libctx)
         return TRNM_RT_OK;
     FILE *f = file.empty() ? nullptr : fopen(file.c_str(), "rb");
     if (!f) {
-        tad_error(ctx, "File \"%s\" could not be opened.\n", file.c_str());
+        tad_error(ctx, TADMSG_FILE_COULD_NOT_BE, file.c_str());
         return TRNM_RT_OK;
     }
     /* each block up to its first NUL byte */
@@ -399,12 +400,12 @@ int tad_editorsave(TRNMcontext *ctx, void *libctx)
     std::string text = tk_control_text(c);
     FILE *f = file.empty() ? nullptr : fopen(file.c_str(), "wb");
     if (!f) {
-        tad_error(ctx, "File \"%s\" could not be opened.\n", file.c_str());
+        tad_error(ctx, TADMSG_FILE_COULD_NOT_BE, file.c_str());
         return TRNM_RT_OK;
     }
     bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
     if (fclose(f) != 0 || !ok)
-        tad_error(ctx, "File \"%s\" could not be written.\n", file.c_str());
+        tad_error(ctx, TADMSG_FILE_COULD_NOT_BE_2, file.c_str());
     return TRNM_RT_OK;
 }
 

@@ -4,6 +4,7 @@
  * the file choosers.
  */
 #include "vltad.h"
+#include "vltad_msgs.h"
 
 /* The toolkit is running; false after the message when it cannot be. */
 static bool started(TRNMcontext *ctx)
@@ -11,7 +12,7 @@ static bool started(TRNMcontext *ctx)
     std::string why;
     if (tk_start(&why))
         return true;
-    tad_error(ctx, "The window system cannot be reached: %s.\n", why.c_str());
+    tad_error(ctx, TADMSG_THE_WINDOW_SYSTEM_CANNOT, why.c_str());
     return false;
 }
 
@@ -42,7 +43,7 @@ int tad_popupmenu(TRNMcontext *ctx, void *)
     TRNMset set = TRNM_POP_REF(ctx);
     std::vector<std::string> items = tad_setstrings(ctx, set);
     if (items.empty()) {
-        tad_error(ctx, "The set of menu items must contain at least one element.\n");
+        tad_error(ctx, TADMSG_THE_SET_OF_MENU);
         tad_pushstring(ctx, TAD_ERRTEXT);
         return TRNM_RT_OK;
     }

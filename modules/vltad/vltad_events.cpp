@@ -10,6 +10,7 @@
 #include <set>
 
 #include "vltad.h"
+#include "vltad_msgs.h"
 
 /* Subroutines in the runtime's identifier lookup. */
 #define TAD_KIND_SUBROUTINE 0x5000
@@ -102,7 +103,7 @@ static void call_named(CGUIContext *gui, const std::string &name)
     if (kind == 0)
         return;
     if ((kind & 0xF000) != TAD_KIND_SUBROUTINE || !proc) {
-        tad_error(ctx, "The identifier '%s' is not a procedure.\n", name.c_str());
+        tad_error(ctx, TADMSG_THE_IDENTIFIER_IS_NOT, name.c_str());
         return;
     }
     const char *sig = nullptr;
@@ -116,9 +117,9 @@ static void call_named(CGUIContext *gui, const std::string &name)
         }
     if (vltad_ni->TRNMgetprocinfo(proc, &sig, &nbpar, &type) == 0 &&
         (type & TRNM_TYP_MASK) != TRNM_TYP_NOT)
-        tad_error(ctx, "The identifier '%s' is not a procedure.\n", name.c_str());
+        tad_error(ctx, TADMSG_THE_IDENTIFIER_IS_NOT, name.c_str());
     else
-        tad_error(ctx, "The event procedure \"%s\" should be of type:\nprocedure procname()\n",
+        tad_error(ctx, TADMSG_THE_EVENT_PROCEDURE_SHOULD,
                   name.c_str());
 }
 
@@ -153,7 +154,7 @@ static TRNMproc find_callback(TRNMcontext *ctx, const char *name, const char *no
         return nullptr;
     }
     if ((kind & 0xF000) != TAD_KIND_SUBROUTINE || !proc) {
-        tad_error(ctx, "The identifier '%s' is not a procedure.\n", name);
+        tad_error(ctx, TADMSG_THE_IDENTIFIER_IS_NOT, name);
         return nullptr;
     }
     for (TRNMproc p = proc; p; p = vltad_ni->TRNMgetnextproc(p)) {
@@ -171,12 +172,11 @@ int tad_seteventcallback(TRNMcontext *ctx, void *libctx)
 {
     const char *name = tad_popstring(ctx);
     if (!*name) {
-        tad_error(ctx, "The name given to TADseteventcallback should not be empty.\n");
+        tad_error(ctx, TADMSG_THE_NAME_GIVEN_TO);
         return TRNM_RT_OK;
     }
-    TRNMproc p = find_callback(
-        ctx, name, "The procedure '%s' is not defined.\n",
-        "The event procedure should be of type:\nprocedure procname(id:integer,eventtype:integer)\n");
+    TRNMproc p = find_callback(ctx, name, TADMSG_THE_PROCEDURE_IS_NOT,
+                               TADMSG_THE_EVENT_PROCEDURE_SHOULD_2);
     if (p)
         tad_gui(libctx)->eventcb = p;
     return TRNM_RT_OK;
@@ -185,9 +185,8 @@ int tad_seteventcallback(TRNMcontext *ctx, void *libctx)
 int tad_registerautogenevents(TRNMcontext *ctx, void *libctx)
 {
     TRNMproc p = find_callback(ctx, "AutoGen_guievents",
-                               "The auto-generated procedure '%s' is not defined.\n",
-                               "The auto-generated event procedure should be of type:\n"
-                               "procedure procname(id:integer,eventtype:integer)\n");
+                               TADMSG_THE_AUTO_GENERATED_PROCEDURE,
+                               TADMSG_THE_AUTO_GENERATED_EVENT);
     if (p)
         tad_gui(libctx)->gencb = p;
     return TRNM_RT_OK;

@@ -14,6 +14,7 @@
 
 #include "tad_formfile.h"
 #include "vltad.h"
+#include "vltad_msgs.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ static int tadres_objects(TRNMcontext *ctx, CTADContext *tc, const xnode *form, 
         int code = tadform::classCode(tadres_getstring(e, "class"), &vertical);
         std::string name = tadres_getstring(e, "name");
         if (number(e, "id") == 0) {
-            tad_error(ctx, "No valid ID found in resource file for object \"%s\".\n",
+            tad_error(ctx, TADMSG_NO_VALID_ID_FOUND,
                       tad_fromdisplay(name).c_str());
             continue;
         }

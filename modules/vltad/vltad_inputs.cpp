@@ -5,6 +5,7 @@
  * object is what its window shows when it makes the control again.
  */
 #include "vltad.h"
+#include "vltad_msgs.h"
 
 /* ---- Texts ---------------------------------------------------------------------------------- */
 
@@ -81,7 +82,7 @@ int tad_progressset(TRNMcontext *ctx, void *libctx)
     int id = TRNM_POP_INT(ctx);
     double lo = TRNM_POP_REAL(ctx), hi = TRNM_POP_REAL(ctx), pos = TRNM_POP_REAL(ctx);
     if (hi - lo < 1e-5 || pos < lo || pos > hi) {
-        tad_error(ctx, "TADprogressset interval is too small.\n");
+        tad_error(ctx, TADMSG_TADPROGRESSSET_INTERVAL_IS_TOO);
         return TRNM_RT_OK;
     }
     if (tk_ctl *c = tad_control(ctx, tad_gui(libctx), id, "progress", true))
@@ -95,11 +96,11 @@ int tad_scrollbarset(TRNMcontext *ctx, void *libctx)
     int lo = TRNM_POP_INT(ctx), hi = TRNM_POP_INT(ctx);
     int page = TRNM_POP_INT(ctx), pos = TRNM_POP_INT(ctx);
     if ((double)hi - lo < 1e-5 || pos < lo || pos > hi) {
-        tad_error(ctx, "TADscrollbar interval is too small.\n");
+        tad_error(ctx, TADMSG_TADSCROLLBAR_INTERVAL_IS_TOO);
         return TRNM_RT_OK;
     }
     if ((double)hi - lo < page) {
-        tad_error(ctx, "TADscrollbar page size is invalid.\n");
+        tad_error(ctx, TADMSG_TADSCROLLBAR_PAGE_SIZE_IS);
         return TRNM_RT_OK;
     }
     if (tk_ctl *c = tad_control(ctx, tad_gui(libctx), id, "scrollbar", true))
@@ -123,7 +124,7 @@ int tad_tabsettab(TRNMcontext *ctx, void *libctx)
     std::string name = tad_popstring(ctx);
     tk_ctl *c = tad_control(ctx, tad_gui(libctx), id, "tab", true);
     if (c && !tk_tab_select(c, name))
-        vltad_ni->dispmsg(ctx, "Warning: Tab with name \"%s\" does not exist.", name.c_str());
+        vltad_ni->dispmsg(ctx, TADMSG_WARNING_TAB_WITH_NAME, name.c_str());
     return TRNM_RT_OK;
 }
 
@@ -145,7 +146,7 @@ static tk_item walk(TRNMcontext *ctx, tk_ctl *c, const std::vector<std::string> 
     for (size_t d = 0; d < path.size(); d++) {
         at = tk_tree_find(c, at, path[d]);
         if (!at) {
-            tad_error(ctx, "The item \"%s\" at depth %d cannot be found.\n", path[d].c_str(),
+            tad_error(ctx, TADMSG_THE_ITEM_AT_DEPTH, path[d].c_str(),
                       (int)d);
             return nullptr;
         }
@@ -163,7 +164,7 @@ static bool tree_path(TRNMcontext *ctx, CGUIContext *gui, int id, const std::str
         return false;
     *names = tad_split(path, ",");
     if (names->empty()) {
-        tad_error(ctx, "The parent tree item cannot be an empty string.\n");
+        tad_error(ctx, TADMSG_THE_PARENT_TREE_ITEM);
         return false;
     }
     return true;
@@ -180,7 +181,7 @@ int tad_treeadd(TRNMcontext *ctx, void *libctx)
         return TRNM_RT_OK;
     std::vector<std::string> items = tad_settexts(ctx, set);
     if (items.empty()) {
-        tad_error(ctx, "The set of tree items must contain at least one element.\n");
+        tad_error(ctx, TADMSG_THE_SET_OF_TREE);
         return TRNM_RT_OK;
     }
     tk_ctl *c = tad_control(ctx, gui, id, "tree", false);

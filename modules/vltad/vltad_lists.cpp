@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "vltad.h"
+#include "vltad_msgs.h"
 #include "vltad_lists.h"
 
 #define KIND_ARRAY 0x2000
@@ -90,7 +91,7 @@ int tad_multilistshow(TRNMcontext *ctx, void *libctx)
     if (!tad_object(ctx, gui, id))
         return TRNM_RT_OK;
     if (!namep || !*namep) {
-        tad_error(ctx, "Failed to display null identifier in multilist \"%d\".\n", id);
+        tad_error(ctx, TADMSG_FAILED_TO_DISPLAY_NULL, id);
         return TRNM_RT_OK;
     }
     std::string name = namep;
@@ -105,11 +106,11 @@ int tad_multilistshow(TRNMcontext *ctx, void *libctx)
         else if ((kind & 0xF000) == KIND_SET && value)
             show_content(c, new CSetListContent(value, ctx));
         else
-            tad_error(ctx, "Not yet implemented\n");
+            tad_error(ctx, TADMSG_NOT_YET_IMPLEMENTED);
         return TRNM_RT_OK;
     }
     if (name.find(',') == std::string::npos) {
-        tad_error(ctx, "Failed to display identifier \"%s\" in multilist \"%d\".\n", name.c_str(),
+        tad_error(ctx, TADMSG_FAILED_TO_DISPLAY_IDENTIFIER, name.c_str(),
                   id);
         return TRNM_RT_OK;
     }
@@ -139,13 +140,13 @@ int tad_multilistsetsize(TRNMcontext *ctx, void *libctx)
 static TRNMproc data_function(TRNMcontext *ctx, const std::string &name)
 {
     if (name.empty()) {
-        tad_error(ctx, "The data callback function name must be specified.\n");
+        tad_error(ctx, TADMSG_THE_DATA_CALLBACK_FUNCTION);
         return nullptr;
     }
     TRNMproc proc = nullptr;
     int kind = vltad_ni->vlfindident(ctx, name.c_str(), &proc);
     if (kind == 0) {
-        tad_error(ctx, "The function '%s' is not defined.\n", name.c_str());
+        tad_error(ctx, TADMSG_THE_FUNCTION_IS_NOT, name.c_str());
         return nullptr;
     }
     bool stringfct = false;
@@ -161,11 +162,10 @@ static TRNMproc data_function(TRNMcontext *ctx, const std::string &name)
             return p;
     }
     if (!stringfct)
-        tad_error(ctx, "The identifier '%s' is not a function returning a string.\n",
+        tad_error(ctx, TADMSG_THE_IDENTIFIER_IS_NOT_2,
                   name.c_str());
     else
-        tad_error(ctx, "The data callback function should be of type:\n"
-                       "function datacallback(id:integer,row:integer,column:integer)\n");
+        tad_error(ctx, TADMSG_THE_DATA_CALLBACK_FUNCTION_2);
     return nullptr;
 }
 
@@ -201,7 +201,7 @@ static void set_colname(TRNMcontext *ctx, void *libctx, int id, int col,
     CUserListContent *t = user_table(c, &list);
     int ncols = t ? t->ncols : list->content ? list->content->GetColumnCount() : 0;
     if (col < 1 || col > ncols) {
-        tad_error(ctx, "Column %d exceeds %d's number of columns(%d).\n", col, id, ncols);
+        tad_error(ctx, TADMSG_COLUMN_EXCEEDS_NUMBER_OF, col, id, ncols);
         return;
     }
     if (t) {
@@ -240,7 +240,7 @@ static CUserListContent *cell_table(TRNMcontext *ctx, void *libctx, int id, int 
     CUserListContent *t = user_table(c, &list);
     int rows = t ? t->nrows : 0, cols = t ? t->ncols : 0;
     if (row < 1 || row > rows || col < 1 || col > cols) {
-        tad_error(ctx, "%d with %d rows and %d columns cannot hold element(%d,%d).\n", id, rows,
+        tad_error(ctx, TADMSG_WITH_ROWS_AND_COLUMNS, id, rows,
                   cols, row, col);
         return nullptr;
     }

@@ -9,13 +9,14 @@
 #include <strings.h>
 
 #include "vltad.h"
+#include "vltad_msgs.h"
 
 /* ---- Creation ------------------------------------------------------------------------------- */
 
 bool tad_addobject(TRNMcontext *ctx, CGUIContext *gui, CGUINode *obj)
 {
     if (tad_findobject(gui, obj->id)) {
-        tad_error(ctx, "An object with id=%d already exists.\n", obj->id);
+        tad_error(ctx, TADMSG_AN_OBJECT_WITH_ID, obj->id);
         delete obj;
         return false;
     }
@@ -32,7 +33,7 @@ void tad_createcontrol(TRNMcontext *ctx, CGUIContext *gui, int winid, const char
                        CGUINode *obj)
 {
     if (tad_findobject(gui, obj->id)) {
-        tad_error(ctx, "An object with id=%d already exists.\n", obj->id);
+        tad_error(ctx, TADMSG_AN_OBJECT_WITH_ID, obj->id);
         delete obj;
         return;
     }
@@ -42,11 +43,11 @@ void tad_createcontrol(TRNMcontext *ctx, CGUIContext *gui, int winid, const char
     gui->objects[obj->id] = obj;
     CGUINode *win = tad_findobject(gui, winid);
     if (!win) {
-        tad_error(ctx, "Could not find parent window with id=%d.\n", winid);
+        tad_error(ctx, TADMSG_COULD_NOT_FIND_PARENT, winid);
         return;
     }
     if (win->kind != "window") {
-        tad_error(ctx, "The specified parent with id=%d must be a window.\n", win->id);
+        tad_error(ctx, TADMSG_THE_SPECIFIED_PARENT_WITH, win->id);
         return;
     }
     obj->parent = win;
@@ -129,7 +130,7 @@ int tad_createtab_set(TRNMcontext *ctx, void *libctx)
     for (const std::string &t : tad_setstrings(ctx, set))
         o->caption += tad_todisplay(t) + "\n";
     if (o->caption.empty()) {
-        tad_error(ctx, "At least one tab is required for object with id=%d.\n", o->id);
+        tad_error(ctx, TADMSG_AT_LEAST_ONE_TAB, o->id);
         delete o;
         return TRNM_RT_OK;
     }
@@ -202,7 +203,7 @@ static CGUIGroup *valid_group(TRNMcontext *ctx, CGUIContext *gui, int id)
 {
     CGUIGroup *g = find_group(gui, id, false);
     if (!g)
-        tad_error(ctx, "A non-valid group was requested, has the group been disbanded?\n");
+        tad_error(ctx, TADMSG_A_NON_VALID_GROUP);
     return g;
 }
 
@@ -217,7 +218,7 @@ int tad_groupcreate(TRNMcontext *ctx, void *libctx)
     CGUIContext *gui = tad_gui(libctx);
     std::vector<int> ids = tad_setints(ctx, TRNM_POP_REF(ctx));
     if (ids.empty()) {
-        tad_error(ctx, "There must be at least one item assigned to a group.\n");
+        tad_error(ctx, TADMSG_THERE_MUST_BE_AT);
         TRNM_PUSH_INT(ctx, -1);
         return TRNM_RT_OK;
     }
@@ -228,7 +229,7 @@ int tad_groupcreate(TRNMcontext *ctx, void *libctx)
     for (int id : ids) {
         CGUINode *o = find_either(gui, id);
         if (!o) {
-            tad_error(ctx, "Could not find object with id=\"%d\".\n", id);
+            tad_error(ctx, TADMSG_COULD_NOT_FIND_OBJECT, id);
             TRNM_PUSH_INT(ctx, -1);
             return TRNM_RT_OK;
         }
@@ -304,7 +305,7 @@ int tad_groupgetid(TRNMcontext *ctx, void *libctx)
     if (name.empty())
         return TRNM_RT_ERROR;
     if (!find_either(gui, winid)) {
-        tad_error(ctx, "Could not find window with id=\"%d\".\n", winid);
+        tad_error(ctx, TADMSG_COULD_NOT_FIND_WINDOW, winid);
         TRNM_PUSH_INT(ctx, -1);
         return TRNM_RT_OK;
     }
@@ -314,7 +315,7 @@ int tad_groupgetid(TRNMcontext *ctx, void *libctx)
         if (strcasecmp(g.second->name.c_str(), shown.c_str()) == 0)
             found = g.first;
     if (found == -1)
-        tad_error(ctx, "Could not find group with name=\"%s\" for windowID %d.\n", name.c_str(),
+        tad_error(ctx, TADMSG_COULD_NOT_FIND_GROUP, name.c_str(),
                   winid);
     TRNM_PUSH_INT(ctx, found);
     return TRNM_RT_OK;
@@ -328,12 +329,12 @@ static CGUIGroup *member_args(TRNMcontext *ctx, CGUIContext *gui, CGUINode **obj
     int oid = TRNM_POP_INT(ctx);
     *obj = find_either(gui, oid);
     if (!*obj) {
-        tad_error(ctx, "Could not find object with id=\"%d\".\n", oid);
+        tad_error(ctx, TADMSG_COULD_NOT_FIND_OBJECT, oid);
         return nullptr;
     }
     CGUIGroup *g = find_group(gui, gid, true);
     if (!g)
-        tad_error(ctx, "Could not find group with id=\"%d\".\n", gid);
+        tad_error(ctx, TADMSG_COULD_NOT_FIND_GROUP_2, gid);
     return g;
 }
 
@@ -374,7 +375,7 @@ int tad_groupdisband(TRNMcontext *ctx, void *libctx)
     int id = TRNM_POP_INT(ctx);
     CGUIGroup *g = find_group(gui, id, true);
     if (!g) {
-        tad_error(ctx, "Could not find group with id=\"%d\".\n", id);
+        tad_error(ctx, TADMSG_COULD_NOT_FIND_GROUP_2, id);
         return TRNM_RT_OK;
     }
     gui->groups.erase(g->id);
@@ -390,7 +391,7 @@ int tad_destroy(TRNMcontext *ctx, void *libctx)
     int id = TRNM_POP_INT(ctx);
     CGUINode *o = tad_findobject(gui, id);
     if (!o) {
-        tad_error(ctx, "Could not find object with id=\"%d\".\n", id);
+        tad_error(ctx, TADMSG_COULD_NOT_FIND_OBJECT, id);
         return TRNM_RT_OK;
     }
     if (o->parent) {

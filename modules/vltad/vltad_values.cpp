@@ -5,12 +5,13 @@
 #include <stdio.h>
 
 #include "vltad.h"
+#include "vltad_msgs.h"
 
 CGUINode *tad_object(TRNMcontext *ctx, CGUIContext *gui, int id)
 {
     CGUINode *o = tad_findobject(gui, id);
     if (!o)
-        tad_error(ctx, "Could not find object with id=\"%d\".\n", id);
+        tad_error(ctx, TADMSG_COULD_NOT_FIND_OBJECT, id);
     return o;
 }
 

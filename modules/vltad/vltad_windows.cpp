@@ -6,6 +6,7 @@
  * modelessly, close and hide them, run their timers and give them menus.
  */
 #include "vltad.h"
+#include "vltad_msgs.h"
 #include "vltad_browser.h"
 
 /* ---- Controls ------------------------------------------------------------------------------- */
@@ -271,14 +272,14 @@ static CGUINode *find_window(TRNMcontext *ctx, CGUIContext *gui, int id, bool qu
 {
     CGUINode *o = tad_findobject(gui, id);
     if (!o) {
-        tad_error(ctx, "Could not find object with id=\"%d\".\n", id);
+        tad_error(ctx, TADMSG_COULD_NOT_FIND_OBJECT, id);
         return nullptr;
     }
     if (o->kind != "window") {
         if (quoted)
-            tad_error(ctx, "Object with id=\"%d\" is not a window.\n", id);
+            tad_error(ctx, TADMSG_OBJECT_WITH_ID_IS_2, id);
         else
-            tad_error(ctx, "Object with id=%d is not a window.\n", id);
+            tad_error(ctx, TADMSG_OBJECT_WITH_ID_IS_3, id);
         return nullptr;
     }
     return o;
@@ -298,13 +299,13 @@ int tad_windowopen(TRNMcontext *ctx, void *libctx)
     if (!o)
         return TRNM_RT_OK;
     if (gui->open.count(id)) {
-        tad_error(ctx, "A window with id=\"%d\" is already visible.\n", id);
+        tad_error(ctx, TADMSG_A_WINDOW_WITH_ID, id);
         return TRNM_RT_OK;
     }
     CXMLDialog *d = new CXMLDialog(gui, o, true);
     gui->open[id] = d;
     if (!d->create()) {
-        tad_error(ctx, "Failed to create window with id=%d.\n", id);
+        tad_error(ctx, TADMSG_FAILED_TO_CREATE_WINDOW, id);
         gui->open.erase(id);
         delete d;
         return TRNM_RT_OK;
@@ -324,13 +325,13 @@ int tad_windowshow(TRNMcontext *ctx, void *libctx)
     if (!o)
         return TRNM_RT_OK;
     if (gui->open.count(id)) {
-        tad_error(ctx, "A window with id=%d is already visible.\n", id);
+        tad_error(ctx, TADMSG_A_WINDOW_WITH_ID_2, id);
         return TRNM_RT_OK;
     }
     CXMLDialog *d = new CXMLDialog(gui, o, false);
     gui->open[id] = d;
     if (!d->create())
-        tad_error(ctx, "Failed to create window with id=%d.\n", id);
+        tad_error(ctx, TADMSG_FAILED_TO_CREATE_WINDOW, id);
     return tad_stopped(ctx, gui);
 }
 
@@ -342,12 +343,12 @@ int tad_windowclose(TRNMcontext *ctx, void *libctx)
         return TRNM_RT_OK;
     CXMLDialog *d = open_dialog(gui, id);
     if (!d)
-        tad_error(ctx, "Cannot close invisible window with id=\"%d\". \n", id);
+        tad_error(ctx, TADMSG_CANNOT_CLOSE_INVISIBLE_WINDOW, id);
     else if (d->modal)
         d->end_modal();
     else
         tad_error(ctx,
-                  "A window displayed with TADwindow_show must be destroyed with TADwindow_hide.\n");
+                  TADMSG_A_WINDOW_DISPLAYED_WITH);
     return TRNM_RT_OK;
 }
 
@@ -359,10 +360,10 @@ int tad_windowhide(TRNMcontext *ctx, void *libctx)
         return TRNM_RT_OK;
     CXMLDialog *d = open_dialog(gui, id);
     if (!d) {
-        tad_error(ctx, "Cannot hide invisible window with id=\"%d\". \n", id);
+        tad_error(ctx, TADMSG_CANNOT_HIDE_INVISIBLE_WINDOW, id);
     } else if (d->modal) {
         tad_error(ctx,
-                  "A window displayed with TADwindow_open must be destroyed with TADwindow_close.\n");
+                  TADMSG_A_WINDOW_DISPLAYED_WITH_2);
     } else {
         gui->open.erase(id);
         delete d;
@@ -379,7 +380,7 @@ int tad_windowsettimer(TRNMcontext *ctx, void *libctx)
         return TRNM_RT_OK;
     CXMLDialog *d = open_dialog(gui, id);
     if (!d)
-        tad_error(ctx, "Cannot set a timer on an invisible window(with id=\"%d\"). \n", id);
+        tad_error(ctx, TADMSG_CANNOT_SET_A_TIMER, id);
     else if (d->win)
         tk_window_settimer(d->win, ms);
     return TRNM_RT_OK;
@@ -398,7 +399,7 @@ static void add_menu(TRNMcontext *ctx, CGUIContext *gui, int id, const std::stri
         return;
     CXMLDialog *d = open_dialog(gui, id);
     if (!d) {
-        tad_error(ctx, "Window with id=\"%d\" must be visible. \n", id);
+        tad_error(ctx, TADMSG_WINDOW_WITH_ID_MUST, id);
         return;
     }
     if (!d->win)
@@ -408,7 +409,7 @@ static void add_menu(TRNMcontext *ctx, CGUIContext *gui, int id, const std::stri
         return;
     }
     if (items.empty()) {
-        tad_error(ctx, "The set of menu items must contain at least one element.\n");
+        tad_error(ctx, TADMSG_THE_SET_OF_MENU);
         return;
     }
     std::vector<std::pair<int, std::string>> menu;

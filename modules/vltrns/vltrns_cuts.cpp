@@ -104,7 +104,7 @@ static int is_null_expr(TRNMcontext *ctx, void *ctr)
 static void warn_stated(TRNMcontext *ctx, void *ctr)
 {
     if (is_stated(ctr))
-        vltrns_error(ctx, "TRNS Warning: using a normal constraint as a cut.\n");
+        vltrns_error(ctx, TRNSMSG_NORMAL_CONSTRAINT_AS_CUT);
 }
 
 /* Number of variable terms of an expression. */

@@ -149,6 +149,10 @@ static int write_problem(TRNMcontext *ctx, trnsprob *rec, const char *file, cons
         vltrns_error(ctx, TRNSMSG_ERROR_WHEN_EXECUTING, "writeprob");
         return TRNM_RT_ERROR;
     }
+    /* the optimizer writes indicator rows as free rows: the user hears of it */
+    int nind = 0;
+    if (TRNSgetindicators(rec->activeprob, &nind, nullptr, nullptr, nullptr, 0) == 0 && nind > 0)
+        vltrns_error(ctx, TRNSMSG_INDICATORS_AS_FREE_ROWS, nind);
     return direct ? TRNM_RT_OK : stage_out(ctx, path, file);
 }
 

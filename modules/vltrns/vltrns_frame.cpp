@@ -158,7 +158,7 @@ static TRNMdsotyp types[] = {
      basis_compare},
     {"mpproblem.trns", 2, TRNM_DTYP_PROB | TRNM_DTYP_COPY1, trnsprob_create, trnsprob_delete,
      nullptr, nullptr, trnsprob_copy, nullptr},
-    {"logctr", 3, TRNM_DTYP_RFCNT, logctr_create, logctr_delete, nullptr, nullptr, logctr_copy,
+    {"logctr", 3, TRNM_DTYP_RFCNT | TRNM_DTYP_CTR, logctr_create, logctr_delete, nullptr, nullptr, logctr_copy,
      nullptr},
     {"mpsol", 4, TRNM_DTYP_RFCNT, mpsol_create, mpsol_delete, nullptr, nullptr, mpsol_copy,
      mpsol_compare},
@@ -180,6 +180,7 @@ static TRNMdsoserv services[] = {
     {TRNM_SRV_RESTRICT, (void *)vltrns_setrestr},
     {TRNM_SRV_MINVERSION, (void *)vltrns_minver},
     {TRNM_SRV_TYPEIMPORTS, (void *)type_imports},
+    {TRNM_SRV_EXPORT, (void *)&vltrns_exportext},
 };
 
 TRNMdsointer vltrns_interf = {
@@ -200,7 +201,7 @@ void vltrns_parseversion(const char *text)
             vltrns_libpatch = (int)strtol(end + 1, &end, 10);
     }
     if (vltrns_libmajor != VLTRNS_LIBMAJOR)
-        vltrns_error(nullptr, "TRNS (Warning): Wrong TRNS version number %d (expected: %d).\n",
+        vltrns_error(nullptr, TRNSMSG_WRONG_TRNS_VERSION,
                      vltrns_libmajor, VLTRNS_LIBMAJOR);
 }
 

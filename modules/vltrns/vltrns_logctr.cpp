@@ -15,6 +15,8 @@
 #include <string.h>
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "vltrns.h"
@@ -956,6 +958,98 @@ int vltrns_loadindicators(TRNMcontext *ctx, trnsprob *rec)
     return TRNSsetindicators(rec->activeprob, (int)rows.size(), rows.data(), cols.data(),
                              senses.data());
 }
+
+/* ---- exportprob ---------------------------------------------------------------------- */
+
+/* The rows of the stated objects enter the file's matrix as for a load
+ * (same rows, same extra columns, so the numbering the optimizer holds is
+ * met again). The files have no form for an indicator row: an object that
+ * needs one is left out whole, with a message, since its other rows mean
+ * nothing without it. */
+static int export_begin(TRNMcontext *ctx, void *libctx, void ***extra, int *owned)
+{
+    trnsctx *tc = (trnsctx *)libctx;
+    trnsprob *rec = tc ? current(ctx, tc) : nullptr;
+    if (!rec || !rec->logctrs)
+        return 0;
+    return vltrns_postlogctrs(ctx, tc, rec, (TRNMmpvar **)extra, owned) ? 1 : 0;
+}
+
+typedef std::unordered_map<const void *, std::string> lcnames;
+
+static int name_of_object(TRNMcontext *, void *user, int, void *obj, const char *name)
+{
+    if (obj && name)
+        ((lcnames *)user)->emplace(obj, name); /* the first name an object gets stays */
+    return 0;
+}
+
+/* The model's names of its logctr entities, in one visit. */
+static lcnames entity_names(TRNMcontext *ctx)
+{
+    lcnames names;
+    int type = vltrns_ni->vlfindtypecode(ctx, "logctr");
+    if (type >= 0) {
+        TRNMscanhandler handler = name_of_object;
+        void *user = &names;
+        vltrns_ni->vlscanentities(ctx, 1, &type, nullptr, &handler, &user);
+    }
+    return names;
+}
+
+/* The model's name of the object, else the name its first row would have. */
+static std::string object_name(TRNMcontext *ctx, const lcnames &names, lccell *o)
+{
+    auto it = names.find(o);
+    if (it != names.end())
+        return it->second;
+    lccell *r = (lccell *)o->b;
+    int row = r && r->b ? vltrns_ni->vlgetctrrow(ctx, r->b) : -1;
+    const char *rn = row >= 0 ? vltrns_mx->getmatname(ctx, 1, row) : nullptr;
+    return std::string("unnamed, row ") + (rn ? rn : "?");
+}
+
+static bool has_indicator_row(const lccell *o)
+{
+    for (const lccell *r = (const lccell *)o->b; r; r = (const lccell *)r->c)
+        if ((int32_t)r->w0 != 0)
+            return true;
+    return false;
+}
+
+static void export_ready(TRNMcontext *ctx, void *libctx)
+{
+    trnsctx *tc = (trnsctx *)libctx;
+    trnsprob *rec = tc ? current(ctx, tc) : nullptr;
+    lcnames names;
+    bool named = false;
+    for (lccell *o = rec ? rec->logctrs : nullptr; o; o = (lccell *)o->c) {
+        if ((o->w0 & LC_HIDDEN) || !o->a || !has_indicator_row(o))
+            continue;
+        if (!named) {
+            names = entity_names(ctx);
+            named = true;
+        }
+        int k = kind_of((lccell *)o->a);
+        std::string name = object_name(ctx, names, o);
+        vltrns_error(ctx, TRNSMSG_LEFT_OUT_OF_EXPORT,
+                     k == K_IND0 || k == K_IND1 ? "indicator constraint" : "logical constraint",
+                     name.c_str());
+        for (lccell *r = (lccell *)o->b; r; r = (lccell *)r->c)
+            if (r->b)
+                vltrns_ni->vlsethidden(ctx, r->b, 1);
+    }
+}
+
+static void export_end(TRNMcontext *ctx, void *libctx)
+{
+    trnsctx *tc = (trnsctx *)libctx;
+    trnsprob *rec = tc ? current(ctx, tc) : nullptr;
+    if (rec && rec->logctrs)
+        vltrns_hidelogrows(ctx, rec);
+}
+
+const TRNMexportext vltrns_exportext = {export_begin, export_ready, export_end, nullptr};
 
 /* Problem reset: every stated object leaves the record's list. */
 void vltrns_detachlogctrs(TRNMcontext *ctx, trnsprob *rec)

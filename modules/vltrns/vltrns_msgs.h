@@ -8,6 +8,8 @@
 #define VLTRNS_MSGS_H
 
 #define TRNSMSG_OUT_OF_MEMORY "TRNS: Out of memory error.\n"
+#define TRNSMSG_WRONG_TRNS_VERSION "TRNS (Warning): Wrong TRNS version number %d (expected: %d).\n"
+#define TRNSMSG_NORMAL_CONSTRAINT_AS_CUT "TRNS Warning: using a normal constraint as a cut.\n"
 #define TRNSMSG_NO_MATRIX_TO "TRNS: No matrix to save the basis.\n"
 #define TRNSMSG_ERROR_WHEN_SAVING "TRNS: Error when saving the basis (%s).\n"
 #define TRNSMSG_INTERNAL_ERROR "TRNS: Internal error.\n"
@@ -36,6 +38,8 @@
 #define TRNSMSG_INTERNAL_ERROR_IN "TRNS: Internal error (%s).\n"
 #define TRNSMSG_INVALID_LINEAR_CONSTRAINT "TRNS: Invalid linear constraint type (must be <= or >=).\n"
 #define TRNSMSG_PACKAGE_IS_REQUIRED "TRNS: Package '%s' is required for this operation.\n"
+#define TRNSMSG_LEFT_OUT_OF_EXPORT "TRNS: The %s `%s' is left out of the exported file: LP and MPS files have no form for it.\n"
+#define TRNSMSG_INDICATORS_AS_FREE_ROWS "TRNS: %d indicator row(s) written as free rows: the problem file has no form for indicator rows.\n"
 #define TRNSMSG_INDICATOR_S_IGNORED "TRNS: %d indicator(s) ignored because of variables/constraints not recorded\n"
 #define TRNSMSG_NOT_ENOUGH_MEMORY "TRNS: Not enough memory for loading the names.\n"
 #define TRNSMSG_NO_PROBLEM_AVAILABLE "TRNS: No problem available.\n"

@@ -85,7 +85,7 @@ static int out_escaped(xmlwriter *w, const char *text, int n, int attr)
         int len;
         long c = decode(s, end, &len);
         const char *rep = nullptr;
-        char ref[16];
+        char ref[24];
         if (c < 0 || !xml_char(c)) {
             rep = w->ascii_only ? "&#xFFFD;" : REPLACEMENT;
         } else {

@@ -89,7 +89,7 @@ TEST_F(TrnsTest, LpLogReadsTheObjectiveOfTheCurrentIterate) {
     double opt = 0;
     TRNSgetdblattrib(p, TRNS_LPOBJVAL, &opt);
     ASSERT_GT(logged.size(), 2u);
-    if (c.lastIsOptimum) EXPECT_NEAR(logged.back(), opt, 1e-7 * (1 + std::fabs(opt)));
+    if (c.lastIsOptimum) { EXPECT_NEAR(logged.back(), opt, 1e-7 * (1 + std::fabs(opt))); }
     EXPECT_LT(*std::min_element(logged.begin(), logged.end()),
               *std::max_element(logged.begin(), logged.end()))
         << "the objective changed from log to log";
@@ -175,8 +175,8 @@ TEST_F(TrnsTest, MipLogReachesTheMessageCallbackPastTheHeuristicsSearches) {
     ASSERT_EQ(TRNScreateprob(&q), 0);
     std::vector<std::string> log;
     ASSERT_EQ(TRNSaddcbmessage(q, keep_line, &log, 0), 0);
-    if (watch == MIP_LOG) ASSERT_EQ(TRNSaddcbgloballog(q, keep_going, nullptr, 0), 0);
-    if (watch == NODES) ASSERT_EQ(TRNSaddcbinfnode(q, note_infeasible_node, nullptr, 0), 0);
+    if (watch == MIP_LOG) { ASSERT_EQ(TRNSaddcbgloballog(q, keep_going, nullptr, 0), 0); }
+    if (watch == NODES) { ASSERT_EQ(TRNSaddcbinfnode(q, note_infeasible_node, nullptr, 0), 0); }
     TRNSsetintcontrol(q, TRNS_OUTPUTLOG, 1);
     ASSERT_EQ(TRNSreadprob(q, TRNS_SAMPLES "p0033.mps", ""), 0);
     ASSERT_EQ(TRNSmipoptimize(q, ""), 0);

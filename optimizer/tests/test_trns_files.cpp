@@ -228,6 +228,58 @@ TEST_F(TrnsTest, LpBinariesKeepTheirStatedBounds) {
   rmdir(dir.c_str());
 }
 
+/* The extension forms of the runtime's exportprob: LP sections of
+ * semi-continuous, semi-integer and partial-integer columns whose names
+ * carry their limit ("x > 4"), SOS written among the constraints
+ * ("s: 2 x + 5 y = S1"), and the MPS bound types SI and PI. */
+TEST_F(TrnsTest, ExportFormsOfLimitedColumnsAndSets) {
+  const std::string lp3 =
+      "Maximize\n x + 2 y + 1.5 z\nSubject To\n c1: x + y + z <= 6.5\n"
+      "Bounds\n x <= 10\n y <= 10\n z <= 10\n";
+  const std::string mps3 =
+      "NAME e\nOBJSENSE\n MAXIMIZE\nROWS\n N obj\n L c1\nCOLUMNS\n x c1 1\n x obj 1\n"
+      " y c1 1\n y obj 2\n z c1 1\n z obj 1.5\nRHS\n rhs c1 6.5\nBOUNDS\n";
+  const struct {
+    const char *what, *ext;
+    std::string text;
+    const char *types;
+    int sets;
+    double optimum;
+  } cases[] = {
+      {"LP limits", ".lp",
+       lp3 + "\nPartial Integers\nz > 2\n\nSemi Continuous\nx > 4\n\nSemi Integers\ny > 3\n"
+             "\nEnd\n", "SRP", 0, 12},
+      {"LP limit 1", ".lp",
+       "Minimize\n x\nSubject To\n c1: x >= 0.5\nBounds\n x <= 10\nSemi Continuous\nx > 1\n"
+       "End\n", "S", 0, 1},
+      {"LP positive lower bound", ".lp",
+       "Minimize\n x\nSubject To\n c1: x >= 0\nBounds\n 2 <= x <= 10\n"
+       "Semi Continuous\nx > 4\nEnd\n", "C", 0, 4},
+      {"MPS SC SI PI", ".mps",
+       mps3 + " SC BND x 10\n LO BND x 4\n SI BND y 10\n LO BND y 3\n PI BND z 2\n"
+              " UP BND z 10\nENDATA\n", "SRP", 0, 12},
+      {"LP sets among the rows", ".lp",
+       "Maximize\n x1 + x2 + 2 x3\nSubject To\n c1: x1 + x2 + x3 <= 4\n\n\\Special Ordered Sets\n"
+       "_S1: 2 x1 + 5 x2 + 7 x3 = S1\n\nBounds\n x1 <= 3\n x2 <= 3\n x3 <= 3\nEnd\n",
+       "CCC", 1, 6},
+  };
+  std::string dir = trns_tempdir();
+  for (const auto &c : cases) {
+    std::string f = dir + "/ext" + c.ext;
+    write_file(f, c.text);
+    ASSERT_EQ(TRNSreadprob(p, f.c_str(), ""), 0) << c.what << ": " << lasterror();
+    int n = intattr(TRNS_COLS);
+    std::string types((size_t)n, ' ');
+    ASSERT_EQ(TRNSgetcoltype(p, &types[0], 0, n - 1), 0);
+    EXPECT_EQ(types, c.types) << c.what;
+    EXPECT_EQ(intattr(TRNS_SETS), c.sets) << c.what;
+    ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << c.what;
+    EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), c.optimum, 1e-6) << c.what;
+    remove(f.c_str());
+  }
+  rmdir(dir.c_str());
+}
+
 TEST_F(TrnsTest, ObjectiveSenseWordsOfMps) {
   const struct {
     const char *head;

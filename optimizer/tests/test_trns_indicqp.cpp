@@ -164,7 +164,9 @@ void load(TRNSprob p, const Model &m, bool bigm) {
                             qv.data(), (int)ents.size(), 0, etype.data(), ents.data(),
                             nullptr, nullptr, nullptr, nullptr, nullptr),
             0);
-  if (m.maximise) ASSERT_EQ(TRNSchgobjsense(p, -1), 0);
+  if (m.maximise) {
+    ASSERT_EQ(TRNSchgobjsense(p, -1), 0);
+  }
   if (bigm) return;
   std::vector<int> rows, cols, senses;
   for (int k = 0; k < nb; ++k) {

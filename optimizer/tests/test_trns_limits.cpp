@@ -59,7 +59,7 @@ TEST_P(TrnsLimits, ALimitSetDuringTheSearchStopsIt) {
   ASSERT_EQ(TRNSsetintcontrol(p, TRNS_PRESOLVE, path.presolve), 0);
   ASSERT_EQ(TRNSsetintcontrol(p, TRNS_MIPLOG, -1), 0);
   ASSERT_EQ(TRNSaddcbgloballog(p, changeLimit, &c, 0), 0);
-  if (path.observed) ASSERT_EQ(TRNSaddcbchgbranch(p, observeBranch, nullptr, 0), 0);
+  if (path.observed) { ASSERT_EQ(TRNSaddcbchgbranch(p, observeBranch, nullptr, 0), 0); }
   ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
   ASSERT_GE(c.setNodes, c.nodesAt) << path.what << ": the search ended before the limit was set";
   int nodes = intattr(TRNS_NODES), status = intattr(TRNS_MIPSTATUS);

@@ -345,7 +345,7 @@ static TrnsDense with_removable_parts(const TrnsDense &d) {
   e.a.assign((size_t)e.ncol * e.nrow, 0);
   for (int r = 0; r < d.nrow; ++r)
     for (int j = 0; j < d.ncol; ++j) e.a[(size_t)r * e.ncol + j] = d.a[(size_t)r * d.ncol + j];
-  int fixed = d.ncol, dominated = d.ncol + 1, empty = d.ncol + 2;
+  int fixed = d.ncol, dominated = d.ncol + 1;  /* the empty column, d.ncol + 2, is in no row */
   int nc = 0;
   while (nc < d.nrow && d.type[nc] == 'E') ++nc;  /* site 0's capacity row follows */
   e.a[(size_t)nc * e.ncol + dominated] = 1;

@@ -73,9 +73,10 @@ TEST_F(TrnsTest, PresolveCallbackComesOnceFirstInEveryEngine) {
     Events e;
     ASSERT_EQ(TRNSsetintcontrol(p, TRNS_PRESOLVE, c.presolve), 0);
     ASSERT_EQ(TRNSaddcbpresolve(p, ev_presolve, &e, 0), 0);
-    if (c.engine != kCbcPlain && c.engine != kContinue) ASSERT_EQ(TRNSaddcblplog(p, ev_lplog, &e, 0), 0);
-    if (c.engine == kCbcWatched || c.engine == kOwnTree)
+    if (c.engine != kCbcPlain && c.engine != kContinue) { ASSERT_EQ(TRNSaddcblplog(p, ev_lplog, &e, 0), 0); }
+    if (c.engine == kCbcWatched || c.engine == kOwnTree) {
       ASSERT_EQ(TRNSaddcbnodelpsolved(p, ev_nodelp, &e, 0), 0);
+    }
     if (c.engine == kOwnTree) {
       ASSERT_EQ(TRNSsetintcontrol(p, 8079, 1), 0);  /* one worker: the order is seen */
       ASSERT_EQ(TRNSsetcbsolvenode(p, own_solve, nullptr), 0);
@@ -96,7 +97,7 @@ TEST_F(TrnsTest, PresolveCallbackComesOnceFirstInEveryEngine) {
     }
     if (c.engine != kContinue) {
       EXPECT_EQ(e.seq.compare(0, strlen(c.expect), c.expect), 0) << e.seq;
-      if (!c.presolve) EXPECT_EQ(e.seq.find('P'), std::string::npos) << e.seq;
+      if (!c.presolve) { EXPECT_EQ(e.seq.find('P'), std::string::npos) << e.seq; }
       EXPECT_EQ(std::count(e.seq.begin(), e.seq.end(), 'P'), c.presolve ? 1 : 0) << e.seq;
     }
     if (c.presolve) {
@@ -110,7 +111,7 @@ TEST_F(TrnsTest, PresolveCallbackComesOnceFirstInEveryEngine) {
       ASSERT_FALSE(e.nodeAlg.empty());
       for (int a : e.nodeAlg) EXPECT_EQ(a, 1);  /* node LPs: dual simplex */
     }
-    if (c.engine == kCbcPlain && c.presolve) EXPECT_EQ(intattr(TRNS_NODES), plainNodes);
+    if (c.engine == kCbcPlain && c.presolve) { EXPECT_EQ(intattr(TRNS_NODES), plainNodes); }
     ASSERT_EQ(TRNSremovecbpresolve(p, ev_presolve, &e), 0);
     TRNSremovecblplog(p, ev_lplog, &e);
     TRNSremovecbnodelpsolved(p, ev_nodelp, &e);
@@ -205,7 +206,7 @@ TEST_F(TrnsTest, BestSoFarAndBranchEstimateFollowTheSearch) {
     ASSERT_FALSE(c.soFar.empty());
     for (size_t k = 0; k < c.soFar.size(); ++k) {
       EXPECT_NEAR(c.soFar[k], c.mipobj[k], 1e-9) << k;
-      if (k) EXPECT_LE(c.soFar[k], c.soFar[k - 1] + 1e-9) << k;
+      if (k) { EXPECT_LE(c.soFar[k], c.soFar[k - 1] + 1e-9) << k; }
     }
     EXPECT_NEAR(c.soFar.back(), 3089, 1e-6);
     EXPECT_NEAR(dblattr(TRNS_BESTOBJSOFAR), 3089, 1e-6);
@@ -213,7 +214,7 @@ TEST_F(TrnsTest, BestSoFarAndBranchEstimateFollowTheSearch) {
     EXPECT_EQ(c.estimateMismatch, 0);
     /* the CBC search branches on the problem itself: the estimate its last
        handler left stays readable after the search */
-    if (!ownTree) EXPECT_EQ(dblattr(TRNS_BRANCHESTIMATE), c.lastLeft);
+    if (!ownTree) { EXPECT_EQ(dblattr(TRNS_BRANCHESTIMATE), c.lastLeft); }
     ASSERT_EQ(TRNSremovecbintsol(p, inc_intsol, &c), 0);
     ASSERT_EQ(TRNSremovecbchgbranch(p, inc_branch, &c), 0);
     TRNSsetcbsolvenode(p, nullptr, nullptr);

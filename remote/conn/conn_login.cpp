@@ -12,6 +12,7 @@
  */
 #include <ctype.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <netinet/in.h>
@@ -51,12 +52,24 @@ static int unhex(const char *s, unsigned char *out, size_t n)
     return 0;
 }
 
-std::string vljobs_withoutpassword(const std::string &text)
+std::string vljobs_maskpassword(const std::string &text)
 {
-    std::string head = text.substr(0, text.find('|'));
-    size_t s1 = head.find('/');
-    size_t s2 = s1 == std::string::npos ? s1 : head.find('/', s1 + 1);
-    return s2 == std::string::npos ? head : head.substr(0, s2);
+    size_t bar = text.find('|');
+    std::string head = text.substr(0, bar), tail = bar == std::string::npos ? "" : text.substr(bar);
+    /* the password is what follows the second "/" outside the port's
+       parenthesis (which may hold a path with slashes of its own) */
+    int slashes = 0;
+    for (size_t i = 0; i < head.size(); i++) {
+        size_t close = head[i] == '(' ? head.find(')', i) : std::string::npos;
+        if (close != std::string::npos) {
+            i = close;
+        } else if (head[i] == '/' && ++slashes == 2) {
+            if (i + 1 < head.size())
+                head.replace(i + 1, std::string::npos, "****");
+            break;
+        }
+    }
+    return head + tail;
 }
 
 /* ---- The login */
@@ -69,6 +82,7 @@ struct loginlink {
     Router *trace;
     int (*stopcheck)(void *data);
     void *stopdata;
+    long deadline;
 };
 
 static ssize_t put(const loginlink &l, const char *p, size_t n)
@@ -76,14 +90,25 @@ static ssize_t put(const loginlink &l, const char *p, size_t n)
     return l.socket ? send(l.wr, p, n, MSG_NOSIGNAL) : write(l.wr, p, n);
 }
 
+/* One byte of the server's answer; -1 with errno ECANCELED when the
+ * stop check asks for it, ETIMEDOUT past the deadline. */
 static ssize_t get(const loginlink &l, char *c)
 {
-    while (l.stopcheck) {
+    while (l.stopcheck || l.deadline) {
+        long wait = 200;
+        if (l.deadline) {
+            long left = l.deadline - vljobs_nowms();
+            if (left <= 0) {
+                errno = ETIMEDOUT;
+                return -1;
+            }
+            wait = left < wait ? left : wait;
+        }
         struct pollfd p = {l.rd, POLLIN, 0};
-        int n = poll(&p, 1, 200);
+        int n = poll(&p, 1, (int)wait);
         if (n > 0 || (n < 0 && errno != EINTR))
             break;
-        if (l.stopcheck(l.stopdata)) {
+        if (l.stopcheck && l.stopcheck(l.stopdata)) {
             errno = ECANCELED;
             return -1;
         }
@@ -176,7 +201,7 @@ static int password_step(const loginlink &s, const std::string &context, std::st
 int vljobs_login(connrec *c, const std::string &context, const std::string &password,
                  const std::string &settings, std::string *why)
 {
-    loginlink s = {c->rd, c->wr, c->socket, c->trace, c->stopcheck, c->stopdata};
+    loginlink s = {c->rd, c->wr, c->socket, c->trace, c->stopcheck, c->stopdata, c->deadline};
     std::string line;
     if (sendline(s, "USE " + context + "\n") != 0)
         return 2;
@@ -270,7 +295,68 @@ int vljobs_parsetsrv(const std::string &text, std::string *host, std::string *po
     return 0;
 }
 
-int vljobs_tcpconnect(const std::string &host, const std::string &port, std::string *why)
+/* Waits for a non-blocking connect to finish: 0 connected, else -1 with
+ * *why set ("timeout" past the deadline). */
+static int connect_finish(int s, long deadline, std::string *why)
+{
+    for (;;) {
+        long left = deadline - vljobs_nowms();
+        if (left <= 0) {
+            *why = "timeout";
+            return -1;
+        }
+        struct pollfd p = {s, POLLOUT, 0};
+        int n = poll(&p, 1, left > 1000 ? 1000 : (int)left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *why = strerror(errno);
+            return -1;
+        }
+        if (n == 0)
+            continue;
+        int err = 0;
+        socklen_t len = sizeof err;
+        if (getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len) != 0)
+            err = errno;
+        if (err != 0) {
+            *why = strerror(err);
+            return -1;
+        }
+        return 0;
+    }
+}
+
+/* Connects s, within the deadline when there is one: 0, or -1. */
+static int connect_within(int s, const struct addrinfo *a, long deadline, std::string *why)
+{
+    if (!deadline) {
+        if (connect(s, a->ai_addr, a->ai_addrlen) == 0)
+            return 0;
+        *why = strerror(errno);
+        return -1;
+    }
+    int fl = fcntl(s, F_GETFL);
+    if (fl < 0 || fcntl(s, F_SETFL, fl | O_NONBLOCK) != 0) {
+        *why = strerror(errno);
+        return -1;
+    }
+    int rc = connect(s, a->ai_addr, a->ai_addrlen);
+    if (rc != 0 && errno != EINPROGRESS) {
+        *why = strerror(errno);
+        return -1;
+    }
+    if (rc != 0 && connect_finish(s, deadline, why) != 0)
+        return -1;
+    if (fcntl(s, F_SETFL, fl) != 0) {
+        *why = strerror(errno);
+        return -1;
+    }
+    return 0;
+}
+
+int vljobs_tcpconnect(const std::string &host, const std::string &port, std::string *why,
+                      long deadline)
 {
     struct addrinfo hints = {}, *res = nullptr;
     hints.ai_family = AF_INET;
@@ -282,12 +368,11 @@ int vljobs_tcpconnect(const std::string &host, const std::string &port, std::str
         return -1;
     }
     int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s >= 0 && connect(s, res->ai_addr, res->ai_addrlen) != 0) {
+    if (s < 0) {
         *why = strerror(errno);
+    } else if (connect_within(s, res, deadline, why) != 0) {
         close(s);
         s = -1;
-    } else if (s < 0) {
-        *why = strerror(errno);
     }
     freeaddrinfo(res);
     if (s >= 0) {

@@ -100,7 +100,7 @@ int vljobs_spawnargv(const std::vector<std::string> &args, connrec *c, const cha
 
 /* ---- The ready mark */
 
-static long now_ms(void)
+long vljobs_nowms(void)
 {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -124,7 +124,7 @@ static int child_ended(connrec *c)
 int vljobs_waitready(connrec *c, std::string *why)
 {
     std::string got;
-    long last = now_ms();
+    long last = vljobs_nowms();
     int timedout = 0, lost = 0;
     while (got.size() < 1024) {
         struct pollfd p = {c->rd, POLLIN, 0};
@@ -136,7 +136,7 @@ int vljobs_waitready(connrec *c, std::string *why)
                 lost = 1;
                 break;
             }
-            if (now_ms() - last >= 5000) {
+            if (vljobs_nowms() - last >= 5000 || (c->deadline && vljobs_nowms() >= c->deadline)) {
                 timedout = 1;
                 break;
             }
@@ -150,7 +150,7 @@ int vljobs_waitready(connrec *c, std::string *why)
             lost = 1;
             break;
         }
-        last = now_ms();
+        last = vljobs_nowms();
         got += ch;
         if (got.size() >= 7 && got.compare(got.size() - 7, 7, "*READY*") == 0) {
             c->banner = got.substr(0, got.size() - 7);
@@ -192,9 +192,9 @@ int vljobs_closelink(connrec *c)
         failed++;
     c->rd = c->wr = -1;
     if (c->pid > 0 && !c->reaped && !c->nowait) {
-        long start = now_ms();
+        long start = vljobs_nowms();
         while (!child_ended(c)) {
-            if (now_ms() - start > 10000) {
+            if (vljobs_nowms() - start > 10000) {
                 kill(c->pid, SIGKILL);
                 waitpid(c->pid, nullptr, 0);
                 c->reaped = 1;

@@ -29,7 +29,13 @@ struct connrec {
      * a lost link (a stop request of the run that opens the link) */
     int (*stopcheck)(void *data) = nullptr;
     void *stopdata = nullptr;
+    /* the login and the wait for the ready mark end with "timeout" at this
+     * time of the monotonic clock (vljobs_nowms), 0 for none */
+    long deadline = 0;
 };
+
+/* The monotonic clock in milliseconds. */
+long vljobs_nowms(void);
 
 /* Blanks separate words, single or double quotes group them, a backslash
  * takes the next character as it is: 0, or -1 (unbalanced quote, empty). */
@@ -44,11 +50,15 @@ void vljobs_freeconn(connrec *c);
 /* 0 logged in and started, 1 refused (*why set), 2 link failure. */
 int vljobs_login(connrec *c, const std::string &context, const std::string &password,
                  const std::string &settings, std::string *why);
-/* A TCP connection to host and port (IPv4, no delay): the socket, or -1. */
-int vljobs_tcpconnect(const std::string &host, const std::string &port, std::string *why);
-/* A "tsrv"/"tssh" connection string as the trace shows it: cut before the
- * password (the second "/" of the part before "|") and the settings. */
-std::string vljobs_withoutpassword(const std::string &text);
+/* A TCP connection to host and port (IPv4, no delay): the socket, or -1.
+ * A connection not made by the deadline (vljobs_nowms; 0: the system's
+ * own time-out) fails with "timeout". */
+int vljobs_tcpconnect(const std::string &host, const std::string &port, std::string *why,
+                      long deadline = 0);
+/* A "tsrv"/"tssh" connection string (the text after the driver's name)
+ * as every message and trace shows it: its password replaced by "****",
+ * the rest as it is. A string without a password comes back unchanged. */
+std::string vljobs_maskpassword(const std::string &text);
 
 /* Connection strings of "tsrv" and "tssh" (vljobs_login.cpp): 0, or -1
  * with the explanation in *why. The ssh form's parenthesis (port and

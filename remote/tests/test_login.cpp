@@ -3,7 +3,7 @@
 // written in Python from the protocol (bare password request, settings in
 // their order); a master running a submodel on an instance started by
 // trnmsrv after a password login, whose settings file keeps no password;
-// a wrong password refused.
+// a wrong password refused, and its message shows the password masked.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -174,6 +174,11 @@ TEST(RemoteLogin, TrnmsrvStartsAnInstanceAfterAPasswordLogin)
     Proc bad = vorla({"master.vrl"}, mdir, &status);
     EXPECT_EQ(bad.out(), "connect 1\n") << bad.err();
     EXPECT_NE(bad.err().find("incorrect password"), std::string::npos) << bad.err();
+    /* the failure names the connection with its password masked */
+    EXPECT_EQ((bad.out() + bad.err()).find("sesamE"), std::string::npos) << bad.err();
+    EXPECT_NE(bad.err().find("`tsrv:127.0.0.1(" + std::to_string(port) + ")/jobs/****'"),
+              std::string::npos)
+        << bad.err();
     writefile(mdir + "/master.vrl",
               master("tsrv:127.0.0.1(" + std::to_string(port) + ")/nosuch/x"));
     Proc unknown = vorla({"master.vrl"}, mdir, &status);

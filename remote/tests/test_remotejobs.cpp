@@ -3,7 +3,9 @@
 // their data and write their results through "rmt:" on the master's node;
 // the master's output and the result files equal those of the same
 // submodels run locally. An instance killed in the middle of a run ends
-// that run with RT_FDCLOSED while the master goes on with the other one.
+// that run with RT_FDCLOSED while the master goes on with the other one. A
+// remote run's error reaches the master's output with a line naming the
+// Model, its file, its node and the connection.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -333,12 +335,15 @@ TEST(RemoteJobs, ModelPropertiesOfARemoteModelEqualTheLocalOnes)
         std::string local = line.substr(a + 2, b - a - 2), remote = line.substr(b + 3);
         remote.pop_back();
         EXPECT_EQ(local, remote) << line;
-        if (line.rfind("0 ", 0) == 0)
+        if (line.rfind("0 ", 0) == 0) {
             EXPECT_EQ(local, "sub");
-        if (line.rfind("2 ", 0) == 0)
+        }
+        if (line.rfind("2 ", 0) == 0) {
             EXPECT_EQ(local.find_first_not_of("0123456789."), std::string::npos) << local;
-        if (line.rfind("6 ", 0) == 0)
+        }
+        if (line.rfind("6 ", 0) == 0) {
             EXPECT_EQ(local, "");
+        }
     }
     EXPECT_NE(m.out().find("\n0 <sub> <sub>\n"), std::string::npos) << m.out() << m.err();
     EXPECT_NE(m.out().find("\n6 <> <>\n"), std::string::npos) << m.out() << m.err();
@@ -444,6 +449,44 @@ TEST(RemoteJobs, StopEndsTheWaitForASilentServer)
     EXPECT_EQ(m.out().find("after"), std::string::npos) << m.out() << m.err();
     kill(py.pid, SIGKILL);
     py.wait();
+}
+
+} // namespace
+
+namespace {
+
+TEST(RemoteJobs, ARemoteRunErrorNamesItsModelNodeAndConnection)
+{
+    std::string dir = scratch("rj-error");
+    writefile(dir + "/divide.vrl",
+              "model divide\nparameters\n  K = 0\nend-parameters\n"
+              "declarations\n  a: integer\nend-declarations\n"
+              "a := 1\nwriteln(a div K)\nend-model\n");
+    writefile(dir + "/master.vrl",
+              "model master\nuses \"vljobs\"\n"
+              "declarations\n  A, B: Vorla\n  M, N: Model\nend-declarations\n"
+              "if connect(A, \"\") <> 0 or connect(B, \"rcmd:vorla -ra\") <> 0 then exit(1) end-if\n"
+              "load(B, N, \"divide.bim\")\nload(A, M, \"divide.bim\")\n"
+              "run(M, \"K=0\")\nwaitfor(EVENT_END)\n"
+              "writeln(\"status \", getstatus(M), \" node \", getnode(A), \" ids \", getid(M), \" \", getid(N))\n"
+              "end-model\n");
+    int status;
+    Proc c = vorla({"-c", "divide.vrl"}, dir, &status);
+    ASSERT_EQ(status, 0) << c.err();
+    Proc m = vorla({"master.vrl"}, dir, &status);
+    EXPECT_EQ(status, 0) << m.err();
+    std::string out = m.out(), err = m.err();
+    ASSERT_EQ(out.compare(0, 7, "status "), 0) << out << err;
+    int st = 0, node = 0, failing = 0, other = 0;
+    ASSERT_EQ(sscanf(out.c_str(), "status %d node %d ids %d %d", &st, &node, &failing, &other), 4)
+        << out;
+    EXPECT_NE(err.find("E-51"), std::string::npos) << err;
+    std::string named = "JOBS: Model " + std::to_string(failing) + " (`divide.bim') on node " +
+                        std::to_string(node) + " (rcmd:) stopped with status " +
+                        std::to_string(st) + ".";
+    EXPECT_NE(err.find(named), std::string::npos) << named << "\n" << err;
+    /* only the run that failed is named */
+    EXPECT_EQ(err.find("JOBS: Model " + std::to_string(other) + " "), std::string::npos) << err;
 }
 
 } // namespace

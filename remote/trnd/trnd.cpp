@@ -989,7 +989,7 @@ static connrec *login_ready(connrec *c, const std::string &context, const std::s
 
 static connrec *open_tsrv(const std::string &arg, std::string *why)
 {
-    distlog(3, router_now(), "Connecting to <%s>...\n", vljobs_withoutpassword(arg).c_str());
+    distlog(3, router_now(), "Connecting to <%s>...\n", vljobs_maskpassword(arg).c_str());
     std::string host, port, context, password, settings;
     const char *bad = nullptr;
     if (vljobs_parsetsrv(arg, &host, &port, &context, &password, &settings, &bad) != 0) {
@@ -1007,7 +1007,7 @@ static connrec *open_tsrv(const std::string &arg, std::string *why)
 
 static connrec *open_tssh(const std::string &tmpl, const std::string &arg, std::string *why)
 {
-    distlog(3, router_now(), "Connecting to <%s>...\n", vljobs_withoutpassword(arg).c_str());
+    distlog(3, router_now(), "Connecting to <%s>...\n", vljobs_maskpassword(arg).c_str());
     std::string text = arg, port, kh, host, tport, context, password, settings;
     const char *bad = nullptr;
     if (vljobs_sshparens(&text, &port, &kh) != 0 ||

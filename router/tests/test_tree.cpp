@@ -1,7 +1,8 @@
 /*
  * Real process trees root -> A -> B -> C over pipes and over TCP on
  * 127.0.0.1: numbering, routes at every node, queries both ways, the loss
- * of a middle node and keepalive against a stopped child. The root is this
+ * of a middle node, keepalive against a stopped child and the time it takes
+ * to find a silent link lost. The root is this
  * test process; A, B and C are the test node program.
  */
 #include <gtest/gtest.h>
@@ -190,6 +191,47 @@ TEST(RouterKeepalive, StoppedChildIsDeclaredLost)
     kill(t.pids[0], SIGCONT);
     EXPECT_EQ(nodechannel(t.root, 2), 0);
     EXPECT_EQ(t.ask(2, NC_ECHO, "awake"), "3|awake");
+}
+
+/* Keepalive 2/4: a link silent for count x interval (8 s) is lost then,
+ * within one tick (1 s), whatever the phase of the keepalive's timer at
+ * the last message: three children each fall silent (stopped right after
+ * an answer) a third of an interval after the other. */
+TEST(RouterKeepalive, SilentLinkIsLostAfterCountIntervals)
+{
+    using clock = std::chrono::steady_clock;
+    Tree t;
+    ASSERT_TRUE(t.startroot(2, 4));
+    const int children = 3;
+    for (int n = 1; n <= children; n++)
+        ASSERT_EQ(t.grow(0, false), n);
+    clock::time_point silent[children], lost[children];
+    bool found[children] = {};
+    for (int i = 0; i < children; i++) {
+        if (i > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1333));
+        ASSERT_EQ(t.ask(i + 1, NC_ECHO, "last"), "3|last");
+        ASSERT_EQ(kill(t.pids[i], SIGSTOP), 0);
+        silent[i] = clock::now();
+    }
+    clock::time_point give_up = clock::now() + std::chrono::seconds(20);
+    int left = children;
+    while (left > 0 && clock::now() < give_up) {
+        for (int i = 0; i < children; i++)
+            if (!found[i] && nodechannel(t.root, i + 1) != 0) {
+                found[i] = true;
+                lost[i] = clock::now();
+                left--;
+            }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (int i = 0; i < children; i++) {
+        kill(t.pids[i], SIGCONT);
+        ASSERT_TRUE(found[i]) << "child " << i + 1 << " never declared lost";
+        double after = std::chrono::duration<double>(lost[i] - silent[i]).count();
+        EXPECT_GE(after, 7.9) << "child " << i + 1;
+        EXPECT_LE(after, 9.5) << "child " << i + 1;
+    }
 }
 
 } // namespace

@@ -184,6 +184,10 @@ typedef struct TRNMdsotyp {
 #define TRNM_DTYP_COPY1 0x4  /* kinds of copy operation */
 #define TRNM_DTYP_COPY2 0x8
 #define TRNM_DTYP_PROB 0x10  /* extension of the mathematical-programming problem */
+/* Objects are constraints stated in a problem: when an array entry that
+ * holds one is deleted, the object is first emptied by the copy operation
+ * with no source, so that it leaves the problem with the entry. */
+#define TRNM_DTYP_CTR 0x20
 
 /* ---- Services (16 bytes) ------------------------------------------------ */
 typedef struct TRNMdsoserv {
@@ -207,6 +211,40 @@ typedef struct TRNMdsoserv {
 #define TRNM_SRV_ANNOTLIST 14
 #define TRNM_SRV_PROPWORD14 15 /* a word handed back as module property 14 */
 #define TRNM_SRV_TYPEIMPORTS 16
+#define TRNM_SRV_EXPORT 17 /* data: a TRNMexportext */
+
+/* A row a module writes into an exported file itself: type 1 ">=", 2 "<=",
+ * 3 "="; linear terms and the products of a quadratic part (col1 <= col2,
+ * the coefficient of col1*col2 as the constraint holds it), all over the
+ * columns of the generated matrix. */
+typedef struct TRNMexportrow {
+    const char *name;
+    int type;
+    double rhs;
+    int nlin;
+    const int *lincol;
+    const double *linval;
+    int nquad;
+    const int *qcol1, *qcol2;
+    const double *qval;
+} TRNMexportrow;
+
+/* What a module adds to exportprob when it keeps constraints of its own
+ * beside the linear ones. `begin` runs before the matrix is generated for
+ * the file: it makes the module's rows part of the problem as for a load
+ * and may hand over extra columns (zero-terminated; *owned when the caller
+ * is to free the list). `ready` runs once the matrix and its names exist:
+ * the module hides the rows the file cannot carry and says which
+ * constraints they belong to. `row` then gives the rows the module writes
+ * itself, the k-th (from 0) into *out, 0 after the last; they stay valid
+ * until `end`. `end` runs after the file is written and undoes `begin`.
+ * Each receives the module's context for the model; any may be null. */
+typedef struct TRNMexportext {
+    int (*begin)(TRNMcontext *ctx, void *libctx, void ***extra, int *owned);
+    void (*ready)(TRNMcontext *ctx, void *libctx);
+    void (*end)(TRNMcontext *ctx, void *libctx);
+    int (*row)(TRNMcontext *ctx, void *libctx, int k, TRNMexportrow *out);
+} TRNMexportext;
 
 /* Stream modes of vlopenfile (44) that modules use, and a flag of
  * vlclosefile (45). A whole-file output writes beside the file and puts

@@ -11,10 +11,11 @@
 #include "vlmsg.h"
 #include "vlstream.h"
 
+/* A word of the header; BIMHDR_SHORT when the file ends before it. */
 static int read_word(TRNMcontext *ctx, int swapped, uint32_t *w)
 {
     if (vlread_bytes(ctx, w, 4) != 4)
-        return -1;
+        return BIMHDR_SHORT;
     if (swapped)
         *w = bim_swap32(*w);
     return 0;
@@ -38,7 +39,7 @@ static int check_format6(TRNMcontext *ctx, bimreader *rd, int swapped,
                          uint32_t w[BIM_HDRWORDS])
 {
     if (read_word(ctx, swapped, &w[BIMH_FLAGS]))
-        return -1;
+        return BIMHDR_SHORT;
     if (w[BIMH_FLAGS] > BIMF_KNOWN) {
         vlerror(ctx, VLE_BIM_FEATURE, fname_of(rd));
         return -1;
@@ -59,7 +60,7 @@ static int check_format6(TRNMcontext *ctx, bimreader *rd, int swapped,
         }
     }
     if (read_word(ctx, swapped, &w[BIMH_CHECK]))
-        return -1;
+        return BIMHDR_SHORT;
     if (w[BIMH_CHECK] != check) {
         vlerror(ctx, VLE_BIM_CORRUPT, fname_of(rd));
         return -1;
@@ -91,7 +92,7 @@ int bimreadheader(TRNMcontext *ctx, bimreader *rd, bimhdrinfo *h)
 {
     uint32_t w[BIM_HDRWORDS] = {};
     if (vlread_bytes(ctx, &w[0], 4) != 4)
-        return -1;
+        return BIMHDR_NOMAGIC;
     int swapped;
     if (w[0] == BIM_MAGIC) {
         swapped = 0;
@@ -103,7 +104,7 @@ int bimreadheader(TRNMcontext *ctx, bimreader *rd, bimhdrinfo *h)
     }
     for (int i = BIMH_TYPEVER; i <= BIMH_COUNTS; i++)
         if (read_word(ctx, swapped, &w[i]))
-            return -1;
+            return BIMHDR_SHORT;
     if ((w[BIMH_TYPEVER] >> 30) >= 2) {
         vlerror(ctx, VLE_UNKNOWN_FILETYPE, fname_of(rd));
         return -1;
@@ -119,8 +120,10 @@ int bimreadheader(TRNMcontext *ctx, bimreader *rd, bimhdrinfo *h)
             return not_signed(ctx, rd);
         w[BIMH_FLAGS] = BIMF_PLAIN;
         rd->masklen = 0;
-    } else if (check_format6(ctx, rd, swapped, w)) {
-        return -1;
+    } else {
+        int r = check_format6(ctx, rd, swapped, w);
+        if (r)
+            return r;
     }
     fill_info(h, swapped, w);
     return (int)((w[BIMH_TYPEVER] & BIM_FILETYPE_MASK) | (uint32_t)format);
@@ -133,7 +136,7 @@ int vlreadbimhdr(TRNMcontext *ctx, bimreader *rd, int *swapped, int64_t *ctime,
 {
     bimhdrinfo h = {};
     int r = bimreadheader(ctx, rd, &h);
-    if (r == -1)
+    if (r < 0) /* a read that came short is left to the caller to say */
         return -1;
     int *outs[] = {swapped,   version,    textsize,  codesize, nsyms,
                    ntypes,    nprobtypes, ndatasect, databytes, datawords,

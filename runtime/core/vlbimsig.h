@@ -141,7 +141,10 @@ VL_API int vlreadbimhdr(TRNMcontext *ctx, bimreader *rd, int *swapped,
                         int *codesize, int *nsyms, int *ntypes, int *nprobtypes,
                         int *ndatasect, int *databytes, int *datawords,
                         int *globbytes, int *globwords, int *flags);
-/* The same, filling one record (the loader's form). */
+/* The same, filling one record (the loader's form). Its failures: -1 after
+ * a message; without one, BIMHDR_NOMAGIC when the file holds fewer than 4
+ * bytes and BIMHDR_SHORT when it ends inside the header. */
+enum { BIMHDR_NOMAGIC = -2, BIMHDR_SHORT = -3 };
 int bimreadheader(TRNMcontext *ctx, bimreader *rd, bimhdrinfo *h);
 
 /* Byte-reverse a code block in place: 0, or 1 when it holds inline data

@@ -258,7 +258,7 @@ int vlload_checkcode(vlload *ld)
     /* Words before the first header belong to no subroutine: nothing can
      * reach them (calls and entries name headers, jumps stay inside their
      * subroutine), so they are not checked. */
-    subrange s;
+    subrange s = {0, 0, 0};
     int in_sub = 0;
     uint32_t last = 0; /* the last instruction seen */
     for (uint32_t i = 0; i < n; i++) {

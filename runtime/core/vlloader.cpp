@@ -594,7 +594,13 @@ static TRNMmodel *load_steps(vlload *ld, const char *mname, const char *key, con
 {
     if (open_input(ld))
         return nullptr;
-    if (bimreadheader(ld->ctx, &ld->rd, &ld->h) == -1) {
+    int hdr = bimreadheader(ld->ctx, &ld->rd, &ld->h);
+    if (hdr < 0) {
+        /* a file too short for its header gets its one message here */
+        if (hdr == BIMHDR_NOMAGIC)
+            vlerror(ld->ctx, VLE_NOT_BIM, ld->fname);
+        else if (hdr == BIMHDR_SHORT)
+            vlerror(ld->ctx, VLE_BIM_CORRUPT, ld->fname);
         close_input(ld);
         return nullptr;
     }

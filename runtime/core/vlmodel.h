@@ -236,10 +236,20 @@ static_assert(offsetof(TRNMmodel, sigid) == 32, "TRNMmodel layout");
  * threads (a host or a parent model asking a run to stop) while the run
  * reads and clears them: every access is atomic. A stop word publishes
  * no other data, so the accesses need no ordering. */
+/* GCC, inlining this load deep into the interpreter's dispatch, takes the
+ * model's stop word for an object of size 0 and warns of an overflow that
+ * cannot happen (a load writes nothing): silenced here alone. */
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
 static inline int32_t vlstopword(const volatile int32_t *w)
 {
     return __atomic_load_n(w, __ATOMIC_RELAXED);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 static inline void vlsetstopword(volatile int32_t *w, int32_t v)
 {
     __atomic_store_n(w, v, __ATOMIC_RELAXED);

@@ -150,21 +150,45 @@ static htentry *intern(dico *d, tokbuf *t, int level)
 
 /* ---- Errors ------------------------------------------------------------------ */
 
-/* Print a message with the stream's location unless the stream is silent. */
-static void token_error(TRNMcontext *ctx, vlstream *s, int code, ...)
+/* The location text of a place of a stream: the line that ended when the
+ * column is 0 (just after a line end), else the line and the column. */
+void vllocation_text(char *where, size_t size, const char *name, int line, int column)
 {
+    if (!name)
+        name = "";
+    if (column == 0)
+        snprintf(where, size, vlrttext(" at line %d of `%s'"), line - 1, name);
+    else
+        snprintf(where, size, vlrttext(" at (%d,%d) of `%s'"), line, column, name);
+}
+
+static void located_error(TRNMcontext *ctx, vlstream *s, int code, va_list args)
+{
+    if (!s) {
+        vlerrorat(ctx, nullptr, code, args);
+        return;
+    }
     if (s->mode & VLF_SILENT)
         return;
     char where[256];
-    const char *name = s->name ? s->name : "";
-    if (s->column == 0)
-        snprintf(where, sizeof where, vlrttext(" at line %d of `%s'"), s->line - 1, name);
-    else
-        snprintf(where, sizeof where, vlrttext(" at (%d,%d) of `%s'"), s->line, s->column,
-                 name);
+    vllocation_text(where, sizeof where, s->name, s->line, s->column);
+    vlerrorat(ctx, where, code, args);
+}
+
+/* Print a message with the stream's location unless the stream is silent. */
+static void token_error(TRNMcontext *ctx, vlstream *s, int code, ...)
+{
     va_list args;
     va_start(args, code);
-    vlerrorat(ctx, where, code, args);
+    located_error(ctx, s, code, args);
+    va_end(args);
+}
+
+void vlinputerror(TRNMcontext *ctx, int code, ...)
+{
+    va_list args;
+    va_start(args, code);
+    located_error(ctx, cur_in(ctx), code, args);
     va_end(args);
 }
 
@@ -445,9 +469,14 @@ static int read_exponent(TRNMcontext *ctx, vlstream *s, double value, int *ival,
     }
     int n;
     double e = read_digits(ctx, s, &c, &n);
-    *rval = value * pow(10.0, esign * e);
+    /* a zero stays zero whatever the exponent (0 times an infinite power
+     * would be no number) */
+    *rval = value == 0 ? value : value * pow(10.0, esign * e);
     return VLT_REAL;
 }
+
+static int digits_number(TRNMcontext *ctx, vlstream *s, int c, double sign, int *ival,
+                         double *rval, int quiet);
 
 int vlread_number(TRNMcontext *ctx, int *ival, double *rval, int quiet)
 {
@@ -465,6 +494,24 @@ int vlread_number(TRNMcontext *ctx, int *ival, double *rval, int quiet)
     }
     if (!is_digit(c) && c != '.')
         return read_special(ctx, s, c, sign, ival, rval);
+    int r = digits_number(ctx, s, c, sign, ival, rval, quiet);
+    /* Digits whose value lies beyond the largest real are no number:
+     * only a written inf stands for infinity. */
+    if (r == VLT_REAL && !isfinite(*rval)) {
+        if (!quiet)
+            token_error(ctx, s, VLE_READ_ERROR, vlrttext("real number out of range"));
+        *ival = 0;
+        *rval = 0;
+        return VLT_NOTOKEN;
+    }
+    return r;
+}
+
+/* The number of the digits at c (a digit or a full stop), the sign
+ * already read. */
+static int digits_number(TRNMcontext *ctx, vlstream *s, int c, double sign, int *ival,
+                         double *rval, int quiet)
+{
     int before;
     double value = sign * read_digits(ctx, s, &c, &before);
     if (c == '.') {

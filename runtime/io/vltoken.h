@@ -14,6 +14,8 @@
 #ifndef VORLA_VLTOKEN_H
 #define VORLA_VLTOKEN_H
 
+#include <stddef.h>
+
 #include "rt_export.h"
 #include "vldico.h"
 
@@ -68,5 +70,14 @@ VL_API int vlread_number(TRNMcontext *ctx, int *ival, double *rval, int quiet);
 VL_API int vlread_symbol(TRNMcontext *ctx, int *code);
 /* Drops the characters up to the next LF (left unread) or the end. */
 VL_API void vlskipline(TRNMcontext *ctx);
+
+/* ---- Located messages -------------------------------------------------- */
+/* The location text of a message about a place of a stream (" at line %d
+ * of `%s'" with the line that ended when the column is 0, else " at
+ * (%d,%d) of `%s'"), printed between the message's number and its text. */
+void vllocation_text(char *where, size_t size, const char *name, int line, int column);
+/* A message of the runtime's table located at the current input's place;
+ * nothing on a silent stream. */
+void vlinputerror(TRNMcontext *ctx, int code, ...);
 
 #endif

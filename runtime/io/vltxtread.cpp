@@ -12,6 +12,7 @@
  * output stream: the writer's update mode rewrites an old file through
  * them so that comments and unknown entries survive unchanged.
  */
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -164,10 +165,32 @@ int txt_separators(TRNMcontext *ctx, txtcopy *cp) { return skip_sep(ctx, cp); }
 
 int txt_skipblanks(TRNMcontext *ctx) { return skip_sep(ctx, nullptr); }
 
+/* Every message of the reader names the place of the file it is at. */
 static int read_error(TRNMcontext *ctx, const char *text)
 {
-    vlerror(ctx, VLE_READ_ERROR, vlrttext(text));
+    vlinputerror(ctx, VLE_READ_ERROR, vlrttext(text));
     return VLST_ERROR;
+}
+
+/* The brackets of the value being read that are open: after a failed
+ * value the item loop skips to their ends, so that reading goes on at the
+ * next entry. Kept per thread: the reader runs on the run's thread. */
+static thread_local int open_brackets;
+
+/* Consume a '[' of a value; the next character after separators. */
+static int open_bracket(TRNMcontext *ctx)
+{
+    takec(ctx);
+    open_brackets++;
+    return skip_sep(ctx, nullptr);
+}
+
+/* Consume the ']' closing a bracket of a value, and the separators after. */
+static void close_bracket(TRNMcontext *ctx)
+{
+    takec(ctx);
+    open_brackets--;
+    skip_sep(ctx, nullptr);
 }
 
 /* ---- Encoding lines ------------------------------------------------------ */
@@ -233,6 +256,35 @@ int txt_readheader(TRNMcontext *ctx) { return txt_header(ctx, nullptr, read_hdrl
  * which the writer handles itself. */
 int txt_encodingline(TRNMcontext *ctx, char *buf, int n) { return encoding_line(ctx, buf, n); }
 
+/* A place of the current input, taken before reading on. */
+typedef struct place {
+    int line, column;
+} place;
+
+static place here(TRNMcontext *ctx)
+{
+    vlstream *s = cur_in(ctx);
+    place p = {s ? s->line : 0, s ? s->column : 0};
+    return p;
+}
+
+/* A message located at a place of the current input taken before;
+ * nothing on a silent stream. */
+static void error_at(TRNMcontext *ctx, place at, int code, ...)
+{
+    vlstream *s = cur_in(ctx);
+    if (s && (s->mode & VLF_SILENT))
+        return;
+    char where[256];
+    where[0] = 0;
+    if (s)
+        vllocation_text(where, sizeof where, s->name, at.line, at.column);
+    va_list args;
+    va_start(args, code);
+    vlerrorat(ctx, where[0] ? where : nullptr, code, args);
+    va_end(args);
+}
+
 /* ---- Strings and labels ---------------------------------------------------- */
 
 static dico *dict_of(TRNMcontext *ctx) { return &ctx->model->dict; }
@@ -264,11 +316,14 @@ static const char *bare_word(TRNMcontext *ctx)
     return e ? e->name : nullptr;
 }
 
+/* Reported at the place of the character itself, which is not consumed. */
 static void cannot_start(TRNMcontext *ctx, int c)
 {
     char text[80];
     snprintf(text, sizeof text, vlrttext("character `%c' cannot start a string"), c ? c : ' ');
-    vlerror(ctx, VLE_READ_ERROR, text);
+    place at = here(ctx);
+    at.column++;
+    error_at(ctx, at, VLE_READ_ERROR, text);
 }
 
 int txt_readstring(TRNMcontext *ctx, dico *d, htentry **entry)
@@ -501,13 +556,13 @@ static int read_scalar(TRNMcontext *ctx, int c, uint32_t t, void *target, const 
         break;
     }
     if (code < VLTY_FIRSTTYPE) {
-        vlerror(ctx, VLE_GENERAL_TYPE, "read");
+        vlinputerror(ctx, VLE_GENERAL_TYPE, "read");
         return VLST_ERROR;
     }
     int known = 0;
     uint32_t def = txt_typedef(ctx, code, &known);
     if (!known) {
-        vlerror(ctx, VLE_GENERAL_TYPE, "read");
+        vlinputerror(ctx, VLE_GENERAL_TYPE, "read");
         return VLST_ERROR;
     }
     if (def == 0)
@@ -523,7 +578,7 @@ int readval(TRNMcontext *ctx, int c, uint32_t t, void *target, const int32_t *ty
     if (c == 0)
         return read_error(ctx, "unexpected end of file");
     if (!target) {
-        vlerror(ctx, VLE_NULL_REF, "initialisations");
+        vlinputerror(ctx, VLE_NULL_REF, "initialisations");
         return VLST_ERROR;
     }
     switch (VLI_STRUCT(t)) {
@@ -537,7 +592,7 @@ int readval(TRNMcontext *ctx, int c, uint32_t t, void *target, const int32_t *ty
         return VLI_CODE(t) == 0 ? readlstab(ctx, target, types)
                                 : readcoll(ctx, t, target, types, 0);
     default:
-        vlerror(ctx, VLE_GENERAL_TYPE, "readval");
+        vlinputerror(ctx, VLE_GENERAL_TYPE, "readval");
         return VLST_ERROR;
     }
     if (VLI_CODE(t) >= VLTY_FIRSTTYPE) {
@@ -551,16 +606,17 @@ int readval(TRNMcontext *ctx, int c, uint32_t t, void *target, const int32_t *ty
     if (bracket && (w & VAL_NESTED))
         return read_error(ctx, "unexpected `['");
     if (bracket) {
-        takec(ctx);
-        c = skip_sep(ctx, nullptr);
+        c = open_bracket(ctx);
         if (c == 0)
             return read_error(ctx, "unexpected end of file");
     }
     int st = read_scalar(ctx, c, t, target, types, w);
     if (st != 0)
         return st;
-    if (bracket)
+    if (bracket) {
         txt_skipvalue_cp(ctx, 1, nullptr);
+        open_brackets--;
+    }
     skip_sep(ctx, nullptr);
     return 0;
 }
@@ -587,7 +643,7 @@ static int read_field(TRNMcontext *ctx, uint32_t code, void *record, const int32
     if (fcode >= VLTY_FIRSTTYPE) {
         place = vlrefget(place); /* the field's 4-byte reference */
         if (!place) {
-            vlerror(ctx, VLE_NULL_REF, "initialisations");
+            vlinputerror(ctx, VLE_NULL_REF, "initialisations");
             return VLST_ERROR;
         }
     }
@@ -607,8 +663,7 @@ int txt_readrecord(TRNMcontext *ctx, uint32_t t, void *record, const int32_t *ty
             return 0;
         return read_field(ctx, code, record, desc + 1);
     }
-    takec(ctx);
-    c = skip_sep(ctx, nullptr);
+    c = open_bracket(ctx);
     for (int j = 1; j <= k && c != ']'; j++) {
         if (c == 0)
             return read_error(ctx, "unexpected end of file");
@@ -618,8 +673,7 @@ int txt_readrecord(TRNMcontext *ctx, uint32_t t, void *record, const int32_t *ty
     }
     if (c != ']')
         return read_error(ctx, "`]' expected");
-    takec(ctx);
-    skip_sep(ctx, nullptr);
+    close_bracket(ctx);
     return 0;
 }
 
@@ -642,7 +696,7 @@ static int add_element(TRNMcontext *ctx, void *obj, int isset, uint32_t et, void
     if (isset) {
         int pos = 0;
         if (vlsetaddelt(ctx, obj, value, &pos) != 0) {
-            vlerror(ctx, VLE_FIXED_SET);
+            vlinputerror(ctx, VLE_FIXED_SET);
             return VLST_ERROR;
         }
         return 0;
@@ -674,7 +728,7 @@ static int read_element(TRNMcontext *ctx, void *obj, int isset, uint32_t et,
 static int readcoll(TRNMcontext *ctx, uint32_t t, void *obj, const int32_t *types, int isset)
 {
     if (VLTY_CODE(TRNMgetarrtype(obj)) != VLI_CODE(t)) {
-        vlerror(ctx, VLE_GENERAL_TYPE, isset ? "readset" : "readlist");
+        vlinputerror(ctx, VLE_GENERAL_TYPE, isset ? "readset" : "readlist");
         return VLST_ERROR;
     }
     uint32_t et = element_word(ctx, t);
@@ -682,8 +736,7 @@ static int readcoll(TRNMcontext *ctx, uint32_t t, void *obj, const int32_t *type
     if (peekc(ctx) != '[') {
         st = read_element(ctx, obj, isset, et, types);
     } else {
-        takec(ctx);
-        int c = skip_sep(ctx, nullptr);
+        int c = open_bracket(ctx);
         while (st == 0 && c != ']') {
             if (c == 0) {
                 st = read_error(ctx, "unexpected end of file");
@@ -697,8 +750,7 @@ static int readcoll(TRNMcontext *ctx, uint32_t t, void *obj, const int32_t *type
             c = peekc(ctx);
         }
         if (st == 0) {
-            takec(ctx);
-            skip_sep(ctx, nullptr);
+            close_bracket(ctx);
             ctx->nbread--;
         }
     }
@@ -723,7 +775,7 @@ static int cursor_init(TRNMcontext *ctx, tabcursor *cur, void *array)
     cur->array = array;
     cur->dim = TRNMgetarrdim(array);
     if (cur->dim < 1 || cur->dim > MAXDIMS) {
-        vlerror(ctx, VLE_WRONG_DIM);
+        vlinputerror(ctx, VLE_WRONG_DIM);
         return VLST_ERROR;
     }
     TRNMgetarrsets(array, cur->sets);
@@ -747,7 +799,7 @@ static int read_tuple(TRNMcontext *ctx, tabcursor *cur, const int32_t *types)
             return VLST_ERROR;
         int pos = 0;
         if (vlsetaddelt(ctx, cur->sets[k], &v, &pos) != 0) {
-            vlerror(ctx, VLE_FIXED_SET);
+            vlinputerror(ctx, VLE_FIXED_SET);
             return VLST_ERROR;
         }
         cur->tuple[k] = pos;
@@ -769,13 +821,13 @@ static int place_entry(TRNMcontext *ctx, tabcursor *cur, const int32_t *types)
         cur->fresh = 0;
         for (int k = 0; k < cur->dim; k++)
             if (TRNMgetsetsize(cur->sets[k]) == 0) {
-                vlerror(ctx, VLE_INDEX_RANGE);
+                vlinputerror(ctx, VLE_INDEX_RANGE);
                 return VLST_ERROR;
             }
         return 0;
     }
     if (TRNMgetnextarrentry(cur->array, cur->tuple) != 0) {
-        vlerror(ctx, VLE_INDEX_RANGE);
+        vlinputerror(ctx, VLE_INDEX_RANGE);
         return VLST_ERROR;
     }
     return 0;
@@ -796,7 +848,7 @@ static int read_entry(TRNMcontext *ctx, void *array, int32_t *tuple, uint32_t vt
     if (VLI_CODE(TRNMgetarrtype(array)) >= VLTY_FIRSTTYPE) {
         place = vlrefget(place); /* the entry's 4-byte reference */
         if (!place) {
-            vlerror(ctx, VLE_NULL_REF, "initialisations");
+            vlinputerror(ctx, VLE_NULL_REF, "initialisations");
             return VLST_ERROR;
         }
     }
@@ -820,8 +872,7 @@ static int readtab_body(TRNMcontext *ctx, tabcursor *cur, uint32_t vt, const int
         cur->fresh = 0;
         return read_entry(ctx, cur->array, cur->tuple, vt, types);
     }
-    takec(ctx);
-    int c = skip_sep(ctx, nullptr);
+    int c = open_bracket(ctx);
     while (c != ']') {
         if (c == 0)
             return read_error(ctx, "unexpected end of file");
@@ -831,8 +882,7 @@ static int readtab_body(TRNMcontext *ctx, tabcursor *cur, uint32_t vt, const int
         ctx->nbread++;
         c = peekc(ctx);
     }
-    takec(ctx);
-    skip_sep(ctx, nullptr);
+    close_bracket(ctx);
     ctx->nbread--;
     return 0;
 }
@@ -840,7 +890,7 @@ static int readtab_body(TRNMcontext *ctx, tabcursor *cur, uint32_t vt, const int
 static int readtab(TRNMcontext *ctx, uint32_t t, void *array, const int32_t *types)
 {
     if (VLTY_CODE(TRNMgetarrtype(array)) != VLI_CODE(t)) {
-        vlerror(ctx, VLE_GENERAL_TYPE, "readtab");
+        vlinputerror(ctx, VLE_GENERAL_TYPE, "readtab");
         return VLST_ERROR;
     }
     tabcursor cur;
@@ -864,8 +914,7 @@ static int lstab_row(TRNMcontext *ctx, lstab *lt, tabcursor *cur, const int32_t 
 {
     if (peekc(ctx) != '[')
         return read_entry(ctx, lt->arrays[0], cur->tuple, lt->words[0], types);
-    takec(ctx);
-    int c = skip_sep(ctx, nullptr);
+    int c = open_bracket(ctx);
     for (int j = 0; j < lt->n && c != ']'; j++) {
         if (c == 0)
             return read_error(ctx, "unexpected end of file");
@@ -873,11 +922,13 @@ static int lstab_row(TRNMcontext *ctx, lstab *lt, tabcursor *cur, const int32_t 
             return VLST_ERROR;
         c = peekc(ctx);
     }
-    if (c != ']')
+    if (c != ']') {
         txt_skipvalue_cp(ctx, 1, nullptr);
-    else
-        takec(ctx);
-    skip_sep(ctx, nullptr);
+        open_brackets--;
+        skip_sep(ctx, nullptr);
+    } else {
+        close_bracket(ctx);
+    }
     return 0;
 }
 
@@ -888,8 +939,7 @@ static int lstab_body(TRNMcontext *ctx, lstab *lt, const int32_t *types)
         return VLST_ERROR;
     if (peekc(ctx) != '[')
         return read_entry(ctx, lt->arrays[0], cur.tuple, lt->words[0], types);
-    takec(ctx);
-    int c = skip_sep(ctx, nullptr);
+    int c = open_bracket(ctx);
     while (c != ']') {
         if (c == 0)
             return read_error(ctx, "unexpected end of file");
@@ -898,8 +948,7 @@ static int lstab_body(TRNMcontext *ctx, lstab *lt, const int32_t *types)
         ctx->nbread++;
         c = peekc(ctx);
     }
-    takec(ctx);
-    skip_sep(ctx, nullptr);
+    close_bracket(ctx);
     ctx->nbread--;
     return 0;
 }
@@ -921,7 +970,7 @@ static int lstab_collect(TRNMcontext *ctx, void *list, lstab *lt)
         uint32_t code = VLTY_CODE(v.p ? TRNMgetarrtype(v.p) : 0);
         if (VLTY_STRUCT(type) != VLTY_ARRAY || !v.p ||
             (code >= VLTY_FIRSTTYPE && txt_typedef(ctx, code, nullptr) != 0)) {
-            vlerror(ctx, VLE_GENERAL_TYPE, "readlstab");
+            vlinputerror(ctx, VLE_GENERAL_TYPE, "readlstab");
             return VLST_ERROR;
         }
         lt->arrays[lt->n] = v.p;
@@ -929,7 +978,7 @@ static int lstab_collect(TRNMcontext *ctx, void *list, lstab *lt)
         lt->n++;
     }
     if (lt->n == 0) {
-        vlerror(ctx, VLE_GENERAL_TYPE, "readlstab");
+        vlinputerror(ctx, VLE_GENERAL_TYPE, "readlstab");
         return VLST_ERROR;
     }
     return 0;
@@ -1000,35 +1049,110 @@ static int fill_item(TRNMcontext *ctx, const char *label, uint32_t t, void *ref,
     return 0;
 }
 
+/* After a value that failed: the rest of its word, or the rest of the
+ * brackets it opened, so that reading goes on at the next entry. */
+static void skip_failed_value(TRNMcontext *ctx)
+{
+    int depth = open_brackets;
+    open_brackets = 0;
+    if (depth == 0) {
+        int c = peekc(ctx);
+        while (c != 0 && !is_blank(c) && c != '!')
+            c = takec(ctx);
+        return;
+    }
+    while (depth-- > 0 && peekc(ctx) != 0)
+        skip_bracket(ctx, nullptr);
+}
+
+/* The reader's place between entries. After text that is no entry, or a
+ * value that failed, it is lost: what follows is skipped without a word
+ * up to the next "label:", so that one fault gives one message. */
+typedef struct entryscan {
+    int lost;
+} entryscan;
+
+/* Text at the place of an entry that cannot start a label: reported,
+ * then skipped (a bracket as a whole). */
+static void stray_text(TRNMcontext *ctx, entryscan *sc, int c)
+{
+    if (!sc->lost)
+        cannot_start(ctx, c);
+    sc->lost = 1;
+    if (c == '[')
+        txt_skipvalue_cp(ctx, 0, nullptr);
+    else
+        takec(ctx);
+}
+
+/* A word not followed by ':' is no label: reported at the place right
+ * after it, where the ':' is missing. */
+static void missing_colon(TRNMcontext *ctx, entryscan *sc, const char *word, place at)
+{
+    if (!sc->lost) {
+        char text[160];
+        snprintf(text, sizeof text, vlrttext("`:' expected after `%.100s'"), word);
+        error_at(ctx, at, VLE_READ_ERROR, text);
+    }
+    sc->lost = 1;
+}
+
+/* The label of the next entry with its ':' consumed: 0, or -1 when the
+ * text there is no entry (then skipped; the loop goes on). */
+static int entry_label(TRNMcontext *ctx, entryscan *sc, int c, const char **label)
+{
+    if (ends_word(c) && c != 0) {
+        stray_text(ctx, sc, c);
+        return -1;
+    }
+    int quote = 0;
+    if (txt_readlabel(ctx, label, &quote) != 0) {
+        sc->lost = 1;
+        return -1;
+    }
+    place after = here(ctx);
+    if (skip_sep(ctx, nullptr) != ':') {
+        missing_colon(ctx, sc, *label, after);
+        return -1;
+    }
+    takec(ctx);
+    sc->lost = 0;
+    return 0;
+}
+
+enum { ITEM_OPEN = 0, ITEM_FILLED = 1, ITEM_FAILED = 2 };
+
 int txt_initfrom(TRNMcontext *ctx, void *, int n, const char **labels, int32_t *types,
                  void **refs, int32_t *counts)
 {
-    int remaining = 0;
+    int pending = 0;
     for (int i = 0; i < n; i++)
-        remaining += refs[i] != nullptr;
+        pending += refs[i] != nullptr;
     if (!ctx || !ctx->model)
-        return remaining;
+        return pending;
     txt_readheader(ctx);
-    char *done = (char *)calloc((size_t)(n > 0 ? n : 1), 1);
-    while (remaining > 0 && done) {
-        if (skip_sep(ctx, nullptr) == 0)
+    char *state = (char *)calloc((size_t)(n > 0 ? n : 1), 1);
+    int failed = 0, outer_brackets = open_brackets;
+    entryscan sc = {0};
+    open_brackets = 0;
+    while (pending > 0 && state) {
+        int c = skip_sep(ctx, nullptr);
+        if (c == 0)
             break;
         const char *label = nullptr;
-        int quote = 0;
-        if (txt_readlabel(ctx, &label, &quote) != 0)
+        if (entry_label(ctx, &sc, c, &label) != 0)
+            continue;
+        if (skip_sep(ctx, nullptr) == 0) {
+            read_error(ctx, "unexpected end of file");
             break;
-        if (skip_sep(ctx, nullptr) != ':')
-            break;
-        takec(ctx);
-        if (skip_sep(ctx, nullptr) == 0)
-            break;
+        }
         int i = find_label(n, labels, label);
-        if (i >= 0 && done[i]) {
+        if (i >= 0 && state[i] != ITEM_OPEN) {
             int line = 0;
             const char *file = input_name(ctx, &line);
             txt_duplicate(ctx, label, line, file);
         }
-        if (i < 0 || done[i] || !refs[i]) {
+        if (i < 0 || state[i] != ITEM_OPEN || !refs[i]) {
             txt_skipvalue_cp(ctx, 0, nullptr);
             continue;
         }
@@ -1036,12 +1160,18 @@ int txt_initfrom(TRNMcontext *ctx, void *, int n, const char **labels, int32_t *
         int r = fill_item(ctx, label, (uint32_t)types[i], refs[i], types, &count);
         if (counts)
             counts[i] = count;
-        if (r != 0)
-            break;
-        done[i] = 1;
+        pending--;
+        if (r != 0) {
+            state[i] = ITEM_FAILED;
+            failed++;
+            skip_failed_value(ctx);
+            sc.lost = 1;
+            continue;
+        }
+        state[i] = ITEM_FILLED;
         refs[i] = nullptr;
-        remaining--;
     }
-    free(done);
-    return remaining;
+    free(state);
+    open_brackets = outer_brackets;
+    return pending + failed;
 }

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <math.h>
 #include <stdlib.h>
 #include <string>
 #include <unistd.h>
@@ -468,6 +469,101 @@ TEST_F(InitFmt, MalformedNumbersAreReportedByTheirLabelFirst)
             << err;
         EXPECT_EQ(err.find("An index is out of range"), std::string::npos) << err;
     }
+}
+
+/* Malformed data files: every message names the file, the line and the
+ * column; text that is no entry is reported where it stands and skipped,
+ * a value that fails is reported by its label and reading goes on at the
+ * next entry, so that E-33 names only the items really not filled. */
+TEST_F(InitFmt, MalformedFilesSayWhereAndReadTheRest)
+{
+    const std::string E33 = "Vorla: E-33: Initialization from file `mem:d' failed for: ";
+    struct {
+        const char *text;
+        std::string err;   /* the whole error stream */
+        const char *filled; /* the items read, by their labels */
+    } cases[] = {
+        {"x m: 6\nn: 7\nr: 1.5\ns: hi",
+         "Vorla: E-36 at (1,1) of `mem:d': Read error (`:' expected after `x').\n", "mnrs"},
+        {"m 6\nn: 7\nr: 1.5\ns: hi",
+         "Vorla: E-36 at (1,1) of `mem:d': Read error (`:' expected after `m').\n" + E33 +
+             "`m'.\n",
+         "nrs"},
+        {"m: 6\n7\nn: 7\nr: 1.5\ns: hi",
+         "Vorla: E-36 at (2,1) of `mem:d': Read error (`:' expected after `7').\n", "mnrs"},
+        {"m: 6\nn: 7x\nr: 1.5\ns: hi",
+         "Vorla: E-31: Error when reading label `n' at (2,4) of file `mem:d'.\n" + E33 + "`n'.\n",
+         "mrs"},
+        {"m: 6\nn: 7\nr: 1e999\ns: hi",
+         "Vorla: E-36 at (3,8) of `mem:d': Read error (real number out of range).\n"
+         "Vorla: E-31: Error when reading label `r' at (3,8) of file `mem:d'.\n" +
+             E33 + "`r'.\n",
+         "mns"},
+        {"m: 6 n: 7 r: -1e400 s: hi",
+         "Vorla: E-36 at (1,19) of `mem:d': Read error (real number out of range).\n"
+         "Vorla: E-31: Error when reading label `r' at (1,19) of file `mem:d'.\n" +
+             E33 + "`r'.\n",
+         "mns"},
+        {"m: 6\nn: 7\nr: 1\njunk",
+         "Vorla: E-36 at (4,4) of `mem:d': Read error (`:' expected after `junk').\n" + E33 +
+             "`s'.\n",
+         "mnr"},
+        {"m: 6\nn: 7\nr: 1\n(s: hi",
+         "Vorla: E-36 at (4,1) of `mem:d': Read error (character `(' cannot start a string).\n",
+         "mnrs"},
+        {"m: 6.5 n: 7 r: 1 s: hi",
+         "Vorla: E-36 at (1,6) of `mem:d': Read error (integer expected).\n"
+         "Vorla: E-31: Error when reading label `m' at (1,6) of file `mem:d'.\n" +
+             E33 + "`m'.\n",
+         "nrs"},
+        {"m: 6\nn: 7\nr: 1\ns:",
+         "Vorla: E-36 at (4,2) of `mem:d': Read error (unexpected end of file).\n" + E33 +
+             "`s'.\n",
+         "mnr"},
+        {"m: x\nm: 7\nn: 7\nr: 1\ns: hi",
+         "Vorla: E-27 at (1,3) of `mem:d': Number expected.\n"
+         "Vorla: E-31: Error when reading label `m' at (1,3) of file `mem:d'.\n"
+         "Vorla: E-30: Duplicate label `m' at line 2 of file `mem:d' (ignored).\n" +
+             E33 + "`m'.\n",
+         "nrs"},
+        {"a: [1 2x 3] m: 6 n: 7 r: 1 s: hi",
+         "Vorla: E-31: Error when reading label `a' at (1,7) of file `mem:d'.\n" + E33 + "`a'.\n",
+         "mnrs"},
+        {"a: [(1) 4 (2 5] m: 6 n: 7\nr: 1 s: hi",
+         "Vorla: E-36 at (1,13) of `mem:d': Read error (`)' expected).\n"
+         "Vorla: E-31: Error when reading label `a' at (1,13) of file `mem:d'.\n" +
+             E33 + "`a'.\n",
+         "mnrs"},
+        {"m: 6 n: 7 r: 1 s: hi tail", "", "mnrs"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        put_block("mem:d", c.text);
+        int32_t mv = -1, nv = -1;
+        double rv = -1;
+        uint32_t sv = 0; /* a 4-byte string slot */
+        vlarray *a = newarr(VLTY_INT, {range(1, 3)});
+        std::vector<Item> items = {{"m", 0x1001, &mv}, {"n", 0x1001, &nv},
+                                   {"r", 0x1002, &rv}, {"s", 0x1003, &sv}};
+        if (c.text[0] == 'a')
+            items.push_back({"a", 0x2001, a});
+        int want = c.err.find("E-33") != std::string::npos ? VLST_IO : 0;
+        std::string err = error_of([&] { EXPECT_EQ(block(0, "mem:d", items), want); });
+        EXPECT_EQ(err, c.err);
+        std::string filled = c.filled;
+        EXPECT_EQ(mv == 6, filled.find('m') != std::string::npos) << mv;
+        EXPECT_EQ(nv == 7, filled.find('n') != std::string::npos) << nv;
+        EXPECT_EQ(rv == 1 || rv == 1.5, filled.find('r') != std::string::npos) << rv;
+        EXPECT_EQ(vlrefget(&sv) == intern("hi"), filled.find('s') != std::string::npos);
+    }
+    /* zero stays zero whatever its exponent; a written inf is infinity */
+    put_block("mem:d", "r: 0e999 q: -inf");
+    double r = -1, q = 0;
+    std::string err =
+        error_of([&] { EXPECT_EQ(block(0, "mem:d", {{"r", 0x1002, &r}, {"q", 0x1002, &q}}), 0); });
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(r, 0.0);
+    EXPECT_EQ(q, -INFINITY);
 }
 
 TEST_F(InitFmt, OpenFailuresAndNullReference)

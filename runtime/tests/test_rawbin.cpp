@@ -119,8 +119,9 @@ class BinTest : public ArrTest {
                     counts.data());
             drvframe_leave(&f);
             closed = vlclosefile(ctx, to ? VLF_WRITE : 0);
-            if (!may_fail)
+            if (!may_fail) {
                 EXPECT_EQ(closed, 0);
+            }
         });
         return r;
     }

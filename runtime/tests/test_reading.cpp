@@ -96,6 +96,25 @@ TEST_F(Reading, RealsFromTheInputAsTheCLibraryReadsThem)
     }
 }
 
+/* Digits beyond the largest real are no real (a written inf is): the read
+ * fails, as for any value that is no number. */
+TEST_F(Reading, RealsBeyondTheLargestAreNoNumber)
+{
+    struct {
+        const char *text;
+        bool reads;
+    } cases[] = {{"1e999", false}, {"-1e400", false}, {"inf", true}, {"1e308", true},
+                 {"0e999", true}};
+    for (auto &c : cases) {
+        input(c.text);
+        vlcell v;
+        EXPECT_EQ(read(2, &v), c.reads) << c.text;
+        if (c.reads) {
+            EXPECT_EQ(v.r, strtod(c.text, nullptr)) << c.text;
+        }
+    }
+}
+
 TEST_F(Reading, FailedIntegerReadConsumesTheNumber)
 {
     input("12.5 x");

@@ -384,8 +384,9 @@ TEST_F(Sets, WordTableKeepsRobinHoodOrderForStructuredWords)
             int32_t w = word(k);
             vlsetnode *n = set_lookup_int(ctx, s, w, 1);
             ASSERT_EQ(n != nullptr, model.count(w) == 1) << sh.name << " " << k;
-            if (n)
+            if (n) {
                 EXPECT_EQ((int32_t)n->word, w);
+            }
             int32_t w1 = (int32_t)((uint32_t)w + 1);
             vlsetnode *beside = set_lookup_int(ctx, s, w1, 1);
             ASSERT_EQ(beside != nullptr, model.count(w1) == 1) << sh.name << " " << k;

@@ -403,6 +403,8 @@ TEST_F(Tokenizer, NumbersTable)
         {"inf", 292, 0, INFINITY, ""},
         {"+Inf)", 292, 0, INFINITY, ")"},
         {"infinity", 292, 0, INFINITY, "inity"},
+        {"0e999", 292, -1, 0.0, ""}, /* zero, not zero times an infinite power */
+        {"1e-999", 292, -1, 0.0, ""},
     };
     for (const NumberCase &c : cases)
         for (int chunk : kChunks) {
@@ -436,6 +438,7 @@ TEST_F(Tokenizer, NotANumber)
 
 TEST_F(Tokenizer, NumberFailures)
 {
+    static const std::string huge_digits = "1" + std::string(400, '0');
     struct {
         const char *input;
         int quiet, ival;
@@ -451,6 +454,11 @@ TEST_F(Tokenizer, NumberFailures)
         {". ", 1, 1, nullptr, ". "},
         {"..", 1, 1, nullptr, ".."},
         {"-.x", 0, 1, "Number expected", ".x"},
+        /* digits beyond the largest real are no number (only inf is) */
+        {"1e999", 0, 0, "real number out of range", ""},
+        {"-1e400 x", 0, 0, "real number out of range", " x"},
+        {"1e999", 1, 0, nullptr, ""},
+        {huge_digits.c_str(), 0, 0, "real number out of range", ""},
     };
     for (auto &c : cases)
         for (int chunk : kChunks) {

@@ -57,6 +57,29 @@ void arr_objrelease(TRNMcontext *ctx, uint32_t code, void *obj)
         vlrelease(ctx, code, obj);
 }
 
+/* An entry leaves its array (deleted, or dropped by a copy): a constraint
+ * it was the last holder of leaves its problem (a released constraint
+ * otherwise stays there), and so does an object of a module's constraint
+ * type. The entry's reference is released afterwards, as for any entry. */
+void arr_objleave(TRNMcontext *ctx, uint32_t code, void *obj)
+{
+    if (!obj)
+        return;
+    if (code == VLTY_LINCTR) {
+        ctr_leave(ctx, (vllinctr *)obj);
+        return;
+    }
+    vltypeentry *te = !is_record(ctx, code) ? arr_typeentry(ctx, code) : nullptr;
+    if (te && te->dsotyp && (te->dsotyp->flags & TRNM_DTYP_CTR) && te->copy)
+        ((TRNMtypcopy)te->copy)(ctx, arr_entryctx(te), obj, nullptr, (int)(code - VLTY_FIRSTTYPE));
+}
+
+void arr_objdelete(TRNMcontext *ctx, uint32_t code, void *obj)
+{
+    arr_objleave(ctx, code, obj);
+    arr_objrelease(ctx, code, obj);
+}
+
 int arr_objcopy(TRNMcontext *ctx, uint32_t code, void *dst, void *src)
 {
     if (code == VLTY_LINCTR) {

@@ -160,6 +160,8 @@ meman *arr_blockmem(TRNMcontext *ctx, const vlarray *a);
 /* A new object of the element code, null when it cannot be made. */
 void *arr_objnew(TRNMcontext *ctx, uint32_t code);
 void arr_objrelease(TRNMcontext *ctx, uint32_t code, void *obj);
+void arr_objleave(TRNMcontext *ctx, uint32_t code, void *obj);
+void arr_objdelete(TRNMcontext *ctx, uint32_t code, void *obj);
 /* Copy of src (null: reset) into the existing object dst: 0, or non-zero. */
 int arr_objcopy(TRNMcontext *ctx, uint32_t code, void *dst, void *src);
 /* One entry value of element code code from src into dst (objects copied
@@ -232,6 +234,8 @@ void *arr_findentry(const vlarray *a, const int32_t *t);
 void arr_clear(TRNMcontext *ctx, vlarray *a, void **rootword);
 /* Deletes the subtree below a level word of dimension k; the word null. */
 void arr_deltree(TRNMcontext *ctx, vlarray *a, uintptr_t *w, int k);
+/* The same for entries that leave the array while it stays (arr_objleave). */
+void arr_droptree(TRNMcontext *ctx, vlarray *a, uintptr_t *w, int k);
 int arr_todense(TRNMcontext *ctx, vlarray *a);
 void arr_delentry(TRNMcontext *ctx, vlarray *a, const int32_t *t);
 /* Visits every entry of a level tree in tuple order: fn(arg, tuple, value

@@ -186,8 +186,9 @@ void arr_reset(TRNMcontext *ctx, vlarray *a)
 {
     if (!arr_istree(a) || arr_haspair(a, VLARR_PAIR_INIT))
         return;
+    /* the entries leave the array that stays: constraints leave their problem */
     if (a->root)
-        arr_clear(ctx, a, &a->root);
+        arr_droptree(ctx, a, (uintptr_t *)&a->root, 0);
     if (a->nbelt != 0)
         vlerror(ctx, VLE_INTERNAL, "deldyntab", "nbelt<>0");
     if (arr_isfirst(a))

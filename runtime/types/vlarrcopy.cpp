@@ -135,10 +135,10 @@ static int tree2row(TRNMcontext *ctx, vlarray *d, uintptr_t *w, int k)
                     filled[i - s->first] = 1;
             } else if (last) {
                 if (arr_isobjcode(code))
-                    arr_objrelease(ctx, code, arr_obj(n));
+                    arr_objdelete(ctx, code, arr_obj(n));
                 d->nbelt--;
             } else {
-                arr_deltree(ctx, d, (uintptr_t *)n, k + 1);
+                arr_droptree(ctx, d, (uintptr_t *)n, k + 1);
             }
             arr_freenode(ctx, n, off);
         }
@@ -224,10 +224,10 @@ static void merge_drop(TRNMcontext *ctx, vlarray *d, void *dn, int k)
 {
     uint32_t code = arr_code(d);
     if (k < d->ndim - 1) {
-        arr_deltree(ctx, d, (uintptr_t *)dn, k + 1);
+        arr_droptree(ctx, d, (uintptr_t *)dn, k + 1);
     } else {
         if (arr_isobjcode(code))
-            arr_objrelease(ctx, code, arr_obj(dn));
+            arr_objdelete(ctx, code, arr_obj(dn));
         d->nbelt--;
     }
     arr_freenode(ctx, dn, node_off(d, k));
@@ -302,7 +302,7 @@ static int copy_vector(TRNMcontext *ctx, vlarray *d, uintptr_t *wd, uintptr_t ws
 static int copy_level(TRNMcontext *ctx, vlarray *d, uintptr_t *wd, uintptr_t ws, int k)
 {
     if (!ws) {
-        arr_deltree(ctx, d, wd, k);
+        arr_droptree(ctx, d, wd, k);
         return 0;
     }
     if (!lw_islist(ws))

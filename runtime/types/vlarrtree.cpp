@@ -461,7 +461,24 @@ static uint32_t vector_bytes(const vlarray *a, int k)
     return b ? b : 4;
 }
 
-void arr_deltree(TRNMcontext *ctx, vlarray *a, uintptr_t *w, int k)
+/* leave: the entries leave the array (deleted or overwritten by a copy),
+ * so a constraint among them leaves its problem (arr_objdelete); else the
+ * array itself goes and its objects are only released. */
+static void del_level(TRNMcontext *ctx, vlarray *a, uintptr_t *w, int k, int leave);
+
+void arr_deltree(TRNMcontext *ctx, vlarray *a, uintptr_t *w, int k) { del_level(ctx, a, w, k, 0); }
+
+void arr_droptree(TRNMcontext *ctx, vlarray *a, uintptr_t *w, int k) { del_level(ctx, a, w, k, 1); }
+
+static void release_entry(TRNMcontext *ctx, uint32_t code, void *obj, int leave)
+{
+    if (leave)
+        arr_objdelete(ctx, code, obj);
+    else
+        arr_objrelease(ctx, code, obj);
+}
+
+static void del_level(TRNMcontext *ctx, vlarray *a, uintptr_t *w, int k, int leave)
 {
     if (!*w)
         return;
@@ -473,10 +490,10 @@ void arr_deltree(TRNMcontext *ctx, vlarray *a, uintptr_t *w, int k)
         for (void *n = l->head, *next; n; n = next) {
             next = *node_next(n, off);
             if (!last) {
-                arr_deltree(ctx, a, (uintptr_t *)n, k + 1);
+                del_level(ctx, a, (uintptr_t *)n, k + 1, leave);
             } else {
                 if (arr_isobjcode(code))
-                    arr_objrelease(ctx, code, arr_obj(n));
+                    release_entry(ctx, code, arr_obj(n), leave);
                 a->nbelt--;
             }
             arr_freenode(ctx, n, off);
@@ -487,9 +504,12 @@ void arr_deltree(TRNMcontext *ctx, vlarray *a, uintptr_t *w, int k)
         if (!last) {
             uintptr_t *v = (uintptr_t *)*w;
             for (uint32_t i = 0; i < cnt; i++)
-                arr_deltree(ctx, a, v + i, k + 1);
+                del_level(ctx, a, v + i, k + 1, leave);
             vlrecyclemem(tmem(ctx), v, vector_bytes(a, k));
         } else {
+            if (leave && arr_isobjcode(code))
+                for (uint32_t i = 0; i < cnt; i++)
+                    arr_objleave(ctx, code, arr_objk((void *)*w, i));
             arr_freeblock(ctx, tmem(ctx), a->type, (void *)*w, cnt);
             a->nbelt -= (int32_t)cnt;
         }
@@ -555,7 +575,7 @@ static int delete_in(TRNMcontext *ctx, vlarray *a, uintptr_t *w, int k, const in
             return 0;
     } else {
         if (arr_isobjcode(arr_code(a)))
-            arr_objrelease(ctx, arr_code(a), arr_obj(n));
+            arr_objdelete(ctx, arr_code(a), arr_obj(n));
         a->nbelt--;
     }
     void *next = *node_next(n, off);

@@ -9,7 +9,12 @@
  * what the common readers of the formats take: an LP objective constant
  * is a term of a column fixed at 1, infinite bounds are "+inf" and "-inf",
  * a problem without rows still has a constraint section, and the MPS text
- * has no blank lines and always an RHS section.
+ * has no blank lines and always an RHS section. Rows that a module hid
+ * once the matrix was generated (constraints of its own the files cannot
+ * carry, see vlexportkeep.cpp) are not written; the rows a module writes
+ * itself (quadratic ones) follow the linear rows, their products in
+ * brackets in LP and in QCMATRIX blocks after the bounds in MPS, as the
+ * optimizer's readers take them.
  */
 #include <math.h>
 #include <stdarg.h>
@@ -17,6 +22,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <vector>
+
+#include "vlexportkeep.h"
 #include "vlmatrix.h"
 #include "vlmsg.h"
 #include "vlopcodes.h"
@@ -35,12 +43,29 @@ typedef struct colinfo {
     int32_t nsos, nint, nbin;
     const char **names;
     uint32_t *namelen; /* LP: strlen of each column name, taken once */
+    TRNMexportrow *xrows; /* rows the modules write themselves (vlexportkeep.cpp) */
+    int32_t nxrows;
     char constname[24]; /* LP: the column that carries the objective constant */
 } colinfo;
 
 static int colof(const vlmpproblem *pb, const vlmpvar *v)
 {
     return v && v->col >= 0 && v->col < pb->ncols ? v->col : -1;
+}
+
+/* A row of the matrix that goes into the file: a module hides, after the
+ * generation, the rows of constraints the file cannot carry. */
+static int written_row(const vlmpproblem *pb, const vllinctr *c)
+{
+    return c->row >= 0 && c->row < pb->nrows && !(c->type & CT_HIDDEN);
+}
+
+static int written_rows(const vlmpproblem *pb)
+{
+    int n = 0;
+    for (vllinctr *c = pb->ctrs; c; c = c->next)
+        n += written_row(pb, c);
+    return n;
 }
 
 static void set_kind(colinfo *ci, int j, int kind, double lim)
@@ -122,6 +147,24 @@ static void release_info(colinfo *ci)
     free(ci->kind);
     free(ci->sos);
     free(ci->namelen);
+    free(ci->xrows);
+}
+
+/* The rows the modules write themselves, their columns checked. */
+static void module_rows(TRNMcontext *ctx, colinfo *ci)
+{
+    std::vector<TRNMexportrow> rows = vlexp_modulerows(ctx);
+    int32_t n = ci->pb->ncols;
+    auto cols_ok = [n](int cnt, const int *a, const int *b) {
+        for (int k = 0; k < cnt; k++)
+            if (a[k] < 0 || a[k] >= n || (b && (b[k] < 0 || b[k] >= n)))
+                return false;
+        return true;
+    };
+    ci->xrows = rows.empty() ? nullptr : (TRNMexportrow *)malloc(rows.size() * sizeof(TRNMexportrow));
+    for (const TRNMexportrow &r : rows)
+        if (ci->xrows && cols_ok(r.nlin, r.lincol, nullptr) && cols_ok(r.nquad, r.qcol1, r.qcol2))
+            ci->xrows[ci->nxrows++] = r;
 }
 
 /* ---- LP -------------------------------------------------------------------------------- */
@@ -385,18 +428,53 @@ static void lp_objective(lpout *o, colinfo *ci, const char *used, int maximise)
     newline(o, "\n\nSubject To\n");
 }
 
+/* A module's row: its linear terms, then its products in brackets
+ * ("[ 2 x^2 - x * y ]", the coefficients as the constraint holds them). */
+static void lp_modulerow(lpout *o, const colinfo *ci, const TRNMexportrow *r)
+{
+    lp_puts(o, r->name);
+    lp_put(o, ":", 1);
+    int n = 0;
+    for (int k = 0; k < r->nlin; k++, n++) {
+        lp_puts(o, r->linval[k] < 0 ? (n ? " - " : " -") : (n ? " + " : " "));
+        lp_term_n(o, r->linval[k], ci->names[r->lincol[k]], ci->namelen[r->lincol[k]]);
+    }
+    for (int k = 0; k < r->nquad; k++) {
+        if (k == 0)
+            lp_puts(o, n ? " + [ " : " [ ");
+        if (k || r->qval[k] < 0)
+            lp_puts(o, r->qval[k] < 0 ? (k ? " - " : "- ") : " + ");
+        lp_term_n(o, r->qval[k], ci->names[r->qcol1[k]], ci->namelen[r->qcol1[k]]);
+        if (r->qcol1[k] == r->qcol2[k]) {
+            lp_puts(o, "^2");
+        } else {
+            lp_puts(o, " * ");
+            lp_colname(o, ci, r->qcol2[k]);
+        }
+        if (k == r->nquad - 1)
+            lp_puts(o, " ]");
+    }
+    if (!r->nlin && !r->nquad) {
+        lp_puts(o, " 0 ");
+        lp_colname(o, ci, 0);
+    }
+    lp_puts(o, r->type == CTR_GEQ ? " >= " : r->type == CTR_EQ ? " = " : " <= ");
+    lp_real(o, r->rhs);
+    newline(o, "\n");
+}
+
 /* Readers want at least one constraint: a problem without rows gets one
  * that every value satisfies (row names cannot clash: there are none). */
 static void lp_rows(lpout *o, colinfo *ci)
 {
     vlmpproblem *pb = ci->pb;
-    if (pb->nrows == 0) {
+    if (written_rows(pb) == 0 && ci->nxrows == 0) {
         lp_puts(o, "_R0: 0 ");
         lp_puts(o, ci->names[0]);
         newline(o, " >= 0\n");
     }
     for (vllinctr *c = pb->ctrs; c; c = c->next) {
-        if (c->row < 0 || c->row >= pb->nrows)
+        if (!written_row(pb, c))
             continue;
         lp_puts(o, pb->rownames[c->row]);
         lp_put(o, ":", 1);
@@ -411,6 +489,8 @@ static void lp_rows(lpout *o, colinfo *ci)
         lp_real(o, rhs);
         newline(o, "\n");
     }
+    for (int32_t k = 0; k < ci->nxrows; k++)
+        lp_modulerow(o, ci, &ci->xrows[k]);
 }
 
 static void lp_sos(lpout *o, colinfo *ci)
@@ -525,7 +605,7 @@ static void used_columns(colinfo *ci, char *used)
 {
     vlmpproblem *pb = ci->pb;
     for (vllinctr *c = pb->ctrs; c; c = c->next)
-        if (c->row >= 0)
+        if (written_row(pb, c))
             for (vlterm *t = c->exp ? c->exp->first : nullptr; t; t = t->next)
                 if (colof(pb, t->var) >= 0)
                     used[t->var->col] = 1;
@@ -533,19 +613,28 @@ static void used_columns(colinfo *ci, char *used)
     for (vlterm *t = o && o->exp ? o->exp->first : nullptr; t; t = t->next)
         if (colof(pb, t->var) >= 0)
             used[t->var->col] = 1;
+    for (int32_t k = 0; k < ci->nxrows; k++) {
+        const TRNMexportrow *r = &ci->xrows[k];
+        for (int i = 0; i < r->nlin; i++)
+            used[r->lincol[i]] = 1;
+        for (int i = 0; i < r->nquad; i++)
+            used[r->qcol1[i]] = used[r->qcol2[i]] = 1;
+    }
 }
 
-static int prepare(TRNMcontext *ctx, void *obj, int anon, colinfo *ci)
+static int prepare(TRNMcontext *ctx, void *obj, int anon, void **extra, colinfo *ci)
 {
     vlmpproblem *pb = vlcurprob(ctx);
     if (!pb)
         return -1;
-    vlgenmatnames(ctx, obj, nullptr, anon);
+    vlgenmatnames(ctx, obj, extra, anon);
     if (pb->ncols == 0 || !(pb->status & PB_NAMES))
         return -1;
+    vlexp_modulesready(ctx);
     memset(ci, 0, sizeof *ci);
     collect(pb, ci);
     ci->names = pb->colnames;
+    module_rows(ctx, ci);
     return 0;
 }
 
@@ -554,10 +643,10 @@ static int extension_line(const vlmpproblem *pb)
     return !(pb->status & (PB_ANONNAMES | PB_NOIDNAMES));
 }
 
-int writelp(TRNMcontext *ctx, void *obj, int anon, int maximise)
+int writelp(TRNMcontext *ctx, void *obj, int anon, int maximise, void **extra)
 {
     colinfo ci;
-    if (prepare(ctx, obj, anon, &ci))
+    if (prepare(ctx, obj, anon, extra, &ci))
         return 0;
     lpout *o = (lpout *)malloc(sizeof(lpout));
     char *used = (char *)calloc((size_t)ci.pb->ncols, 1);
@@ -669,7 +758,7 @@ static void mps_bound(TRNMcontext *ctx, colinfo *ci, int32_t j)
                 vlprintf(ctx, BND("UP"), nm, up);
         } else {
             vlprintf(ctx, BND("SC"), nm, up);
-            if (lim != 1)
+            if (lim != 0) /* without it a reader takes the limit as 0 */
                 vlprintf(ctx, BND("LO"), nm, lim);
         }
         return;
@@ -679,7 +768,7 @@ static void mps_bound(TRNMcontext *ctx, colinfo *ci, int32_t j)
             vlprintf(ctx, BND("LO"), nm, lim > lo ? lim : lo);
         } else {
             vlprintf(ctx, BND("SI"), nm, up < VLMAT_INF ? up : 2147483647.0);
-            if (lim != 1)
+            if (lim != 0)
                 vlprintf(ctx, BND("LO"), nm, lim);
         }
         return;
@@ -709,7 +798,7 @@ static void mps_columns(TRNMcontext *ctx, colinfo *ci)
     };
     visit(obj, "*OBJ*", nullptr);
     for (vllinctr *c = pb->ctrs; c; c = c->next)
-        if (c->row >= 0 && c->row < pb->nrows)
+        if (written_row(pb, c))
             visit(c, pb->rownames[c->row], nullptr);
     mpsentry **cols = (mpsentry **)calloc((size_t)n + 1, sizeof(void *));
     for (int32_t j = 0; j < n; j++) {
@@ -718,14 +807,22 @@ static void mps_columns(TRNMcontext *ctx, colinfo *ci)
     }
     visit(obj, "*OBJ*", cols);
     for (vllinctr *c = pb->ctrs; c; c = c->next)
-        if (c->row >= 0 && c->row < pb->nrows)
+        if (written_row(pb, c))
             visit(c, pb->rownames[c->row], cols);
+    /* the modules' rows after the column's own entries */
+    std::vector<std::vector<mpsentry>> xcols((size_t)n);
+    for (int32_t k = 0; k < ci->nxrows; k++)
+        for (int i = 0; i < ci->xrows[k].nlin; i++)
+            xcols[(size_t)ci->xrows[k].lincol[i]].push_back(
+                mpsentry{ci->xrows[k].name, ci->xrows[k].linval[i]});
     vlprintf(ctx, "COLUMNS");
     for (int32_t j = 0; j < n; j++) {
-        if (!cnt[j])
+        if (!cnt[j] && xcols[(size_t)j].empty())
             vlprintf(ctx, "\n    %-8s  %-8s  %r", ci->names[j], "*OBJ*", 0.0);
         for (int32_t k = cnt[j] - 1; k >= 0; k--)
             vlprintf(ctx, "\n    %-8s  %-8s  %r", ci->names[j], cols[j][k].row, cols[j][k].coef);
+        for (const mpsentry &e : xcols[(size_t)j])
+            vlprintf(ctx, "\n    %-8s  %-8s  %r", ci->names[j], e.row, e.coef);
         free(cols[j]);
     }
     free(cols);
@@ -753,28 +850,49 @@ static void mps_sets(TRNMcontext *ctx, colinfo *ci)
 
 /* The section is written even when empty: a reader refuses a BOUNDS
  * section that follows COLUMNS directly. */
-static void mps_rhs(TRNMcontext *ctx, vlmpproblem *pb)
+static void mps_rhs(TRNMcontext *ctx, const colinfo *ci)
 {
+    vlmpproblem *pb = ci->pb;
     vllinctr *obj = pb->objective;
     double objk = obj && obj->exp ? linexp_const(obj->exp) : 0;
     vlprintf(ctx, "\nRHS");
     for (vllinctr *c = pb->ctrs; c; c = c->next)
-        if (c->row >= 0 && c->row < pb->nrows && c->exp && linexp_const(c->exp) != 0)
+        if (written_row(pb, c) && c->exp && linexp_const(c->exp) != 0)
             vlprintf(ctx, "\n    *RHS*     %-8s  %r", pb->rownames[c->row], -linexp_const(c->exp));
+    for (int32_t k = 0; k < ci->nxrows; k++)
+        if (ci->xrows[k].rhs != 0)
+            vlprintf(ctx, "\n    *RHS*     %-8s  %r", ci->xrows[k].name, ci->xrows[k].rhs);
     if (objk != 0)
         vlprintf(ctx, "\n    *RHS*     *OBJ*     %r", -objk);
 }
 
-int showprob_mps(TRNMcontext *ctx, void *objarg, int anon, int maximise)
+/* The products of the modules' rows: per row the symmetric matrix of
+ * x'Qx, a product a*x*y as the value a/2 in both orders, a*x^2 as a. */
+static void mps_qcmatrix(TRNMcontext *ctx, const colinfo *ci)
+{
+    for (int32_t k = 0; k < ci->nxrows; k++) {
+        const TRNMexportrow *r = &ci->xrows[k];
+        if (!r->nquad)
+            continue;
+        vlprintf(ctx, "\nQCMATRIX   %s", r->name);
+        for (int i = 0; i < r->nquad; i++) {
+            const char *a = ci->names[r->qcol1[i]], *b = ci->names[r->qcol2[i]];
+            if (r->qcol1[i] == r->qcol2[i]) {
+                vlprintf(ctx, "\n    %-8s  %-8s  %r", a, b, r->qval[i]);
+            } else {
+                vlprintf(ctx, "\n    %-8s  %-8s  %r", a, b, r->qval[i] / 2);
+                vlprintf(ctx, "\n    %-8s  %-8s  %r", b, a, r->qval[i] / 2);
+            }
+        }
+    }
+}
+
+int showprob_mps(TRNMcontext *ctx, void *objarg, int anon, int maximise, void **extra)
 {
     colinfo ci;
-    if (prepare(ctx, objarg, anon, &ci))
+    if (prepare(ctx, objarg, anon, extra, &ci))
         return 0;
     vlmpproblem *pb = ci.pb;
-    if (!pb->objective && !pb->nrows) {
-        release_info(&ci);
-        return 0;
-    }
     if (extension_line(pb))
         vlprintf(ctx, "* Using Tarnel-MP extensions\n");
     vlprintf(ctx, "NAME          vorlaP\n");
@@ -783,14 +901,17 @@ int showprob_mps(TRNMcontext *ctx, void *objarg, int anon, int maximise)
      * to it. */
     vlprintf(ctx, " N  %s\n", "*OBJ*");
     for (vllinctr *c = pb->ctrs; c; c = c->next)
-        if (c->row >= 0 && c->row < pb->nrows)
+        if (written_row(pb, c))
             vlprintf(ctx, mps_rowtag(CT_CODE(c->type)), pb->rownames[c->row]);
+    for (int32_t k = 0; k < ci.nxrows; k++)
+        vlprintf(ctx, mps_rowtag((uint32_t)ci.xrows[k].type), ci.xrows[k].name);
     mps_columns(ctx, &ci);
     mps_sets(ctx, &ci);
-    mps_rhs(ctx, pb);
+    mps_rhs(ctx, &ci);
     vlprintf(ctx, "\nBOUNDS");
     for (int32_t j = 0; j < pb->ncols; j++)
         mps_bound(ctx, &ci, j);
+    mps_qcmatrix(ctx, &ci);
     vlprintf(ctx, "\nENDATA\n");
     release_info(&ci);
     return 0;
@@ -798,11 +919,18 @@ int showprob_mps(TRNMcontext *ctx, void *objarg, int anon, int maximise)
 
 /* ---- Built-ins ------------------------------------------------------------------------------ */
 
+/* The modules' rows are taken in for the file and put back after it (the
+ * solution the problem had comes back with the names when the file's
+ * matrix is the one the solver holds, vlsol_back). */
 static int run_writer(TRNMcontext *ctx, void *obj, int flags)
 {
-    if (flags & 2)
-        return showprob_mps(ctx, obj, flags & 4, flags & 1);
-    return writelp(ctx, obj, flags & 4, flags & 1);
+    vlexpmods mods;
+    int rc = vlexp_modulesbegin(ctx, &mods);
+    if (rc == 0)
+        rc = (flags & 2) ? showprob_mps(ctx, obj, flags & 4, flags & 1, mods.extra)
+                         : writelp(ctx, obj, flags & 4, flags & 1, mods.extra);
+    vlexp_modulesend(ctx, &mods);
+    return rc;
 }
 
 static int export_to(TRNMcontext *ctx, int flags, const char *fname, void *obj)
@@ -813,10 +941,8 @@ static int export_to(TRNMcontext *ctx, int flags, const char *fname, void *obj)
         return VLST_ERROR;
     }
     vlstreamstate *st = vlgetstreamstate(ctx);
-    if ((!fname || !*fname) && st && st->curout) {
-        run_writer(ctx, obj, flags);
-        return 0;
-    }
+    if ((!fname || !*fname) && st && st->curout)
+        return run_writer(ctx, obj, flags) ? VLST_ERROR : 0;
     char *name = nullptr;
     if (fname && *fname) {
         size_t n = strlen(fname);
@@ -832,7 +958,9 @@ static int export_to(TRNMcontext *ctx, int flags, const char *fname, void *obj)
         return VLST_IO;
     }
     int failed = run_writer(ctx, obj, flags) != 0;
-    return vlclosefile(ctx, VLF_CLOSEDEF | VLF_WRITE | (failed ? VLF_DISCARD : 0)) ? VLST_IO : 0;
+    if (vlclosefile(ctx, VLF_CLOSEDEF | VLF_WRITE | (failed ? VLF_DISCARD : 0)))
+        return VLST_IO;
+    return failed ? VLST_ERROR : 0;
 }
 
 /* 78: flags (top), file name, objective. */

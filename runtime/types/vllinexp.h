@@ -136,6 +136,9 @@ typedef struct vlmpproblem {
     const char **colnames, **rownames, **sosnames;
     alignas(8) double objval;
     vlmpvar placeholder;
+    /* The numbering the solver's solution belongs to (vlexportkeep.cpp):
+     * a generation that gives it again gives the solution back. */
+    struct vlexpsol *solkept;
     /* Main problem only: the problem table. */
     int32_t tabcap;
     int32_t tabmoved;
@@ -227,6 +230,7 @@ void ctrassign(TRNMcontext *ctx, vllinctr *dst, const vllinctr *src);
  * instead of being copied and freed. */
 void ctrassign_last(TRNMcontext *ctx, vllinctr *dst, vllinctr *src);
 void ctrdelref(TRNMcontext *ctx, vllinctr *c);
+void ctr_leave(TRNMcontext *ctx, vllinctr *c);
 void ctrnormalize(TRNMcontext *ctx, vllinctr *c);
 /* A constraint record (refcount given), or its recycling. */
 vllinctr *ctr_alloc(TRNMcontext *ctx, uint32_t type, vllinexp *e, int32_t refcnt);

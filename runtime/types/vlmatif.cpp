@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "vldso.h"
+#include "vlexportkeep.h"
 #include "vlmatrix.h"
 
 static vlmpproblem *cur(TRNMcontext *ctx)
@@ -109,6 +110,7 @@ static void setprobstat(TRNMcontext *ctx, int status, double objval)
         return;
     pb->status = (pb->status & ~PB_SOLMASK) | ((uint32_t)status & PB_SOLMASK);
     pb->objval = objval;
+    vlsol_keep(pb);
 }
 
 static vllinctr *nextproblemctr(TRNMcontext *ctx, vllinctr **c)

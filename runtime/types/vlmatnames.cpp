@@ -15,6 +15,7 @@
 #include "vlarray.h"
 #include "vlentity.h"
 #include "vlhash.h"
+#include "vlexportkeep.h"
 #include "vlmatrix.h"
 #include "vlopcodes.h"
 
@@ -218,6 +219,7 @@ int vlgenmatnames(TRNMcontext *ctx, void *obj, void **extra, int anon)
         return 0;
     if (cptsizmat(ctx, pb, obj, extra, 0) || pb->ncols == 0)
         return 0;
+    vlsol_back(pb);
     if (names_fit(pb->status, anon))
         return pb->ncols;
     pb->colnames = name_array(pb, pb->ncols);

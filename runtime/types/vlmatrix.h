@@ -9,7 +9,8 @@
  * Implemented in vlmatrix.cpp (numbering, generation, loading, reordering),
  * vlmatif.cpp (the interface table and its queries), vlmatnames.cpp (the
  * names of columns, rows and SOS), vlsolution.cpp (solution values read
- * back through the bound solver) and vlexport.cpp (LP and MPS texts).
+ * back through the bound solver), vlexport.cpp (LP and MPS texts) and
+ * vlexportkeep.cpp (modules' rows and the solution around an export).
  */
 #ifndef VORLA_VLMATRIX_H
 #define VORLA_VLMATRIX_H
@@ -103,8 +104,9 @@ double vlgetslack(TRNMcontext *ctx, void *ctr);
 double vlgetact(TRNMcontext *ctx, void *ctr);
 
 /* ---- LP and MPS export (vlexport.cpp) ------------------------------------------- */
-int writelp(TRNMcontext *ctx, void *obj, int anon, int maximise);
-int showprob_mps(TRNMcontext *ctx, void *obj, int anon, int maximise);
+/* extra: columns the modules' rows need (zero-terminated) or null. */
+int writelp(TRNMcontext *ctx, void *obj, int anon, int maximise, void **extra);
+int showprob_mps(TRNMcontext *ctx, void *obj, int anon, int maximise, void **extra);
 int vlexportprob(TRNMcontext *ctx, const char *options, const char *fname, void *obj);
 
 #endif

@@ -16,6 +16,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "vlexportkeep.h"
 #include "vlextref.h"
 #include "vllinexp.h"
 #include "vlmsg.h"
@@ -238,6 +239,7 @@ static void dropmat(TRNMcontext *ctx, vlmpproblem *pb)
 void unloadmat_body(TRNMcontext *ctx, vlmpproblem *pb)
 {
     dropmat(ctx, pb);
+    vlsol_drop(pb);
     if (pb->solver && pb->solver->release)
         pb->solver->release(ctx, pb->handle);
     pb->solver = nullptr;

@@ -150,6 +150,19 @@ void ctrdelref(TRNMcontext *ctx, vllinctr *c)
     drop_pending_head(ctx, vlcurprob(ctx));
 }
 
+/* Its last holder lets the constraint go on purpose (an array entry
+ * deleted): a real constraint leaves its problem, so that the release
+ * that follows frees it instead of leaving it owned by the problem. */
+void ctr_leave(TRNMcontext *ctx, vllinctr *c)
+{
+    if (!c || c->refcnt != 1 || !ctr_isreal(c))
+        return;
+    vlmpproblem *pb = vlmp_problem(ctx->model, c->type & CT_PBMASK);
+    if (pb)
+        pb->status |= PB_CHANGED;
+    c->type &= ~CT_CODEMASK;
+}
+
 /* ---- Rules of change ------------------------------------------------------------------------ */
 
 int ctr_unarycheck(TRNMcontext *ctx, vllinctr *c, int bound)

@@ -32,8 +32,8 @@ struct ad_pass {
   TSLPdim *dim;
   double z, zero;
   int errors = 0;
-  double *dA, *dB;     /* dtempvec, gtempvec: dense partials of the two operands */
-  int32_t *mark, *list;/* itempvec, mtempvec: columns in the merged list */
+  double *dA = nullptr, *dB = nullptr; /* dtempvec, gtempvec: dense partials of the two operands */
+  int32_t *mark = nullptr, *list = nullptr; /* itempvec, mtempvec: columns in the merged list */
   /* at a point of the caller's own: the column values and the stack */
   const double *point = nullptr;
   std::vector<slp_calcstack_entry> *own = nullptr;

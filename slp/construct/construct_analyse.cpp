@@ -266,6 +266,9 @@ int slp_construct_analyse(TSLPprob p, int flag) {
   if (!rc && !(slp_ia(p, TSLP_STATE) & SLP_STATE_ANALYSED)) rc = slp_analyse_steps(p, w, flag);
   slp_construct_instances_done(p);
   slp_construct_list_instances(p);
-  slp_ia(p, TSLP_STATE) |= SLP_STATE_ANALYSED;
+  /* only a finished analysis counts as done: after a failure the next
+   * construction analyses again (every step starts afresh), since a
+   * problem never augmented cannot be unconstructed to clear the mark */
+  if (rc == 0) slp_ia(p, TSLP_STATE) |= SLP_STATE_ANALYSED;
   return rc;
 }

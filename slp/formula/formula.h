@@ -112,6 +112,9 @@ struct slpf_host {
   int log_level = 0;            /* TSLP_LOG */
   int scramble_names = 0;       /* TSLP_SCRAMBLENAMES */
   const char *unique_prefix = "";
+  /* the text parser refuses a name that is nothing of the problem outside
+   * the arguments of a user function, where it stands for a string */
+  int names_must_resolve = 0;
   slpf_counters counters;
 };
 

@@ -143,8 +143,20 @@ int slp_preparseformula(slpf_host *h, const char *text, int *count, int *types,
   return 0;
 }
 
+/* A name that is nothing of the problem where one is due. A word that
+ * holds a bracket or an operator is most likely a formula written without
+ * the blanks between its words. */
+static int unknown_name(slpf_host *h, const std::string &name) {
+  std::string m = "4Error: unknown name '" + name + "' in formula";
+  if (name.find_first_of("()+-*/^,:=") != std::string::npos)
+    m += " (the words of a formula are separated by blanks)";
+  slpf_report(h, 0, m.c_str());
+  return 32;
+}
+
 static int string_token(slpf_host *h, const std::string &name, double *value) {
-  int off = h->string_add ? h->string_add(h->ctx, name.c_str()) : -1;
+  if (!h->string_add) return unknown_name(h, name); /* the host keeps no texts */
+  int off = h->string_add(h->ctx, name.c_str());
   if (off < 0) {
     slpf_report(h, 12005, "4memory manager error - allocation error");
     return -1;
@@ -154,7 +166,7 @@ static int string_token(slpf_host *h, const std::string &name, double *value) {
 }
 
 static int resolve_name(slpf_host *h, const std::vector<word> &ws, size_t i,
-                        int prev_type, double prev_value, int *type,
+                        int prev_type, double prev_value, int in_user_args, int *type,
                         double *value) {
   std::string name(ws[i].s, name_length(ws[i]));
   auto find = [&](int kind) { return h->find ? h->find(h->ctx, kind, name.c_str()) : 0; };
@@ -181,9 +193,27 @@ static int resolve_name(slpf_host *h, const std::vector<word> &ws, size_t i,
   if ((n = find(4))) { *type = TSLP_TOKEN_COLUMN; *value = n; return 0; }
   if ((n = find(2))) { *type = TSLP_TOKEN_CHARVAR; *value = n; return 0; }
   if ((n = find(3))) { *type = TSLP_TOKEN_XV; *value = n; return 0; }
+  if (h->names_must_resolve && !in_user_args) return unknown_name(h, name);
   *type = TSLP_TOKEN_STRING;
   return string_token(h, name, value);
 }
+
+/* The brackets open at a word: each one that opens the arguments of a
+ * user function counts, so that names inside them may stand for texts. */
+struct bracket_depth {
+  std::vector<bool> user;
+  int user_open = 0;
+  void see(int type, int prev_type) {
+    if (type == TSLP_TOKEN_LEFTBRACKET) {
+      bool opens = prev_type == TSLP_TOKEN_USERFUNC;
+      user.push_back(opens);
+      user_open += opens;
+    } else if (type == TSLP_TOKEN_RIGHTBRACKET && !user.empty()) {
+      user_open -= user.back();
+      user.pop_back();
+    }
+  }
+};
 
 /* Writes a postfix run into user arrays of size entries (end entry
  * included); a run that does not fit is refused, never written beyond.
@@ -208,13 +238,15 @@ int slp_parsecformula(slpf_host *h, const char *text, int *count, int *types,
   if (size < 0) size = (int)ws.size() + 1;
   int prev = TSLP_TOKEN_OPERATOR;
   double prevv = 0;
+  bracket_depth depth;
   if (count) *count = 0;
   for (size_t i = 0; i < ws.size(); ++i) {
     classify(h, ws[i], prev, &types[i], &values[i]);
     if (types[i] == TSLP_TOKEN_UNRESOLVED) {
-      int rc = resolve_name(h, ws, i, prev, prevv, &types[i], &values[i]);
+      int rc = resolve_name(h, ws, i, prev, prevv, depth.user_open > 0, &types[i], &values[i]);
       if (rc) return rc;
     }
+    depth.see(types[i], prev);
     prev = types[i];
     prevv = values[i];
   }

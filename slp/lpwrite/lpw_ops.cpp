@@ -9,7 +9,7 @@
 #include <cstring>
 #include <numeric>
 
-/* The file subsystem's counted calls, when linked into the library. */
+/* The file subsystem's counted calls. */
 extern int slp_counted_TRNSgetglobal(TSLPprob p, TRNSprob o, int *nent, int *nsets,
                                      char *types, int *cols, double *limits, char *settypes,
                                      int *setstarts, int *setcols, double *setweights);
@@ -17,85 +17,16 @@ extern int slp_counted_TRNSgetmqobj(TSLPprob p, TRNSprob o, int *starts, int *co
                                     int *owners, double *vals, int size, int *count, int first,
                                     int last);
 
-/* Without the optimizer's entity query: the entities are the columns whose
- * type is not 'C', with no limits, and no sets. A problem that has sets or
- * semi-continuous or partial-integer columns, whose data this cannot read,
- * is refused rather than written wrong. */
-static int lpw_getglobal_by_types(TSLPprob p, TRNSprob o, int *nent, int *nsets, char *types,
-                                  int *cols, double *limits, char *, int *, int *, double *) {
-  int n = 0, sets = 0;
-  if (int rc = slp_counted_TRNSgetintattrib(p, o, 1018, &n)) return rc;
-  if (int rc = slp_counted_TRNSgetintattrib(p, o, 1004, &sets)) return rc;
-  std::vector<char> t((size_t)n + 1, 'C');
-  if (n > 0)
-    if (int rc = slp_trns(p, TRNSgetcoltype(o, t.data(), 0, n - 1))) return rc;
-  int k = 0;
-  for (int j = 0; j < n; ++j) {
-    if (t[j] == 'C') continue;
-    if (t[j] != 'B' && t[j] != 'I') sets = 1;
-    if (types) types[k] = t[j];
-    if (cols) cols[k] = j;
-    if (limits) limits[k] = 0;
-    ++k;
-  }
-  if (sets) {
-    ts_printf(p, "4Tarnel-SLP error: the optimizer does not give the sets and limits of "
-                 "global entities");
-    return 32;
-  }
-  if (nent) *nent = k;
-  if (nsets) *nsets = 0;
-  return 0;
-}
-
-/* The quadratic objective from the objective's x'Qx triplets (half of
- * each coefficient of 1/2 x'Qx), sorted by column, then owner column. */
-static int lpw_getmqobj_by_triplets(TSLPprob p, TRNSprob o, int *, int *cols, int *owners,
-                                    double *vals, int size, int *count, int first, int last) {
-  int nz = 0;
-  if (int rc = slp_trns(p, TRNSgetqrowqmatrixtriplets(o, -1, &nz, nullptr, nullptr, nullptr)))
-    return rc;
-  std::vector<int> a((size_t)nz + 1), b((size_t)nz + 1);
-  std::vector<double> v((size_t)nz + 1);
-  if (nz > 0)
-    if (int rc = slp_trns(p, TRNSgetqrowqmatrixtriplets(o, -1, &nz, a.data(), b.data(), v.data())))
-      return rc;
-  std::vector<int> keep;
-  for (int i = 0; i < nz; ++i) {
-    int lo = std::min(a[i], b[i]) + 1, hi = std::max(a[i], b[i]) + 1;
-    if (lo < first || lo > last) continue;
-    a[i] = lo;
-    b[i] = hi;
-    keep.push_back(i);
-  }
-  std::stable_sort(keep.begin(), keep.end(), [&](int x, int y) {
-    return b[x] != b[y] ? b[x] < b[y] : a[x] < a[y];
-  });
-  *count = (int)keep.size();
-  if (!cols) return 0;
-  for (int i = 0; i < (int)keep.size() && i < size; ++i) {
-    owners[i] = a[keep[i]];
-    cols[i] = b[keep[i]];
-    vals[i] = 2 * v[keep[i]];
-  }
-  return 0;
-}
-
 static int lpw_getglobal_default(TSLPprob p, TRNSprob o, int *nent, int *nsets, char *types,
                                  int *cols, double *limits, char *settypes, int *setstarts,
                                  int *setcols, double *setweights) {
-  if (slp_counted_TRNSgetglobal)
-    return slp_counted_TRNSgetglobal(p, o, nent, nsets, types, cols, limits, settypes,
-                                     setstarts, setcols, setweights);
-  return lpw_getglobal_by_types(p, o, nent, nsets, types, cols, limits, settypes, setstarts,
-                                setcols, setweights);
+  return slp_counted_TRNSgetglobal(p, o, nent, nsets, types, cols, limits, settypes, setstarts,
+                                   setcols, setweights);
 }
 
 static int lpw_getmqobj_default(TSLPprob p, TRNSprob o, int *starts, int *cols, int *owners,
                                 double *vals, int size, int *count, int first, int last) {
-  if (slp_counted_TRNSgetmqobj)
-    return slp_counted_TRNSgetmqobj(p, o, starts, cols, owners, vals, size, count, first, last);
-  return lpw_getmqobj_by_triplets(p, o, starts, cols, owners, vals, size, count, first, last);
+  return slp_counted_TRNSgetmqobj(p, o, starts, cols, owners, vals, size, count, first, last);
 }
 
 slp_lpwrite_ops slp_lpwrite_table = {lpw_getglobal_default, lpw_getmqobj_default};

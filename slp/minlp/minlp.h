@@ -8,6 +8,7 @@
 #include "../slp_internal.h"
 #include "trns_revise.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -89,21 +90,27 @@ enum : uint32_t { MN_VAR_STEPACTIVE = 0x20000u, MN_VAR_FIXEDDR = 0x80000000u };
  * mip_incumbent_mark, mip_node_result), which the loop's node tests read;
  * the accessors below give them their names here. */
 struct slp_minlp_block {
-  int32_t node_count;
-  int32_t global_column_count;
-  int32_t tree_slp_iterations;
-  int32_t user_stop_flag;
-  int32_t best_user_stop_flag;
-  uint32_t best_state;
-  int32_t tree_evaluation_errors;
-  double int_accept_tol_abs, int_accept_tol_rel;
-  int32_t search_error;
-  std::mutex *search_lock, *candidate_lock, *user_callback_lock;
-  TRNSprob secondary;              /* the secondary problem, or null */
+  /* counters and flags the tree threads change and read while they run */
+  std::atomic<int32_t> node_count{0};
+  std::atomic<int32_t> tree_slp_iterations{0};
+  std::atomic<int32_t> user_stop_flag{0};
+  std::atomic<int32_t> best_user_stop_flag{0};
+  std::atomic<int32_t> tree_evaluation_errors{0};
+  std::atomic<int32_t> search_error{0};
+  int32_t global_column_count = 0;
+  uint32_t best_state = 0;
+  double int_accept_tol_abs = 0, int_accept_tol_rel = 0;
+  /* made by the tree driver for one search, null outside it */
+  std::mutex *search_lock = nullptr, *candidate_lock = nullptr;
+  /* every call of a user callback of the search is made under it, in
+   * every strategy: it lives as long as the block */
+  std::mutex callback_lock;
+  std::mutex *user_callback_lock = &callback_lock;
+  TRNSprob secondary = nullptr;    /* the secondary problem, or null */
   /* the incumbent store: one search's buffers, null outside it */
-  int32_t *incumbent_basis, *incumbent_var_flags;
-  double *incumbent_step_bounds, *incumbent_solution, *incumbent_lower_bounds,
-      *incumbent_upper_bounds;
+  int32_t *incumbent_basis = nullptr, *incumbent_var_flags = nullptr;
+  double *incumbent_step_bounds = nullptr, *incumbent_solution = nullptr,
+         *incumbent_lower_bounds = nullptr, *incumbent_upper_bounds = nullptr;
 };
 
 /* The link from an optimizer problem of the tree to its node SLP problem. */

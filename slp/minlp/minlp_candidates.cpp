@@ -105,7 +105,7 @@ int slp_minlp_accept_solution(TSLPprob m, TRNSprob t, TRNSprob np, int tag, int 
   if (b->search_lock) b->search_lock->lock();
   slp_minlp_best_node(m) = tag > 0 ? tag : 0;
   slp_minlp_best_objective(m) = value;
-  b->best_user_stop_flag = b->user_stop_flag;
+  b->best_user_stop_flag = b->user_stop_flag.load();
   if (cutoff) *cutoff = value;
   if (b->search_lock) b->search_lock->unlock();
   best_node_message(m, t);

@@ -79,7 +79,7 @@ static int mip_within_slp(TSLPprob p) {
   const double *x = slp_items<double>(p, A_CSOL);
   if (!x || slp_counted_TRNSloadmipsol(p, slp_opt(p), x + 1, &status) || status != 0)
     ts_printf(p, "1%s", inexact_export + 1);
-  slp_minlp_call_void(p, MN_CB_INTSOL, nullptr);
+  slp_minlp_call_void(p, MN_CB_INTSOL, p->minlp ? p->minlp->user_callback_lock : nullptr);
   return 0;
 }
 

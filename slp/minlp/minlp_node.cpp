@@ -484,7 +484,7 @@ static char origin_mark(TSLPprob m, TRNSprob p) {
 static void search_failed(TSLPprob m, TRNSprob p, int r) {
   {
     guard g(lock_of(m, 0));
-    m->minlp->search_error = r;
+    if (m->minlp) m->minlp->search_error = r;  /* as lock_of, never null during a search */
   }
   slp_trns(m, TRNSinterrupt(p, 9));
 }

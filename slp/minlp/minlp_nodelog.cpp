@@ -31,12 +31,14 @@ static void gap_field(double best, double bound, double sense, char *out) {
   slpf::slp_format_double(g, f, sizeof f, 0);
   if (strlen(f) >= 12 && f[8] == 'E') memmove(f + 4, f + 8, 4);
   f[8] = 0;
-  snprintf(out, 16, "%s%%", f);
+  size_t n = strlen(f);
+  memcpy(out, f, n);
+  memcpy(out + n, "%", 2);
 }
 
 int slp_minlp_node_log_line_at(TSLPprob m, TRNSprob p, char mark, int node) {
   tree_counters c;
-  int number = node >= 0 ? node : (m->minlp ? m->minlp->node_count : 0);
+  int number = node >= 0 ? node : (m->minlp ? m->minlp->node_count.load() : 0);
   if (p) {
     slp_minlp_getint(m, p, MA_NODEDEPTH, &c.depth);
     slp_minlp_getint(m, p, MA_MIPINFEAS, &c.infeasible);
@@ -62,7 +64,7 @@ int slp_minlp_node_log_line_at(TSLPprob m, TRNSprob p, char mark, int node) {
     slpf::slp_format_width12(bound, bnd, sizeof bnd, 12);
   }
   int elapsed = (int)(slp_getdtime(m) - mn_da(m, MN_XTIME));
-  int its = m->minlp ? m->minlp->tree_slp_iterations : 0;
+  int its = m->minlp ? m->minlp->tree_slp_iterations.load() : 0;
   ts_printf(m, "1%c%6i %s %s %3i %6i %5i %s %6i %8i %6i", mark, number, best, bnd,
             slp_ia(m, MN_MIPSOLS), c.active, c.depth, gap, c.infeasible, its, elapsed);
   return 0;

@@ -193,7 +193,7 @@ static int final_solve(TSLPprob p) {
   const double *sol = slp_items<double>(p, A_CSOL);
   if (!sol || slp_counted_TRNSloadmipsol(p, slp_opt(p), sol + 1, &status) || status != 0)
     ts_printf(p, "1%s", inexact_export + 1);
-  slp_minlp_call_void(p, MN_CB_INTSOL, nullptr);
+  slp_minlp_call_void(p, MN_CB_INTSOL, p->minlp ? p->minlp->user_callback_lock : nullptr);
   return 0;
 }
 

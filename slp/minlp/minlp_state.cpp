@@ -11,7 +11,7 @@
 
 slp_minlp_block *slp_minlp(TSLPprob p) {
   if (!p->minlp) {
-    p->minlp = (slp_minlp_block *)calloc(1, sizeof(slp_minlp_block));
+    p->minlp = new (std::nothrow) slp_minlp_block();
     if (!p->minlp) slp_report(p, 12005);
   }
   return p->minlp;
@@ -87,7 +87,7 @@ void slp_minlp_release(TSLPprob p) {
   if (!p->minlp) return;
   slp_minlp_drop_secondary(p);
   slp_minlp_free_store(p);
-  free(p->minlp);
+  delete p->minlp;
   p->minlp = nullptr;
 }
 

@@ -76,8 +76,7 @@ static int set_up(tree_run &t) {
   slp_minlp_block *b = p->minlp;
   b->candidate_lock = new (std::nothrow) std::mutex();
   b->search_lock = new (std::nothrow) std::mutex();
-  b->user_callback_lock = new (std::nothrow) std::mutex();
-  if (!b->candidate_lock || !b->search_lock || !b->user_callback_lock) {
+  if (!b->candidate_lock || !b->search_lock) {
     slp_report(p, 12005);
     return fail(t, -1);
   }
@@ -515,7 +514,7 @@ static int exit_steps(tree_run &t) {
   }
   if (slp_ic(p, MN_PRESOLVEOPS) & 0x10) slp_free_graph(p);
   slp_minlp_block *b = p->minlp;
-  for (std::mutex **m : {&b->candidate_lock, &b->search_lock, &b->user_callback_lock}) {
+  for (std::mutex **m : {&b->candidate_lock, &b->search_lock}) {
     delete *m;
     *m = nullptr;
   }

@@ -73,7 +73,7 @@ struct slp_file_writers {
   /* the secondary problem of the mixed-integer search (flag "M"), or null */
   TRNSprob (*secondary)(TSLPprob p);
 };
-/* the real writers where they are linked in, else refusals (32) */
+/* the library's writers, or a test's stand-ins */
 extern slp_file_writers slp_file_writer;
 void slp_file_writers_defaults();
 

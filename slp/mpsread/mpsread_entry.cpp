@@ -8,16 +8,7 @@
 #include <cstring>
 #include <new>
 
-static int slp_nl_absent(TSLPprob p, const char *file) {
-  ts_printf(p, "4Tarnel-SLP error: reading .nl files is not available in this build (%s)", file);
-  return SLP_ERR_CHECK;
-}
-
-static int slp_nl_default(TSLPprob p, const char *file) {
-  return slp_read_nl_file ? slp_read_nl_file(p, file) : slp_nl_absent(p, file);
-}
-
-slp_mpsread_ops slp_mpsread_api = {slp_nl_default};
+slp_mpsread_ops slp_mpsread_api = {slp_read_nl_file};
 
 namespace {
 

@@ -20,13 +20,13 @@ struct chooser {
   TRNSprob o;
   slp_elim_work *w;
   int ncols = 0, nrows = 0, eq = 0;
-  std::vector<double> obj, lb, ub;
-  std::vector<char> coltype, rowtype;
-  std::vector<int> used;                   /* per column: rows chosen that use it */
-  std::vector<char> carries_coef;          /* per column: has an SLP coefficient */
-  std::vector<std::vector<int>> rowcoefs;  /* per row: its live coefficients */
-  std::vector<int> lincols;
-  std::vector<double> linvals;
+  std::vector<double> obj{}, lb{}, ub{};
+  std::vector<char> coltype{}, rowtype{};
+  std::vector<int> used{};                 /* per column: rows chosen that use it */
+  std::vector<char> carries_coef{};        /* per column: has an SLP coefficient */
+  std::vector<std::vector<int>> rowcoefs{};  /* per row: its live coefficients */
+  std::vector<int> lincols{};
+  std::vector<double> linvals{};
 
   int load() {
     ncols = slp_ncols(p);

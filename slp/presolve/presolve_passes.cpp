@@ -18,7 +18,6 @@ const int VAR_PRESOLVEBOUNDS = 0x4000000;
 const int ROW_MARK = 0x2000;
 
 slp_col *cols_of(TSLPprob p) { return slp_items<slp_col>(p, A_COLS); }
-slp_var *vars_of(TSLPprob p) { return slp_items<slp_var>(p, A_VARS); }
 
 /* Zero lower bounds of columns with room above 2e-5 move to 1e-5. */
 int perturb_zero_bounds(TSLPprob p) {

@@ -187,7 +187,7 @@ TEST_F(SlpCallbacks, InterruptMessageLeavesTheLibraryFreeForOtherThreads) {
   EXPECT_EQ(TSLPcheckinterrupt(p), 2);
   EXPECT_TRUE(h.seen);
   EXPECT_TRUE(h.finished);
-  if (h.done.valid()) EXPECT_EQ(h.done.get(), 0);
+  if (h.done.valid()) { EXPECT_EQ(h.done.get(), 0); }
   int v = 0;
   EXPECT_EQ(TSLPgetintattrib(h.other, TSLP_INTERRUPT, &v), 0);
   EXPECT_EQ(v, 3);

@@ -255,3 +255,28 @@ TEST_F(SlpMessages, ColumnInformationOfStepBoundRows) {
   ASSERT_EQ(TSLPgetcolinfo(p, 7, 3, &a), 0);
   EXPECT_EQ(a.kind, 0);   /* C4 is no SLP variable */
 }
+
+/* A coefficient text that does not parse says why: a name that is nothing
+ * of the problem (also a formula written without its blanks, which reads
+ * as one name) and a bracket left open are parse errors with result 32,
+ * never an allocation error; nothing is stored. */
+TEST_F(SlpMessages, CoefficientTextErrorsSayWhatIsWrong) {
+  TSLPprob p = make_slp(make_lp(4, 1));
+  record(p);
+  const std::string blanks = " (the words of a formula are separated by blanks)";
+  struct { const char *text; int rc; std::string msg; } cases[] = {
+      {"nosuch", 32, "Error: unknown name 'nosuch' in formula"},
+      {"C2 * nosuch", 32, "Error: unknown name 'nosuch' in formula"},
+      {"sin(C2)", 32, "Error: unknown name 'sin(C2)' in formula" + blanks},
+      {"C2*C3", 32, "Error: unknown name 'C2*C3' in formula" + blanks},
+      {"SIN ( zz )", 32, "Error: unknown name 'zz' in formula"},
+      {"( C2 + C3", 32, "Tarnel-SLP error: missing right bracket in formula"},
+      {"C2 * C3", 0, ""},
+  };
+  for (auto &c : cases) {
+    msgs.clear();
+    EXPECT_EQ(TSLPchgccoef(p, 0, 0, nullptr, c.text), c.rc) << c.text;
+    std::string got = msgs.empty() ? "" : msgs.back().text;
+    EXPECT_EQ(got, c.msg) << c.text;
+  }
+}

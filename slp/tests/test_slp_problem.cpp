@@ -46,3 +46,29 @@ TEST_F(SlpProblem, FormulasFollowCopiesAndResets) {
   EXPECT_EQ(slp_formula_store_of(a).tokens.size(), 1u);
   EXPECT_EQ(slp_formula_store_of(b).count(), 1);
 }
+
+/* The user's counts (TSLP_MODELCOLS, TSLP_ORIGINALCOLS and the rows') are
+ * the problem the user gave: a copy of a constructed problem, brought in
+ * line with its optimizer problem when it is solved, keeps them instead of
+ * taking the augmented problem's (the delta columns, the update rows). */
+TEST_F(SlpProblem, UserCountsSurviveTheResyncOfAnAugmentedCopy) {
+  TSLPprob a = make_slp(make_lp(4, 1)), b = make_slp(make_lp(1, 1));
+  int cols[2] = {1, 2};
+  double ivs[2] = {1.0, 2.0};
+  ASSERT_EQ(TSLPaddvars(a, 2, cols, nullptr, nullptr, nullptr, nullptr, ivs, nullptr), 0);
+  ASSERT_EQ(TSLPchgccoef(a, 0, 0, nullptr, "C2 * C3"), 0);
+  ASSERT_EQ(TSLPconstruct(a), 0);
+  const int attrs[] = {TSLP_MODELCOLS, TSLP_ORIGINALCOLS, TSLP_MODELROWS, TSLP_ORIGINALROWS};
+  int user[4];
+  for (int k = 0; k < 4; ++k) ASSERT_EQ(TSLPgetintattrib(a, attrs[k], &user[k]), 0);
+  int augmented = 0;
+  ASSERT_EQ(TRNSgetintattrib((TRNSprob)a->trns, 1018, &augmented), 0);
+  ASSERT_GT(augmented, user[0]);
+  ASSERT_EQ(TSLPcopyprob(b, a, "copy"), 0);
+  TSLPminim(b, nullptr);
+  for (int k = 0; k < 4; ++k) {
+    int v = -1;
+    EXPECT_EQ(TSLPgetintattrib(b, attrs[k], &v), 0);
+    EXPECT_EQ(v, user[k]) << "attribute " << attrs[k];
+  }
+}

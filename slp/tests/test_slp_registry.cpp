@@ -24,7 +24,7 @@ TEST_F(SlpRegistry, RowCountsAndTypeWords) {
   std::map<int, int> kinds;  /* value kind with access bits, SLP rows only */
   int markers = 0, aliases = 0, flagged = 0;
   for (; codes[n]; ++n) {
-    if (n > 1) EXPECT_LE(codes[n - 1], codes[n]) << names[n];
+    if (n > 1) { EXPECT_LE(codes[n - 1], codes[n]) << names[n]; }
     if (types[n] == 0) ++markers;
     if (!strncmp(names[n], "TNLP_", 5)) {
       ++aliases;
@@ -145,7 +145,7 @@ TEST_F(SlpRegistry, NamesCodesAndPrefixes) {
     type = 7;
     EXPECT_EQ(TSLPcontrolname(c.code, name, &type), 0);
     EXPECT_STREQ(name, c.name) << c.code;
-    if (!*c.name) EXPECT_EQ(type, 0);
+    if (!*c.name) { EXPECT_EQ(type, 0); }
   }
   /* the walk: first row, last row hands back 0, bad positions */
   int pos = 0;

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -19,7 +20,7 @@ const int TL_NAMELEN = 1536;
 /* The file name of save number id with the given extension ("mat",
  * "bss"); 0 or the code of the failing name query. */
 int tl_file_name(TSLPprob p, TRNSprob o, bool inmip, int id, const char *ext, char *out) {
-  char name[TL_NAMELEN];
+  char name[TL_NAMELEN], full[TL_NAMELEN + 64];
   int len = 0;
   name[0] = 0;
   if (int rc = slp_trns(p, TRNSgetprobname(o, name, (int)sizeof name, &len))) return rc;
@@ -27,10 +28,14 @@ int tl_file_name(TSLPprob p, TRNSprob o, bool inmip, int id, const char *ext, ch
   if (inmip) {
     int node = 0;
     slp_trns(p, slp_tools_ops().current_node(p, o, &node));
-    snprintf(out, TL_NAMELEN, "%s_ID%.4i_node%i_iter%i.%s", name, id, node, iter, ext);
+    snprintf(full, sizeof full, "%s_ID%.4i_node%i_iter%i.%s", name, id, node, iter, ext);
   } else {
-    snprintf(out, TL_NAMELEN, "%s_ID%i_iter%i.%s", name, id, iter, ext);
+    snprintf(full, sizeof full, "%s_ID%i_iter%i.%s", name, id, iter, ext);
   }
+  /* a name longer than the field is cut, as the problem's name is */
+  size_t kept = strnlen(full, TL_NAMELEN - 1);
+  memcpy(out, full, kept);
+  out[kept] = 0;
   return 0;
 }
 

@@ -65,7 +65,7 @@ Read load(const std::string &bytes, int siglevel = 0)
         return r;
     }
     r.hdr = bimreadheader(nullptr, &rd, &r.h);
-    if (r.hdr != -1) {
+    if (r.hdr >= 0) {
         auto block = [&](int size) {
             std::string s((size_t)size, '\0');
             int n = (r.h.flags & BIMF_PLAIN)
@@ -118,6 +118,7 @@ TEST_F(BimLoad, HeaderChecksRefuseBrokenFiles)
         std::string bytes;
         int siglevel;
         const char *msg; /* null: refused silently */
+        int refusal = -1; /* a file that ends early says so, leaving the message to the caller */
     } cases[] = {
         {"magic", write_with(w, 1u << 0, {0x12345678u}), 0, "E-80: `tm:f.bim' is not a BIM file"},
         {"type 2", write_with(w, 1u << 1, {0x80000000u}), 0, "E-81: Unknown type for file"},
@@ -129,8 +130,8 @@ TEST_F(BimLoad, HeaderChecksRefuseBrokenFiles)
          "Bim file `tm:f.bim' requiring an unsupported feature"},
         {"check word", write_with(w, 1u << 15, {f.h[15] + 1}), 0,
          "Bim file `tm:f.bim' corrupted"},
-        {"short header", write_with(w, 0, {}, 0, 50), 0, nullptr},
-        {"short magic", write_with(w, 0, {}, 0, 3), 0, nullptr},
+        {"short header", write_with(w, 0, {}, 0, 50), 0, nullptr, BIMHDR_SHORT},
+        {"short magic", write_with(w, 0, {}, 0, 3), 0, nullptr, BIMHDR_NOMAGIC},
         {"format 5 trusted", write_with(w, 1u << 2, {5004}), 2,
          "Signature verification error (bim file not signed)"},
         {"unsigned trusted", sample::write(w, plain), 2,
@@ -140,7 +141,7 @@ TEST_F(BimLoad, HeaderChecksRefuseBrokenFiles)
     };
     for (const Case &c : cases) {
         Read r = load(c.bytes, c.siglevel);
-        EXPECT_EQ(r.hdr, -1) << c.what;
+        EXPECT_EQ(r.hdr, c.refusal) << c.what;
         if (c.msg) {
             EXPECT_NE(r.msgs.find(c.msg), std::string::npos) << c.what << ": " << r.msgs;
         } else {

@@ -303,6 +303,44 @@ TEST_F(VorlaCommand, AFileThatIsNoCompiledModelGivesFour)
     }
 }
 
+/* A compiled file cut at any length, or one whose first bytes are not the
+ * magic word, is refused with one message that says what it is, and the
+ * command ends with status 4: no magic word at all (fewer than 4 bytes, or
+ * the wrong ones) is no compiled model; a file that ends inside its header
+ * is damaged; one that ends inside its body cannot be loaded. */
+TEST_F(VorlaCommand, EveryCutOfACompiledFileIsSaidOnce)
+{
+    NEED_GENERATOR();
+    std::string m = model("hello.vrl", k_hello);
+    ASSERT_EQ(run({"-c", m}, tmp.dir).status, 0);
+    std::string whole = slurp(tmp.path("hello.bim"));
+    const size_t header = 64; /* 16 words */
+    ASSERT_GT(whole.size(), header);
+    std::string cut = tmp.path("cut.bim");
+    for (size_t n = 0; n < whole.size(); n++) {
+        spit(cut, whole.substr(0, n));
+        Result r = run({cut}, tmp.dir);
+        SCOPED_TRACE("cut to " + std::to_string(n) + " bytes: " + r.err);
+        EXPECT_EQ(r.status, 4);
+        EXPECT_EQ(r.out, "");
+        if (n < 4)
+            EXPECT_EQ(r.err, "Vorla: E-80: `" + cut + "' is not a BIM file.\n");
+        else if (n < header)
+            EXPECT_EQ(r.err, "Vorla: E-88: Bim file `" + cut + "' corrupted.\n");
+        else
+            EXPECT_TRUE(r.err == "Vorla: E-83: Bim file `" + cut + "' cannot be loaded.\n" ||
+                        r.err == "Vorla: E-88: Bim file `" + cut + "' corrupted.\n");
+    }
+    std::string garbled = whole;
+    garbled[0] ^= 0x55;
+    for (size_t n = 4; n <= header + 8; n++) {
+        spit(cut, garbled.substr(0, n));
+        Result r = run({cut}, tmp.dir);
+        EXPECT_EQ(r.status, 4) << n;
+        EXPECT_EQ(r.err, "Vorla: E-80: `" + cut + "' is not a BIM file.\n") << n;
+    }
+}
+
 /* A package is compiled to be used by models, not run: running it, as its
  * compiled file or from its source, says so and fails. */
 TEST_F(VorlaCommand, APackageIsNotRun)

@@ -295,8 +295,9 @@ end-model
         EXPECT_EQ(out, c.want) << c.params;
         EXPECT_LT(entries, c.maxentries) << c.params;
         EXPECT_GE(entries, c.minentries) << c.params;
-        if (c.collects)
+        if (c.collects) {
             EXPECT_GT(collections, 0u) << c.params;
+        }
     }
 }
 

@@ -285,13 +285,22 @@ void ExecThread::Shared::unload(bool atExit) {
   if (!captured.empty()) report([&](RunOutputSink &k) { k.outputText(captured, 1); });
 }
 
+/* The version of the module the model runs with: the loaded module's own,
+ * or, when none is loaded by that name, the one the model needs. */
+static int loadedVersion(const char *name, int needed) {
+  uintptr_t v = 0;
+  vldso *d = TRNMfinddso(name);
+  return d && TRNMgetdsoprop(d, 2, &v) == 0 ? static_cast<int>(v) : needed;
+}
+
 std::string ExecThread::Shared::moduleVersions(TRNMmodel *m) {
   std::string list;
   const char *name = nullptr;
-  int version = 0, kind = 0;
-  for (void *c = TRNMgetnextdep(m, nullptr, &name, &version, &kind); c;
-       c = TRNMgetnextdep(m, c, &name, &version, &kind)) {
+  int needed = 0, kind = 0;
+  for (void *c = TRNMgetnextdep(m, nullptr, &name, &needed, &kind); c;
+       c = TRNMgetnextdep(m, c, &name, &needed, &kind)) {
     if (kind != 0 || !name) continue;
+    int version = loadedVersion(name, needed);
     char buf[256];
     std::snprintf(buf, sizeof buf, "%s version %d.%d.%d", name, version / 1000000,
                   (version / 1000) % 1000, version % 1000);

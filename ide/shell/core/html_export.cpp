@@ -44,7 +44,7 @@ std::string styledTextHtml(const std::string &text, const Lexer *lexer, const st
   while (i < text.size()) {
     size_t j = i;
     while (j < text.size() && classes[j] == classes[i]) ++j;
-    TokenClass k = TokenClass(classes[i] < TokClassCount ? classes[i] : TokText);
+    TokenClass k = classes[i] < TokClassCount ? TokenClass(classes[i]) : TokText;
     bool plain = k == TokText;
     if (!plain) out += spanStart(k);
     escapeInto(out, text.data() + i, j - i);

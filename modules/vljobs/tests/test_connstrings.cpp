@@ -29,10 +29,11 @@ TEST(JobsConnStrings, TsrvForms)
         EXPECT_EQ(port, c.port) << c.text;
         EXPECT_EQ(ctx, c.context) << c.text;
         EXPECT_EQ(pw, c.password) << c.text;
-        /* the trace shows the string without its password and settings */
-        std::string shown = vljobs_withoutpassword(c.text);
-        if (*c.password)
+        /* messages and traces show the string with its password masked */
+        std::string shown = vljobs_maskpassword(c.text);
+        if (*c.password) {
             EXPECT_EQ(shown.find(c.password), std::string::npos) << shown;
+        }
         EXPECT_EQ(shown.compare(0, strlen(c.host), c.host), 0) << shown;
         EXPECT_EQ(set, c.settings) << c.text;
     }
@@ -45,6 +46,25 @@ TEST(JobsConnStrings, TsrvForms)
         EXPECT_EQ(vljobs_parsetsrv(b[0], &host, &port, &ctx, &pw, &set, &why), -1) << b[0];
         EXPECT_STREQ(why, b[1]) << b[0];
     }
+}
+
+TEST(JobsConnStrings, PasswordMaskedWhereverItStands)
+{
+    const char *cases[][2] = {
+        {"10.77.0.26(2513)/jobs/Secret99wrong", "10.77.0.26(2513)/jobs/****"},
+        {"host/ctx/pw|a=1|b=2", "host/ctx/****|a=1|b=2"},
+        {"host//pw", "host//****"},
+        {"h(22,/root/kh)/ctx/pw", "h(22,/root/kh)/ctx/****"},
+        {"h(/a/b/c)/ctx/p/w/x", "h(/a/b/c)/ctx/****"},
+        {"h/ctx/pw(22)", "h/ctx/****"},
+        {"h(12/ctx/pw", "h(12/ctx/****"},
+        {"host/ctx", "host/ctx"},
+        {"host/ctx/", "host/ctx/"},
+        {"host", "host"},
+        {"", ""},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(vljobs_maskpassword(c[0]), c[1]) << c[0];
 }
 
 TEST(JobsConnStrings, SshParenthesisInEitherOrder)

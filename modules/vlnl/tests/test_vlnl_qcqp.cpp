@@ -227,8 +227,9 @@ class Qcqp : public NlTest {
                                  (x[2] - 1.5) * (x[2] - 1.5) + x[0] * x[2]
                            : x[0] + x[1] + x[2];
         EXPECT_NEAR(a.obj, f, 1e-7) << params;
-        if (quadobj)
+        if (quadobj) {
             EXPECT_NEAR(a.nlobj, f, 1e-9);
+        }
     }
 };
 

@@ -182,8 +182,9 @@ class Portfolio : public QuadTest {
             EXPECT_NEAR(a.w[z - 1], 0, 1e-7);
         EXPECT_NEAR(sum, 1, 1e-6);
         EXPECT_GE(ret, TARGET - 1e-6);
-        if (maxn)
+        if (maxn) {
             EXPECT_LE(used, maxn);
+        }
         EXPECT_NEAR(a.risk, risk, 1e-9 * (1 + risk)); /* getsol of the expression */
         EXPECT_NEAR(a.obj, risk, 1e-7 * (1 + risk));
     }

@@ -127,8 +127,9 @@ TEST_F(Deep, IndentationStaysWithinFortyColumns)
                 i++;
         }
         EXPECT_EQ(joined + "\n", compact) << c.doc.substr(0, 40);
-        if (c.json)
+        if (c.json) {
             EXPECT_EQ(compact, c.doc + "\n");
+        }
     }
 }
 

@@ -91,8 +91,8 @@ TEST_F(Json, SavedAsWrittenAndReadBackToTheSameValue)
         ASSERT_EQ(r.status, 0) << c.in.substr(0, 80);
         EXPECT_EQ(r.out, "0 true\n") << c.in.substr(0, 80) << r.err;
         EXPECT_EQ(saved, c.out) << c.in.substr(0, 80);
-        if (c.in.size() < 1000) /* Python reads nesting this deep only with a larger stack */
-            EXPECT_EQ(python_verdict(file("in.json"), file("out.json")), "same\n") << c.in;
+        if (c.in.size() < 1000) { /* Python reads nesting this deep only with a larger stack */
+            EXPECT_EQ(python_verdict(file("in.json"), file("out.json")), "same\n") << c.in; }
     }
 }
 

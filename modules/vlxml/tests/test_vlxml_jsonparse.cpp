@@ -116,8 +116,9 @@ TEST_F(JsonParse, RoutesNamesStopsAndRefusals)
         std::string out = c.deep && r.out.size() > 8 ? r.out.substr(r.out.size() - 6) : r.out;
         EXPECT_EQ(out, c.out) << c.body << "\n" << r.msgs << r.err;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << c.body << ": " << r.err;
-        if (!*c.err)
+        if (!*c.err) {
             EXPECT_EQ(r.err, "") << c.body;
+        }
     }
 }
 

@@ -53,7 +53,7 @@ TEST(AnalyticTree, WriteBackReproducesTheFormula) {
       }
     }
     /* the stand-in computes no MAX: the tokens are compared above */
-    if (!strstr(text, "MAX")) EXPECT_DOUBLE_EQ(f.eval(back, 0.3, 1.7, 2.2), f.eval(orig, 0.3, 1.7, 2.2)) << text;
+    if (!strstr(text, "MAX")) { EXPECT_DOUBLE_EQ(f.eval(back, 0.3, 1.7, 2.2), f.eval(orig, 0.3, 1.7, 2.2)) << text; }
   }
 }
 

@@ -292,10 +292,11 @@ TEST_F(AugBuild, ImplicitVariables) {
     double zero[2] = {0, 0};
     ASSERT_EQ(TRNSchgmcoef(o, 2, rows, cols, zero), 0);   /* x3 left empty */
     double one = 1;
-    if (iv)
+    if (iv) {
       ASSERT_EQ(TSLPchgvar(p, 2, nullptr, nullptr, nullptr, nullptr, nullptr, &one, nullptr,
                            nullptr, nullptr, nullptr, nullptr),
                 0);
+    }
     ASSERT_EQ(augment(0), 0);
     int v = 0;
     ASSERT_EQ(TSLPgetintattrib(p, 12015, &v), 0);

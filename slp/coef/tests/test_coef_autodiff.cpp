@@ -79,12 +79,13 @@ TEST_F(CoefAutodiff, DomainEdgesAndSubstitutes) {
     EXPECT_EQ(rc, c.rc) << c.text;
     EXPECT_EQ(g[0].second, c.v) << c.text;
     std::map<int, double> d(g.begin() + 1, g.end());
-    if (!std::isnan(c.d1)) EXPECT_EQ(d[1], c.d1) << c.text;
-    if (!std::isnan(c.d2)) EXPECT_EQ(d[2], c.d2) << c.text;
+    if (!std::isnan(c.d1)) { EXPECT_EQ(d[1], c.d1) << c.text; }
+    if (!std::isnan(c.d2)) { EXPECT_EQ(d[2], c.d2) << c.text; }
     EXPECT_EQ((int)msgs.size(), c.msgs) << c.text;
-    if (c.msgs)
+    if (c.msgs) {
       EXPECT_EQ(msgs[0].text,
                 "Tarnel-SLP error: negative number, fractional exponent - truncated to integer");
+    }
   }
   /* with domain errors the formula's FormValue items are not touched */
   fv()[1].value = 42;

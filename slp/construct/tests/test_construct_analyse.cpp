@@ -219,8 +219,11 @@ TEST_F(ConstructAnalyse, EqualsCoefficientInTheFreeObjectiveRowIsRefused) {
   EXPECT_EQ(said("TSLP ERROR: nonlinear coefficient in neutral objecive row 'r1'. \nPlease "
                  "use an objective transfer row instead."),
             1);
-  EXPECT_TRUE(slp_ia(p, TSLP_STATE) & SLP_STATE_ANALYSED);
-  EXPECT_EQ(analyse(), 0);   /* analysed, also after the failure */
+  /* a failed analysis is not marked done: asked again, it refuses again
+   * instead of answering 0 for a problem it never analysed */
+  EXPECT_FALSE(slp_ia(p, TSLP_STATE) & SLP_STATE_ANALYSED);
+  EXPECT_EQ(analyse(), SLP_ERR_CHECK);
+  EXPECT_EQ(said("TSLP ERROR: nonlinear coefficient in neutral objecive row 'r1'."), 2);
 }
 
 TEST_F(ConstructAnalyse, ComplementaryColumnsNeedZeroLowerBoundsForTheExternalSolver) {

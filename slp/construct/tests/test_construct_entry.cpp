@@ -83,6 +83,25 @@ TEST_F(ConstructEntry, FailuresStopTheSequence) {
   EXPECT_EQ(slp_ia(p, TSLP_SOLVERSELECTED), 0);   /* chosen before */
 }
 
+/* An analysis that failed does not count as done: once the cause is
+ * gone, the next construction analyses the problem (before, the mark set
+ * on the failed exit made every later construction skip the analysis,
+ * and unconstruct refuses a problem that was never augmented). */
+TEST_F(ConstructEntry, AFailedAnalysisRunsAgainAtTheNextConstruction) {
+  make_plain(2, "NL");
+  ASSERT_EQ(slp_ensure_equals_column(p), 0);
+  ASSERT_EQ(coef(0, slp_ia(p, TSLP_EQUALSCOLUMN) - 1, "x1 * x2"), 0);
+  slp_ia(p, SLPK_NLOBJROW) = 1;   /* the analyse phase refuses */
+  EXPECT_EQ(TSLPconstruct(p), SLP_ERR_CHECK);
+  EXPECT_EQ(slp_ia(p, TSLP_STATE) & SLP_STATE_ANALYSED, 0);
+  EXPECT_EQ(said("  Jacobian: "), 0);
+  slp_ia(p, SLPK_NLOBJROW) = 0;
+  EXPECT_EQ(TSLPconstruct(p), 0);
+  EXPECT_EQ(g_augment.calls, 1);
+  EXPECT_EQ(g_augment.analysed_before, 1);
+  EXPECT_EQ(said("  Jacobian: "), 1);   /* the analysis reported its modes */
+}
+
 TEST_F(ConstructEntry, AugmentCodeIsReturned) {
   make({{0, 10, 0}, {0, 10, 0}}, "L");
   ASSERT_EQ(coef(0, 0, "x2 ^ 2"), 0);

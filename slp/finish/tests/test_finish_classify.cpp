@@ -34,8 +34,8 @@ class FinishClassifyTest : public FinishTest {
          c.integer ? std::vector<int>{0} : std::vector<int>{});
     int eq = -1;
     ASSERT_EQ(TSLPgetintattrib(p, TSLP_EQUALSCOLUMN, &eq), 0);
-    if (c.eqformula) ASSERT_EQ(TSLPchgccoef(p, 1, eq, nullptr, c.eqformula), 0) << c.eqformula;
-    if (c.x1formula) ASSERT_EQ(TSLPchgccoef(p, 0, 0, nullptr, c.x1formula), 0);
+    if (c.eqformula) { ASSERT_EQ(TSLPchgccoef(p, 1, eq, nullptr, c.eqformula), 0) << c.eqformula; }
+    if (c.x1formula) { ASSERT_EQ(TSLPchgccoef(p, 0, 0, nullptr, c.x1formula), 0); }
     slp_sync_dimensions(p);
     slp_ia(p, FN_CONVEX) = c.convex;
     slp_ia(p, FN_PROBLEMSOURCE) = c.source;
@@ -90,7 +90,7 @@ TEST_F(FinishClassifyTest, TableOfSmallProblems) {
     EXPECT_EQ(slp_ia(p, FN_PROBLEMCLASS), c.classification);
     EXPECT_EQ(slp_ia(p, FN_TRIGONOMETRIALS), c.trig);
     EXPECT_EQ(said("Problem classification"), c.message ? 1 : 0) << messages();
-    if (c.message) EXPECT_EQ(said(c.message), 1) << messages();
+    if (c.message) { EXPECT_EQ(said(c.message), 1) << messages(); }
     TearDown();
     SetUp();
   }
@@ -146,9 +146,9 @@ TEST_F(FinishClassifyTest, PairsDeltasAndSlpOnlyData) {
     char L[2] = {'L', 'L'};
     double lb[2] = {t.lb0, 0};
     ASSERT_EQ(TRNSchgbounds(o, 2, c, L, lb), 0);
-    if (t.n) ASSERT_EQ(TSLPaddcomplementaryvars(p, t.n, t.a, t.b), 0);
-    if (t.damp != 0) ASSERT_EQ(TSLPchgvar(p, 1, nullptr, nullptr, nullptr, nullptr, &t.damp, nullptr,
-                                          nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+    if (t.n) { ASSERT_EQ(TSLPaddcomplementaryvars(p, t.n, t.a, t.b), 0); }
+    if (t.damp != 0) { ASSERT_EQ(TSLPchgvar(p, 1, nullptr, nullptr, nullptr, nullptr, &t.damp, nullptr,
+                                          nullptr, nullptr, nullptr, nullptr, nullptr), 0); }
     slp_ia(p, FN_INTEGERDELTAS) = t.intdeltas;
     classify();
     EXPECT_EQ(slp_ia(p, FN_SOLVERSELECTED), t.selected);

@@ -48,7 +48,7 @@ TEST_F(FinishVertexTest, WhenTheSolutionIsFinal) {
     EXPECT_EQ(action(2), flagged ? 0x8001u : 0x1u);
     EXPECT_EQ(said("Forcing clean-up to vertex solution"), flagged ? 1 : 0);
     /* at most once per solve */
-    if (c.resume) EXPECT_EQ(slp_vertex_cleanup(p), 0);
+    if (c.resume) { EXPECT_EQ(slp_vertex_cleanup(p), 0); }
   }
 }
 

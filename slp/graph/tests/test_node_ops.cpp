@@ -223,7 +223,7 @@ TEST(SlpgFunctions, UpRulesOfTheHandCases) {
     int st = 0;
     t.up(&st);
     EXPECT_IV(t.n, c.nl, c.nu);
-    if (c.st != 1) EXPECT_EQ(c.st, st) << c.f;
+    if (c.st != 1) { EXPECT_EQ(c.st, st) << c.f; }
   }
   one_node e(") x EXP");
   e.set(e.x(), 50, 60);

@@ -244,7 +244,7 @@ TEST(SlpgMerge, EqualProductsAndSubexpressions) {
     for (size_t r = 1; r < c.coefs.size(); ++r) EXPECT_EQ(prod, t->nodes[3 + r]->children[0]);
     EXPECT_EQ((int)c.coefs.size(), prod->nparents);
     for (int i = 0; i < t->nnodes; ++i)
-      if (t->nodes[i]) EXPECT_NE(ET_RESERVED, t->nodes[i]->type);
+      if (t->nodes[i]) { EXPECT_NE(ET_RESERVED, t->nodes[i]->type); }
   }
 }
 

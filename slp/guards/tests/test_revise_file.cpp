@@ -132,7 +132,7 @@ TEST_F(ReviseFile, EachLineKindAndEachBadLine) {
     std::string before = dump();
     EXPECT_EQ(revise(c.text), c.rc) << c.what;
     if (c.message[0]) EXPECT_EQ(count(c.message), 1) << c.what;
-    else if (c.rc == 0) EXPECT_EQ(msgs.size(), 0u) << c.what << ": " << msgs[0];
+    else if (c.rc == 0) { EXPECT_EQ(msgs.size(), 0u) << c.what << ": " << msgs[0]; }
     if (c.check) c.check(*this);
     else EXPECT_EQ(dump(), before) << c.what;
   }

@@ -62,7 +62,7 @@ TEST_P(KktDescent, EstimateOfWhatThePointCanStillLose) {
   ASSERT_EQ(TSLPgetintattrib(p, TSLP_EQUALSCOLUMN, &eq), 0);
   std::string obj = std::string("0 - ( ") + c.objective + " )";
   ASSERT_EQ(TSLPchgccoef(p, 1, eq, nullptr, obj.c_str()), 0);
-  if (c.constraint) ASSERT_EQ(TSLPchgccoef(p, 0, eq, nullptr, c.constraint), 0);
+  if (c.constraint) { ASSERT_EQ(TSLPchgccoef(p, 0, eq, nullptr, c.constraint), 0); }
   ASSERT_EQ(slp_sync_dimensions(p), 0);
   ASSERT_EQ(slp_ncols(p), 4);
   double *x = slp_items<double>(p, A_CSOL), *dj = slp_items<double>(p, A_CDJ);

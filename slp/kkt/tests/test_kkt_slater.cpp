@@ -134,8 +134,8 @@ TEST_F(KktSlater, VerdictsAndTheProblemRestored) {
     ASSERT_EQ(TRNSchgobj(o, 1, &minus, &rhs), 0);
     int eq = -1;
     ASSERT_EQ(TSLPgetintattrib(p, TSLP_EQUALSCOLUMN, &eq), 0);
-    if (c.f1) ASSERT_EQ(TSLPchgccoef(p, 0, eq, nullptr, c.f1), 0);
-    if (c.f2) ASSERT_EQ(TSLPchgccoef(p, 1, eq, nullptr, c.f2), 0);
+    if (c.f1) { ASSERT_EQ(TSLPchgccoef(p, 0, eq, nullptr, c.f1), 0); }
+    if (c.f2) { ASSERT_EQ(TSLPchgccoef(p, 1, eq, nullptr, c.f2), 0); }
     int n0 = 0, orig0 = 0;
     ASSERT_EQ(TRNSgetintattrib(o, TRNS_COLS, &n0), 0);
     ASSERT_EQ(slp_sync_dimensions(p), 0);

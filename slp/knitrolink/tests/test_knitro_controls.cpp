@@ -22,7 +22,7 @@ TEST_F(TslpKnitroTest, EveryStoredControlRoundTripsThroughTheControlCalls) {
   ASSERT_EQ(before.size(), 66u);
   int ints = 0;
   for (size_t k = 0; k < before.size(); ++k) {
-    if (k) EXPECT_LT(before[k - 1].code, before[k].code);
+    if (k) { EXPECT_LT(before[k - 1].code, before[k].code); }
     EXPECT_EQ(before[k].set, 0);
     ints += !before[k].dbl;
     int iv = -1;
@@ -59,7 +59,7 @@ TEST_F(TslpKnitroTest, EveryStoredControlRoundTripsThroughTheControlCalls) {
 TEST_F(TslpKnitroTest, AnOutputLevelOfZeroCountsAsSet) {
   ASSERT_EQ(TSLPsetintcontrol(p, 101015, 0), 0);
   for (const stored &s : block(p))
-    if (s.code == 101015) EXPECT_EQ(s.set, 1);
+    if (s.code == 101015) { EXPECT_EQ(s.set, 1); }
   int v = 7;
   EXPECT_EQ(slp_knitro_getintcontrol(p, 101015, &v), 0);
   EXPECT_EQ(v, 0);

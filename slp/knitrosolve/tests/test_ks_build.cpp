@@ -105,7 +105,7 @@ TEST(KsBuild, CallbacksOnTheSmallProblem) {
   EXPECT_DOUBLE_EQ(obj, 1.0);
   EXPECT_EQ(g[0], 1.0);
   for (int k = 0; k < ks_s.nnzJ; ++k)
-    if (ks_s.jac_cons[k] == 0 && ks_s.jac_vars[k] == 0) EXPECT_NEAR(J[k], 1 + 2 * 3, 1e-8);
+    if (ks_s.jac_cons[k] == 0 && ks_s.jac_vars[k] == 0) { EXPECT_NEAR(J[k], 1 + 2 * 3, 1e-8); }
   /* the Hessian: the free row's formula has no entries; 2 lambda0 at x1 x1 */
   double h11 = 0, others = 0;
   for (int k = 0; k < ks_s.nnzH; ++k)

@@ -100,7 +100,7 @@ TEST_P(KsHs, CallbacksMatchExactDerivatives) {
     for (int i = 0; i < m; ++i) EXPECT_TRUE(near(a.c[i], g[i].v, 1e-12)) << pb->name << " row " << i;
     double objf = N > n ? a.y[n] : 0;
     EXPECT_TRUE(near(a.obj, tr ? f.v : objf, 1e-12)) << pb->name << " objective " << a.obj;
-    if (ks_s.m > m) EXPECT_TRUE(near(a.c[m], tr ? 0.0 : objf - f.v, 1e-12)) << pb->name;
+    if (ks_s.m > m) { EXPECT_TRUE(near(a.c[m], tr ? 0.0 : objf - f.v, 1e-12)) << pb->name; }
     /* Jacobian, dense: analytic derivatives, exact to rounding */
     std::vector<std::vector<double>> D(ks_s.m, std::vector<double>(N, 0.0));
     for (int k = 0; k < ks_s.nnzJ; ++k) D[ks_s.jac_cons[k]][ks_s.jac_vars[k]] += a.J[k];
@@ -108,7 +108,7 @@ TEST_P(KsHs, CallbacksMatchExactDerivatives) {
       for (int j = 0; j < n; ++j) EXPECT_TRUE(near(D[i][j], g[i].g[j], 1e-12)) << pb->name << " J " << i << "," << j;
     for (int j = 0; j < n; ++j) {
       EXPECT_TRUE(near(a.g[j], tr ? f.g[j] : 0.0, 1e-12)) << pb->name << " gradient " << j;
-      if (ks_s.m > m && !tr) EXPECT_TRUE(near(D[m][j], -f.g[j], 1e-12)) << pb->name;
+      if (ks_s.m > m && !tr) { EXPECT_TRUE(near(D[m][j], -f.g[j], 1e-12)) << pb->name; }
     }
     /* Hessian of the Lagrangian, upper triangle */
     std::vector<std::vector<double>> Hd(N, std::vector<double>(N, 0.0));

@@ -72,7 +72,7 @@ TEST(KsParallel, DynamicAndStaticPassesMatchSerialBitForBit) {
       }
       EXPECT_EQ(q.mode, method ? 2 : 1) << pb->name;
       EXPECT_EQ(q.tasks, 3);
-      if (!method) EXPECT_EQ(q.nwork, ncoef + 1) << pb->name;
+      if (!method) { EXPECT_EQ(q.nwork, ncoef + 1) << pb->name; }
       EXPECT_EQ(q.marked, ncoef + 1) << pb->name;   /* every value came from a task */
       EXPECT_EQ(s.marked, 0);
       EXPECT_EQ(q.fr, s.fr);

@@ -140,8 +140,8 @@ TEST_F(LinZero, BasisRulesDecideWhichPlaceholdersAreStructural) {
     EXPECT_EQ((std::vector<double>{ph(1), ph(2), ph(3)}), k.want);
     EXPECT_EQ(slp_ia(p, LIN_ZEROESRESET), k.reset);
     EXPECT_EQ(slp_ia(p, LIN_ZEROESRETAINED), k.retained);
-    if (k.reset) EXPECT_TRUE(printed(std::to_string(k.reset) + " (of 3) zero placeholders deleted"));
-    if (k.line) EXPECT_TRUE(printed(k.line));
+    if (k.reset) { EXPECT_TRUE(printed(std::to_string(k.reset) + " (of 3) zero placeholders deleted")); }
+    if (k.line) { EXPECT_TRUE(printed(k.line)); }
     TearDown();
     SetUp();
     p = nullptr;

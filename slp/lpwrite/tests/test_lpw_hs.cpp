@@ -42,7 +42,7 @@ class LpwHs : public LpwTest {
     int eq = 0;
     ASSERT_EQ(TSLPgetintattrib(p, TSLP_EQUALSCOLUMN, &eq), 0);
     for (int i = 0; i < pb.m; ++i)
-      if (pb.rows[i].nl) ASSERT_EQ(TSLPchgccoef(p, i, eq, nullptr, pb.rows[i].nl), 0) << pb.name;
+      if (pb.rows[i].nl) { ASSERT_EQ(TSLPchgccoef(p, i, eq, nullptr, pb.rows[i].nl), 0) << pb.name; }
     std::string f = std::string("0 - ( ") + pb.objective + " )";
     ASSERT_EQ(TSLPchgccoef(p, pb.m, eq, nullptr, f.c_str()), 0) << pb.name;
     std::vector<int> vc;

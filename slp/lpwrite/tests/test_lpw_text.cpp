@@ -294,7 +294,7 @@ TEST_F(LpwText, LongFormulasWrapAtTheWidth) {
   EXPECT_EQ(lines[0].substr(0, 30), "row :  alpha + beta * ( alpha ");
   for (size_t i = 0; i < lines.size(); ++i) {
     EXPECT_LE(lines[i].size(), 81u) << lines[i];
-    if (i) EXPECT_EQ(lines[i].substr(0, 11), "           ") << lines[i];
+    if (i) { EXPECT_EQ(lines[i].substr(0, 11), "           ") << lines[i]; }
   }
   /* the words come back in order once the line breaks are taken out */
   std::string joined;

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -64,12 +66,22 @@ TEST_F(MinlpStrategies, BruteForceMatchesPublishedOptima) {
   }
 }
 
+/* A trace for a person at the console: MINLP_CASE=<name> keeps this test
+ * to that case, MINLP_TRACE=1 prints the library's log and each
+ * strategy's final point. */
 TEST_F(MinlpStrategies, EveryStrategyReachesTheEnumeratedOptimum) {
+  const char *only = getenv("MINLP_CASE");
   for (const minlp_case &c : minlp_cases()) {
+    if (only && std::string(only) != c.name) continue;
     double best = brute_force(c);
     for (const strategy &s : strategies) {
       SCOPED_TRACE(std::string(c.name) + " by " + s.name);
       double f = global(c, s.mipalgorithm), tol = 1e-5 * (1 + std::fabs(best));
+      if (getenv("MINLP_TRACE")) {
+        fprintf(stderr, "%s by %s: %.9g (enumerated %.9g)\n", c.name, s.name, f, best);
+        for (int j = 0; j < c.n; ++j) fprintf(stderr, " x%d=%.9g", j + 1, column(j));
+        fprintf(stderr, "\n");
+      }
       if (strchr(c.exact, s.letter))
         EXPECT_NEAR(f, best, tol) << log();
       else
@@ -107,7 +119,7 @@ TEST_F(MinlpStrategies, ObjectiveColumnOfAMovedTransferRowHoldsItsRowValue) {
 TEST_F(MinlpStrategies, LinearProblemGoesToTheOptimizer) {
   /* min -x1 - x2, x1 + 2 x2 <= 3.5, integers in 0..3: -3 */
   minlp_case c{"lin", 2, {0, 0}, {3, 3}, {}, "II",
-               {{'L', 3.5, {1, 2}, nullptr}, {'E', 0, {1, 1}, nullptr}}, 1, 1, NAN, "", true};
+               {{'L', 3.5, {1, 2}, nullptr}, {'E', 0, {1, 1}, nullptr}}, 1, 1, NAN, "", true, {}};
   build(c);
   ASSERT_EQ(TSLPglobal(p), 0) << log();
   EXPECT_EQ(log().find("MIP strategy"), std::string::npos) << log();
@@ -116,18 +128,39 @@ TEST_F(MinlpStrategies, LinearProblemGoesToTheOptimizer) {
   EXPECT_NEAR(f, -3, 1e-9);
 }
 
-/* Not a test: a trace of one case by one strategy for a person at the
- * console, run with --gtest_also_run_disabled_tests, MINLP_CASE=<name>,
- * MINLP_ALG=<TSLP_MIPALGORITHM> and MINLP_TRACE=1 for the log. It checks
- * nothing, so it stays out of the runs. */
-TEST_F(MinlpStrategies, DISABLED_Trace) {
-  const char *want = getenv("MINLP_CASE");
-  int alg = getenv("MINLP_ALG") ? (int)strtol(getenv("MINLP_ALG"), nullptr, 0) : 0x401;
-  for (const minlp_case &c : minlp_cases())
-    if (want && std::string(want) == c.name) {
-      double f = global(c, alg);
-      fprintf(stderr, "%s: %.9g\n", c.name, f);
-      for (int j = 0; j < c.n; ++j) fprintf(stderr, " x%d=%.9g", j + 1, column(j));
-      fprintf(stderr, "\n");
-    }
+/* The integer-solution callback: whether its caller holds the search's
+ * callback lock, asked from another thread (a thread may not ask a mutex
+ * it holds itself). */
+static int note_callback_lock(TSLPprob p, void *data) {
+  auto *held = static_cast<std::vector<bool> *>(data);
+  std::mutex *lock = p->minlp ? p->minlp->user_callback_lock : nullptr;
+  bool locked = false;
+  if (lock)
+    std::thread([&] {
+      locked = !lock->try_lock();
+      if (!locked) lock->unlock();
+    }).join();
+  held->push_back(locked);
+  return 0;
+}
+
+/* Every strategy calls the integer-solution callback under the search's
+ * callback lock, the one that keeps a user's callbacks from running on
+ * two threads at once: the tree's threads, and the calls the other
+ * strategies make when their search ends. */
+TEST_F(MinlpStrategies, IntegerSolutionCallbackRunsUnderTheCallbackLock) {
+  const minlp_case &c = *minlp_case_named("onoff");
+  for (int alg : {0, 0x400 | 0x4 | 0x1, 0x200}) {
+    SCOPED_TRACE("TSLP_MIPALGORITHM " + std::to_string(alg));
+    build(c);
+    std::vector<bool> held;
+    ASSERT_EQ(TSLPsetcbintsol(p, note_callback_lock, &held), 0);
+    slp_ic(p, 12392) = 0; /* TSLP_REFORMULATE: the SLP search, not the optimizer's MIQP */
+    slp_ic(p, MN_MIPALGORITHM) = alg;
+    slp_dc(p, MN_OBJSENSE) = c.sense;
+    TRNSsetintcontrol(o, 8079, 4); /* four tree threads */
+    EXPECT_EQ(TSLPglobal(p), 0) << log();
+    EXPECT_FALSE(held.empty()) << log();
+    for (size_t k = 0; k < held.size(); ++k) EXPECT_TRUE(held[k]) << "call " << k + 1;
+  }
 }

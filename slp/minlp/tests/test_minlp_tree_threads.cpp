@@ -1,11 +1,11 @@
 /* The threaded tree search run again and again: four tree threads on the
  * small MINLPs where both tree strategies are exact, each run against the
- * one-thread run of the same case. No race detector builds the library
- * (its records are laid out for 32 bits), so the repetitions are what
- * varies the interleaving of node solves, node-problem copies, heuristic
- * copies and candidate acceptances; a lost update or a torn copy shows as
- * another optimum, a fractional integer, a failed solve or a node count
- * that misses nodes the optimizer's tree solved. */
+ * one-thread run of the same case. The repetitions vary the interleaving
+ * of node solves, node-problem copies, heuristic copies and candidate
+ * acceptances; a lost update or a torn copy shows as another optimum, a
+ * fractional integer, a failed solve or a node count that misses nodes the
+ * optimizer's tree solved, and ThreadSanitizer (scripts/test-threads)
+ * reports the races themselves. */
 #include "support/minlp_fixture.h"
 
 #include <cmath>

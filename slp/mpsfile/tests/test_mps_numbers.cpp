@@ -98,7 +98,7 @@ TEST_F(MpsNumbers, BoundForms) {
     make("L", {c.col}, {{0, 0, 1}});
     std::string text = write("");
     EXPECT_EQ(section(text, "BOUNDS"), c.lines) << c.col.type << " " << c.col.lb << " " << c.col.ub;
-    if (c.lines.empty()) EXPECT_EQ(text.find("BOUNDS"), std::string::npos);
+    if (c.lines.empty()) { EXPECT_EQ(text.find("BOUNDS"), std::string::npos); }
     TSLPdestroyprob(p);
     TRNSdestroyprob(o);
     p = nullptr;

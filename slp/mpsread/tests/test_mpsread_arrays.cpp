@@ -72,7 +72,7 @@ const char *kReadArrays[] = {"UPSType", "UPSValue", "TempStr", "CoefCol", "CoefR
 bool any_read_array(const report &r) {
   for (auto &e : r)
     if (e.first.compare(0, 2, "rp") == 0 || e.first == "UPSType" || e.first == "UPSValue" ||
-        e.first == "TempStr" || e.first.compare(0, 4, "Coef") == 0 && e.first != "Coef")
+        e.first == "TempStr" || (e.first.compare(0, 4, "Coef") == 0 && e.first != "Coef"))
       return true;
   return false;
 }
@@ -142,7 +142,7 @@ TEST_F(MpsReadArrays, FailedReadsLeaveNone) {
       msgs.clear();
       TSLPreadprob(p, "/nonexistent/dir/none.mps", "");
     }
-    if (*c.when) EXPECT_TRUE(parse(during).count("UPSType"));
+    if (*c.when) { EXPECT_TRUE(parse(during).count("UPSType")); }
     EXPECT_FALSE(any_read_array(now()));
   }
   /* the problem reads a file again afterwards */

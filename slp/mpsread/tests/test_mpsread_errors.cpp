@@ -165,13 +165,6 @@ TEST_F(MpsReadErrors, NlNamesGoToTheNlReader) {
   EXPECT_NE(TSLPreadprob(p, ".nl", ""), 0);
   EXPECT_EQ(g_nl_calls, 1);
   slp_mpsread_api = saved;
-  /* without the .nl reader: a clear error and an empty problem */
-  if (&slp_read_nl_file == nullptr) {
-    msgs.clear();
-    EXPECT_EQ(TSLPreadprob(p, f.c_str(), ""), 0);
-    EXPECT_TRUE(said("reading .nl files is not available"));
-    EXPECT_TRUE(said("no problem read"));
-  }
 }
 
 TEST_F(MpsReadErrors, MissingFileIsTheOptimizersError) {

@@ -173,7 +173,7 @@ TEST_F(NlTest, SlpNlEdgesEveryTruncationIsRefusedCleanly) {
       ASSERT_EQ(TSLPcreateprob(&p, (TSLPtrnsprob *)&o), 0);
       int rc = read(whole.substr(0, n));
       ASSERT_TRUE(rc == 0 || rc == 32) << n;
-      if (rc) EXPECT_EQ(cols(), 0) << n;
+      if (rc) { EXPECT_EQ(cols(), 0) << n; }
     }
   }
 }

@@ -352,7 +352,7 @@ TEST_F(SlpPresolveQuad, RandomRowsKeepTheirQuadraticParts) {
     for (int r = 0; r < 4; ++r) {
       bool formula = slp_coef_find(p, r + 1, eq() + 1) > 0, kept = qcount(o, r) > 0;
       EXPECT_NE(formula, kept) << r;
-      if (d.types[(size_t)r] == 'E') EXPECT_TRUE(formula);
+      if (d.types[(size_t)r] == 'E') { EXPECT_TRUE(formula); }
       if (kept) {
         int nz = qcount(o, r), answer = -1;
         std::vector<int> a((size_t)nz), b((size_t)nz);

@@ -181,11 +181,12 @@ TEST_P(PresolveSolve, SameOptimumAndSoundBounds) {
   EXPECT_TRUE(presolved_solve_ended_well(*rp)) << rp->nlpstatus << "\n" << rp->log;
   EXPECT_TRUE(close(rp->objval, rb->objval, 1e-5)) << rp->objval << " presolved, " << rb->objval
                                                    << " without\n" << rp->log;
-  if (pb->fstar != PX_UNKNOWN && std::strcmp(pb->name, "HS044") != 0)
+  if (pb->fstar != PX_UNKNOWN && std::strcmp(pb->name, "HS044") != 0) {
     EXPECT_TRUE(close(rp->objval, pb->fstar, 1e-5)) << rp->objval << " against " << pb->fstar;
+  }
   /* the first-order checks of the presolved SLP solve read back after the
    * postsolve (a QP handed to the optimizer whole makes none) */
-  if (rb->kktchecks > 0 && rp->nlpstatus == 1) EXPECT_GT(rp->kktchecks, 0) << "first-order checks";
+  if (rb->kktchecks > 0 && rp->nlpstatus == 1) { EXPECT_GT(rp->kktchecks, 0) << "first-order checks"; }
   EXPECT_NE(std::string(rp->log).find("Problem is nonlinear postsolved"), std::string::npos)
       << rp->log;
   /* the postsolved columns are the original problem's solution */
@@ -196,8 +197,8 @@ TEST_P(PresolveSolve, SameOptimumAndSoundBounds) {
   EXPECT_TRUE(close(rp->transfer, f, 1e-5)) << rp->transfer << " in the transfer column";
   for (int i = 0; i < pb->m; ++i) {
     double tol = 1e-6 * std::max(1.0, std::fabs(pb->rows[i].rhs));
-    if (pb->rows[i].type != 'G') EXPECT_LE(g[i], pb->rows[i].rhs + tol) << "row " << i;
-    if (pb->rows[i].type != 'L') EXPECT_GE(g[i], pb->rows[i].rhs - tol) << "row " << i;
+    if (pb->rows[i].type != 'G') { EXPECT_LE(g[i], pb->rows[i].rhs + tol) << "row " << i; }
+    if (pb->rows[i].type != 'L') { EXPECT_GE(g[i], pb->rows[i].rhs - tol) << "row " << i; }
   }
   /* soundness of the derived bounds */
   ASSERT_FALSE(pr.lo.empty());
@@ -461,7 +462,7 @@ class PresolveCopy : public PresolveReread {
     TSLPsetintcontrol(s, 12392 /* TSLP_REFORMULATE */, 0);
     for (int c : {12124, 12125, 12126, 12127, 12128, 12129, 12130, 12131, 12132, 12189, 12190})
       TSLPsetdblcontrol(s, c, 1e-7);   /* the copy's tolerances, as solve() sets them */
-    if (presolve) ASSERT_EQ(TSLPpresolve(s), 0);
+    if (presolve) { ASSERT_EQ(TSLPpresolve(s), 0); }
   }
 };
 

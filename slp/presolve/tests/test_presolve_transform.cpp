@@ -128,8 +128,8 @@ TEST_P(SlpPresolveTransform, SameRowFunctionAtRandomPoints) {
   EXPECT_EQ(slp_coef_find(p, 1, eq() + 1) == 0, c.converted) << log();
   EXPECT_EQ(slp_ncols(p) - cols0, c.added_cols);
   EXPECT_EQ(slp_nrows(p) - rows0, c.added_rows);
-  if (c.message) EXPECT_EQ(said(c.message), 1) << log();
-  if (!c.converted) EXPECT_EQ(log(), "");
+  if (c.message) { EXPECT_EQ(said(c.message), 1) << log(); }
+  if (!c.converted) { EXPECT_EQ(log(), ""); }
   for (size_t s = 0; s < points.size(); ++s) {
     std::vector<double> x = points[s];
     x.resize((size_t)slp_ncols(p) + 1, 0);
@@ -153,8 +153,8 @@ TEST_P(SlpPresolveTransform, SameRowFunctionAtRandomPoints) {
     double after = g[0] + formula_value(1, x);
     EXPECT_NEAR(after, before[s], 1e-9 * std::max(1.0, std::fabs(before[s])));
     for (size_t r = 1; r < g.size(); ++r) {
-      if (types[r] == 'E') EXPECT_NEAR(g[r], 0, 1e-9);
-      if (types[r] == 'G') EXPECT_GE(g[r], -1e-9);
+      if (types[r] == 'E') { EXPECT_NEAR(g[r], 0, 1e-9); }
+      if (types[r] == 'G') { EXPECT_GE(g[r], -1e-9); }
     }
   }
 }

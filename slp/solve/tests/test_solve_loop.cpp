@@ -68,10 +68,10 @@ TEST_F(SolveTest, CallbackAnswersEndTheSolveWithTheUserBit) {
     EXPECT_EQ(said("terminated following user return code 7"), 1);
     EXPECT_EQ(slp_ia(p, SV_STATUS) & 0x400, 0x400);
     EXPECT_EQ(calls().find("end ") == std::string::npos, true);
-    if (c.slot == SV_CB_SLPSTART) EXPECT_EQ(calls().find("solve:"), std::string::npos);
-    if (c.slot == SV_CB_ITERSTART) EXPECT_EQ(calls().find("solve:"), std::string::npos);
-    if (c.slot == SV_CB_ITEREND) EXPECT_EQ(slp_ia(p, SV_ITER), 2);
-    if (c.slot == SV_CB_ITEREND || c.slot == SV_CB_ITERSOL) EXPECT_EQ(slp_ia(p, TSLP_STOPSTATUS), 9);
+    if (c.slot == SV_CB_SLPSTART) { EXPECT_EQ(calls().find("solve:"), std::string::npos); }
+    if (c.slot == SV_CB_ITERSTART) { EXPECT_EQ(calls().find("solve:"), std::string::npos); }
+    if (c.slot == SV_CB_ITEREND) { EXPECT_EQ(slp_ia(p, SV_ITER), 2); }
+    if (c.slot == SV_CB_ITEREND || c.slot == SV_CB_ITERSOL) { EXPECT_EQ(slp_ia(p, TSLP_STOPSTATUS), 9); }
     EXPECT_EQ(said("*** User termination ***"), c.slot == SV_CB_ITEREND || c.slot == SV_CB_ITERSOL);
     TearDown();
     SetUp();

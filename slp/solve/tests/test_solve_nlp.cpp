@@ -27,7 +27,7 @@ int error_costs(TSLPprob p, slp_loop *) {
     int len = 0;
     TRNSgetnames(o, 2, nm, 64, &len, j, j);
     double cost = 1000;
-    if (nm[0] == 'B' && nm[1] == 'E') EXPECT_EQ(TRNSchgobj(o, 1, &j, &cost), 0);
+    if (nm[0] == 'B' && nm[1] == 'E') { EXPECT_EQ(TRNSchgobj(o, 1, &j, &cost), 0); }
   }
   solve_journal.push_back("costs");
   return 0;

@@ -57,7 +57,7 @@ class SolveReal : public SolveTest {
     int eq = -1;
     ASSERT_EQ(TSLPgetintattrib(p, TSLP_EQUALSCOLUMN, &eq), 0);
     for (int i = 0; i < m; ++i)
-      if (q.rows[(size_t)i].f) ASSERT_EQ(TSLPchgccoef(p, i, eq, nullptr, q.rows[(size_t)i].f), 0);
+      if (q.rows[(size_t)i].f) { ASSERT_EQ(TSLPchgccoef(p, i, eq, nullptr, q.rows[(size_t)i].f), 0); }
     for (int j = 0; j < q.n && !q.x0.empty(); ++j) {
       ASSERT_EQ(TSLPchgvar(p, j, nullptr, nullptr, nullptr, nullptr, nullptr, &q.x0[(size_t)j], nullptr,
                            nullptr, nullptr, nullptr, nullptr), 0);

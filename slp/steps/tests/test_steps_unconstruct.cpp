@@ -40,7 +40,7 @@ TEST_F(StepsUnconstruct, RestoresTheUsersProblemExactly) {
     EXPECT_EQ(var(0).deltacol, 0);
     EXPECT_EQ(var(0).updaterow, 0);
     EXPECT_EQ(p->dims[19].used + p->dims[20].used, 0u);
-    if (presolve) ASSERT_EQ(TSLPpostsolve(p), 0);
+    if (presolve) { ASSERT_EQ(TSLPpostsolve(p), 0); }
     StPicture after = picture();
     EXPECT_TRUE(after == before);
     EXPECT_EQ(after.cnames, before.cnames);
@@ -79,7 +79,7 @@ TEST_F(StepsUnconstruct, QuadraticObjectiveTermsSurvive) {
     ASSERT_FALSE(before.qobj.empty());
     ASSERT_EQ(TSLPconstruct(p), 0);
     ASSERT_EQ(TSLPunconstruct(p), 0);
-    if (presolve) ASSERT_EQ(TSLPpostsolve(p), 0);
+    if (presolve) { ASSERT_EQ(TSLPpostsolve(p), 0); }
     EXPECT_EQ(picture().qobj, before.qobj);
     EXPECT_TRUE(picture() == before);
     TSLPdestroyprob(p), TRNSdestroyprob(o);

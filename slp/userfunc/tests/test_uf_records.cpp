@@ -257,7 +257,7 @@ TEST_F(UfRecords, ContextAddressesTakeTwoWords) {
   TSLPgetfuncobject(ctx, TSLP_TSLPPROBLEM, &o);
   EXPECT_EQ(o, p);
   for (int k = 0; k < CX_PROBLEM; ++k)
-    if (k != CX_INSTANCE) EXPECT_EQ(ctx[k], 100 + k) << k;
+    if (k != CX_INSTANCE) { EXPECT_EQ(ctx[k], 100 + k) << k; }
   /* a null object clears both words */
   TSLPsetfuncobject(ctx, P_INSTANCEFUNCOBJECT, nullptr);
   EXPECT_EQ(ctx[CX_OBJECT], 0);

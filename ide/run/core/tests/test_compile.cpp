@@ -4,6 +4,12 @@
 ** compiled model kept by a failed or cancelled compile, and the message
 ** parser on long and quoted lines.
 */
+/* GCC 12 under the sanitizers warns of an uninitialised member inside
+ * libstdc++'s <regex> automaton (a false positive in the library's code,
+ * not this file's): silenced for this file alone. */
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <gtest/gtest.h>
 
 #include <algorithm>

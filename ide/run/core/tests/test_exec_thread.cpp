@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "sinks.h"
 #include "trnm_mc.h"
 #include "trnm_rt.h"
+#include "vlintrospect.h"
 #include "vlloader.h"
 #include "vlmodel.h"
 
@@ -217,6 +219,14 @@ TEST_F(ExecThreadTest, TheShippedModelRunsAndItsOutputArrives) {
   EXPECT_EQ(sink.ev(), (std::vector<std::string>{"started", "ended 0"}));
   EXPECT_TRUE(sink.hasStatus("Vorla version: "));
   EXPECT_TRUE(sink.hasStatus("Module(s) in use: vltrns version "));
+  /* the version is the loaded module's own, not the lowest one the model
+   * was compiled to need */
+  uintptr_t version = 0;
+  ASSERT_EQ(TRNMgetdsoprop(TRNMfinddso("vltrns"), 2, &version), 0);
+  char loaded[64];
+  std::snprintf(loaded, sizeof loaded, "Module(s) in use: vltrns version %d.%d.%d.",
+                (int)(version / 1000000), (int)(version / 1000 % 1000), (int)(version % 1000));
+  EXPECT_TRUE(sink.hasStatus(loaded)) << loaded;
   EXPECT_TRUE(sink.hasStatus("Started running " + dir + "/transport"));
   EXPECT_TRUE(sink.hasStatus("Tarnel-QEN: Model run complete"));
   EXPECT_TRUE(rc.resultsAvailable);

@@ -53,7 +53,7 @@ TEST(InfoPaneFormat, HelpKeysOfLines) {
   };
   for (const Case &c : cases) {
     EXPECT_EQ(helpKeyOfLine(c.line), c.key) << c.line;
-    if (!c.key.empty()) EXPECT_EQ(helpMenuText(c.key), c.menu);
+    if (!c.key.empty()) { EXPECT_EQ(helpMenuText(c.key), c.menu); }
   }
 }
 

@@ -114,7 +114,7 @@ TEST_P(SlpProgress, EveryIterationOfARealSolveIsAPoint) {
   for (size_t i = 0; i < local.points.size(); ++i) {
     EXPECT_EQ(local.points[i].iteration, static_cast<int>(i) + 1);
     EXPECT_TRUE(std::isfinite(local.points[i].objective));
-    if (i) EXPECT_GT(local.points[i].ms, local.points[i - 1].ms);
+    if (i) { EXPECT_GT(local.points[i].ms, local.points[i - 1].ms); }
   }
   EXPECT_EQ(local.sink.count(MM_SLP_POINT), r->iterations - 1);
   EXPECT_EQ(local.sink.count(PM_SETUP_PROGRESS), 1);

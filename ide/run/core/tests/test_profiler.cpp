@@ -3,6 +3,12 @@
 ** fixed trip counts and a recursion, the table's head, rows, styles and
 ** order, a stop during the profiled run, and a model without statements.
 */
+/* GCC 12 under the sanitizers warns of an uninitialised member inside
+ * libstdc++'s <regex> automaton (a false positive in the library's code,
+ * not this file's): silenced for this file alone. */
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include "debugfixture.h"
 
 #include <regex>

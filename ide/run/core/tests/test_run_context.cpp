@@ -81,7 +81,7 @@ TEST(RunContextValues, TheOptimizerModulesProblemParameter) {
     SCOPED_TRACE(c.value);
     uintptr_t p = 0;
     EXPECT_EQ(parseProblemParameter(c.value, &p), c.ok);
-    if (c.ok) EXPECT_EQ(p, c.ptr);
+    if (c.ok) { EXPECT_EQ(p, c.ptr); }
   }
 }
 

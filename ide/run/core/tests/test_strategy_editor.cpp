@@ -45,7 +45,7 @@ TEST(StrategyEditor, ControlNamesAreColouredInTheInitialStrategies) {
     for (size_t k = 0; k < runs.size(); ++k) {
       EXPECT_EQ(runs[k].start, at);
       EXPECT_GT(runs[k].length, 0u);
-      if (k) EXPECT_NE(runs[k].cls, runs[k - 1].cls);
+      if (k) { EXPECT_NE(runs[k].cls, runs[k - 1].cls); }
       at += runs[k].length;
     }
     EXPECT_EQ(at, t.size());
@@ -65,8 +65,8 @@ TEST(StrategyEditor, ControlNamesAreColouredInTheInitialStrategies) {
     }
     /* the bracketed notes are comments, the brackets too */
     size_t open = t.find('(');
-    if (open != std::string::npos) EXPECT_EQ(cls.substr(open, t.find(')') - open + 1),
-                                              std::string(t.find(')') - open + 1, 'c'));
+    if (open != std::string::npos) { EXPECT_EQ(cls.substr(open, t.find(')') - open + 1),
+                                              std::string(t.find(')') - open + 1, 'c')); }
   }
   struct Case { const char *text, *want; } cases[] = {
       {"cutstrategy=3", "KKKKKKKKKKK.n"},     // any case
@@ -152,7 +152,7 @@ TEST_F(WithModuleTable, HoverDescriptionsComeFromTheModulesTableAndAgreeWithTheO
     std::string d = strategyWordDescription(c.word, table);
     EXPECT_EQ(d.substr(0, std::string(c.starts).size()), c.starts) << c.word;
     EXPECT_NE(d.find(c.holds), std::string::npos) << c.word << ": " << d;
-    if (!*c.starts) EXPECT_EQ(d, "") << c.word;
+    if (!*c.starts) { EXPECT_EQ(d, "") << c.word; }
   }
   /* every kept control that the module's table holds has a description
      whose type is the optimizer's; one the table lacks has none */
@@ -193,7 +193,7 @@ TEST(StrategyEditor, HoverShowsAControlOnceAndHidesForOtherWords) {
     std::string text;
     EXPECT_EQ(h.hover(steps[i].beforeEnd, steps[i].word, steps[i].flags, describe, &text), steps[i].want) << i;
     EXPECT_EQ(h.lastWord, steps[i].last) << i;
-    if (steps[i].want == StrategyHover::Show) EXPECT_EQ(text, "gomory") << i;
+    if (steps[i].want == StrategyHover::Show) { EXPECT_EQ(text, "gomory") << i; }
   }
   struct Word { const char *line; int col; bool ok; const char *word; } words[] = {
       {"CUTFREQ=2\t\t(or 5)", 3, true, "CUTFREQ"}, {"CUTFREQ=2", 7, true, ""}, {"CUTFREQ=2", 8, true, "2"},

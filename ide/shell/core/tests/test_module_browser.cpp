@@ -26,6 +26,8 @@ TRNMdsoconst g_consts[] = {
     TRNM_CST_STRING("T_TEXT", "hello"), TRNM_CST_BOOL("T_TRUE", 1),  TRNM_CST_BOOL("T_FALSE", 0),
 };
 int noop(TRNMcontext *, void *) { return 0; }
+void *no_object(TRNMcontext *, void *, void *, int) { return nullptr; }
+int no_text(TRNMcontext *, void *, void *, char *, int, int) { return 0; }
 TRNMdsofct g_fcts[] = {
     {"makepoint", 2001, TRNM_TYP_EXTN, 2, "point:ri", noop},
     {"show", 2002, TRNM_TYP_NOT, 2, "is", noop},
@@ -36,8 +38,7 @@ TRNMdsofct g_fcts[] = {
 };
 TRNMdsotyp g_types[] = {
     /* never called: only their presence is published */
-    {"point", 1, TRNM_DTYP_PNCTX | TRNM_DTYP_PROB, reinterpret_cast<TRNMtypcreate>(noop), nullptr,
-     reinterpret_cast<TRNMtyptostr>(noop), nullptr, nullptr, nullptr},
+    {"point", 1, TRNM_DTYP_PNCTX | TRNM_DTYP_PROB, no_object, nullptr, no_text, nullptr, nullptr, nullptr},
     {"area", 2, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 struct Param { const char *name, *desc; int type; };
@@ -106,7 +107,7 @@ TEST_F(BrowserTest, TestModuleRowsFromItsTable) {
   EXPECT_EQ(consts["T_TRUE"][2], "true");
   EXPECT_EQ(consts["T_FALSE"], (std::vector<std::string>{"boolean", "T_FALSE", "false"}));
   for (auto &r : b.fill("browsermod", 1e-9).lists[ListConstants])
-    if (r.cells[1] == "T_TINY") EXPECT_EQ(r.cells[2], "0");  /* zero tolerance */
+    if (r.cells[1] == "T_TINY") { EXPECT_EQ(r.cells[2], "0"); }  /* zero tolerance */
 
   std::map<std::string, std::vector<std::string>> fcts;
   for (auto &r : c.lists[ListSubroutines]) fcts[r.cells[0]] = r.cells;

@@ -39,7 +39,7 @@ TEST(TextDrops, WatchDropPutsTheFirstLineIntoTheFirstRowWithoutAName) {
   for (const Case &c : cases) {
     WatchDrop d = watchDrop(c.names, c.text);
     EXPECT_EQ(d.row, c.row) << c.text;
-    if (d.row >= 0) EXPECT_EQ(d.name, c.name) << c.text;
+    if (d.row >= 0) { EXPECT_EQ(d.name, c.name) << c.text; }
   }
 }
 

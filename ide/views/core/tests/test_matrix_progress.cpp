@@ -111,7 +111,7 @@ TEST(MatrixProgress, EachStrategyDrawsItsOwnChartsKeptUnderItsName) {
     ASSERT_NE(kept, nullptr);
     int simplexBefore = rp.handled(33665), mipBefore = rp.handled(PM_MIP_POINT);
     ASSERT_EQ(TRNSlpoptimize(kept, ""), 0);
-    if (cs.mip) ASSERT_EQ(TRNSmipoptimize(kept, ""), 0);
+    if (cs.mip) { ASSERT_EQ(TRNSmipoptimize(kept, ""), 0); }
     EXPECT_EQ(rp.handled(33665), simplexBefore);
     EXPECT_EQ(rp.handled(PM_MIP_POINT), mipBefore);
     TRNSdestroyprob(kept);

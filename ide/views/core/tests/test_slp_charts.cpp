@@ -80,7 +80,7 @@ TEST(SlpCharts, EachIterationOfARealSolveIsAPointOfBothCharts) {
     EXPECT_GE(count->y(i), 0) << i;
     EXPECT_EQ(count->y(i), unconverged[static_cast<size_t>(i)]) << i;
     EXPECT_TRUE(std::isfinite(objective->y(i))) << i;
-    if (i) EXPECT_GE(count->x(i), count->x(i - 1)) << i;
+    if (i) { EXPECT_GE(count->x(i), count->x(i - 1)) << i; }
   }
   EXPECT_NEAR(objective->y(objective->count() - 1), pb->fstar, 1e-3 * std::max(1.0, std::fabs(pb->fstar)));
   EXPECT_EQ(rp.handled(MM_SLP_POINT), r->iterations - 1);

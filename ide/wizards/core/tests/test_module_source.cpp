@@ -32,7 +32,7 @@ ModuleWizard everyKind() {
   w.desc.patch = 3;
   EXPECT_EQ(w.addConstant("integer", "WM_INT", "-42"), "");
   EXPECT_EQ(w.addConstant("real", "WM_REAL", "2.50"), "");
-  EXPECT_EQ(w.addConstant("string", "WM_STR", "say \"hi\" \\ ok??= 100%"), "");
+  EXPECT_EQ(w.addConstant("string", "WM_STR", "say \"hi\" \\ ok?\?= 100%"), "");
   EXPECT_EQ(w.addConstant("boolean", "WM_YES", "TRUE"), "");
   EXPECT_EQ(w.addConstant("boolean", "WM_NO", "false"), "");
   EXPECT_EQ(w.addControl("integer", " wm_level ", "the level \\ of \"detail\"", false), "");
@@ -148,7 +148,7 @@ TEST(ModuleSourceTest, EveryKindBuildsLoadsAndRunsInAModel) {
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(unixLines(r.output),
             "-42 2.5 true false\n"
-            "say \"hi\" \\ ok??= 100%\n"
+            "say \"hi\" \\ ok?\?= 100%\n"
             "0 []\n"
             "7 0.25 false\n"
             "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijk\n"

@@ -208,7 +208,7 @@ TEST(WizardStepsTest, DeclarationStepsFromPageStates) {
   std::string line;
   EXPECT_EQ(step4Text(v, &line),
             "declarations\r\n\tx : array() of mpvar\r\nend-declarations\r\n\r\n!make variable(s) "
-            "integer\r\nforall(???)\r\n\tx(???) is_integer\r\n");
+            "integer\r\nforall(??\?)\r\n\tx(??\?) is_integer\r\n");
   EXPECT_EQ(line, "x : array() of mpvar\r\n");
   v.indexSets = {"S", "S"};
   v.isFree = true;
@@ -307,7 +307,7 @@ TEST(WizardStepsTest, ControlHelpRecords) {
   /* every category control but those three has a record */
   for (size_t c = 0; c < controlCategories().size(); c++)
     for (const std::string &n : categoryControls(int(c)))
-      if (n != "SBEFFORT" && n != "SBTHREADS" && n != "BARLOG") EXPECT_EQ(help.count(n), 1u) << n;
+      if (n != "SBEFFORT" && n != "SBTHREADS" && n != "BARLOG") { EXPECT_EQ(help.count(n), 1u) << n; }
   /* the type and default come from the optimizer's table */
   const std::string pp = help.at("PPFACTOR");
   EXPECT_EQ(pp.find("Simplex:"), 0u) << pp;
@@ -495,7 +495,7 @@ TEST(WizardSnippetsTest, ProgrammingSnippetsCompileAndRun) {
     RunResult r = outputs[i] ? v.run("prog" + std::to_string(i), host("", decls, t))
                              : v.compile("prog" + std::to_string(i), host("", decls, t));
     EXPECT_EQ(r.status, i == 5 && outputs[i] ? 10 : 0) << constructNames()[size_t(i)] << "\n" << t << r.output;
-    if (outputs[i]) EXPECT_EQ(r.output, outputs[i]) << constructNames()[size_t(i)];
+    if (outputs[i]) { EXPECT_EQ(r.output, outputs[i]) << constructNames()[size_t(i)]; }
   }
   s.callbacks = true;
   for (int i = 0; i < 14; i++) {

@@ -165,8 +165,9 @@ TEST_F(JsonSuite, AcceptedLoadAndSaveTheSameValueRejectedAreRefused)
                     << what << ": " << r.err;
                 continue;
             }
-            if (k.verdict == "accept")
+            if (k.verdict == "accept") {
                 EXPECT_EQ(r.out, "loaded\n") << what << ": " << r.err;
+            }
             if (r.out == "loaded\n")
                 written.push_back({&k, what, out});
         }
@@ -181,8 +182,9 @@ TEST_F(JsonSuite, AcceptedLoadAndSaveTheSameValueRejectedAreRefused)
         if (w.k->verdict == "accept") {
             EXPECT_EQ(verdicts[i], "same") << w.what << "\n" << gentest::slurp(w.out);
             std::string in_jq = jq_value(w.k->path);
-            if (in_jq != "(jq refused)")
+            if (in_jq != "(jq refused)") {
                 EXPECT_EQ(jq_value(w.out), in_jq) << w.what;
+            }
         } else {
             EXPECT_TRUE(verdicts[i] == "same" || verdicts[i] == "valid")
                 << w.what << ": " << verdicts[i];

@@ -78,7 +78,7 @@ void AugTest::vars(std::vector<int> cols) {
  * augment phase evaluates the coefficients from the column lists it
  * stores. */
 void AugTest::analysed() {
-  if (!(slp_ia(p, TSLP_STATE) & 0x10000000)) EXPECT_EQ(slp_construct_analyse(p, 0), 0);
+  if (!(slp_ia(p, TSLP_STATE) & 0x10000000)) { EXPECT_EQ(slp_construct_analyse(p, 0), 0); }
 }
 
 int AugTest::augment(int aug) {

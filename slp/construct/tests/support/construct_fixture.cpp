@@ -99,10 +99,10 @@ TSLPprob ConstructTest::make(const std::vector<ColDef> &cols, const char *rowtyp
             0);
   std::string names;
   for (int j = 0; j < n; ++j) names += "x" + std::to_string(j + 1) + '\0';
-  if (n) EXPECT_EQ(TRNSaddnames(o, 2, names.data(), 0, n - 1), 0);
+  if (n) { EXPECT_EQ(TRNSaddnames(o, 2, names.data(), 0, n - 1), 0); }
   names.clear();
   for (int r = 0; r < m; ++r) names += "r" + std::to_string(r + 1) + '\0';
-  if (m) EXPECT_EQ(TRNSaddnames(o, 1, names.data(), 0, m - 1), 0);
+  if (m) { EXPECT_EQ(TRNSaddnames(o, 1, names.data(), 0, m - 1), 0); }
   EXPECT_EQ(TSLPcreateprob(&p, &o), 0);
   EXPECT_EQ(TSLPsetcbmessage(p, record, &msgs), 0);
   slp_sync_dimensions(p);

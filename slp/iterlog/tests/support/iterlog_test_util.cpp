@@ -40,10 +40,10 @@ void IterLogTest::make(int ncols, int nrows, bool quadratic) {
             0);
   std::string names;
   for (int j = 0; j < ncols; ++j) names += "x" + std::to_string(j + 1) + '\0';
-  if (ncols > 0) ASSERT_EQ(TRNSaddnames(o, 2, names.data(), 0, ncols - 1), 0);
+  if (ncols > 0) { ASSERT_EQ(TRNSaddnames(o, 2, names.data(), 0, ncols - 1), 0); }
   names.clear();
   for (int r = 0; r < nrows; ++r) names += "r" + std::to_string(r + 1) + '\0';
-  if (nrows > 0) ASSERT_EQ(TRNSaddnames(o, 1, names.data(), 0, nrows - 1), 0);
+  if (nrows > 0) { ASSERT_EQ(TRNSaddnames(o, 1, names.data(), 0, nrows - 1), 0); }
   ASSERT_EQ(TSLPcreateprob(&p, &o), 0);
   ASSERT_EQ(TSLPsetcbmessage(p, record, &msgs), 0);
   slp_sync_dimensions(p);

@@ -48,7 +48,7 @@ void KktTest::load(int n, int m, const char *types, std::vector<double> rhs,
   ASSERT_EQ(TRNSaddnames(o, 2, names.data(), 0, n - 1), 0);
   names.clear();
   for (int r = 0; r < m; ++r) names += "r" + std::to_string(r + 1) + '\0';
-  if (m > 0) ASSERT_EQ(TRNSaddnames(o, 1, names.data(), 0, m - 1), 0);
+  if (m > 0) { ASSERT_EQ(TRNSaddnames(o, 1, names.data(), 0, m - 1), 0); }
   ASSERT_EQ(TSLPcreateprob(&p, &o), 0);
   ASSERT_EQ(TSLPsetcbmessage(p, record, &msgs), 0);
 }

@@ -65,7 +65,7 @@ void LpwTest::make(const char *cols, const char *rows, const char *types,
   ASSERT_EQ(TRNSaddnames(o, 2, buf.data(), 0, n - 1), 0);
   buf.clear();
   for (auto &s : rn) buf += s + '\0';
-  if (m) ASSERT_EQ(TRNSaddnames(o, 1, buf.data(), 0, m - 1), 0);
+  if (m) { ASSERT_EQ(TRNSaddnames(o, 1, buf.data(), 0, m - 1), 0); }
   ASSERT_EQ(TSLPcreateprob(&p, &o), 0);
   ASSERT_EQ(TSLPsetcbmessage(p, lpw_record, &msgs), 0);
   slp_sync_dimensions(p);

@@ -52,7 +52,7 @@ void ValidateTest::make(const Model &m) {
   ASSERT_EQ(TRNSaddnames(o, 2, names.data(), 0, m.cols - 1), 0);
   names.clear();
   for (int r = 0; r < m.rows; ++r) names += "r" + std::to_string(r + 1) + '\0';
-  if (m.rows) ASSERT_EQ(TRNSaddnames(o, 1, names.data(), 0, m.rows - 1), 0);
+  if (m.rows) { ASSERT_EQ(TRNSaddnames(o, 1, names.data(), 0, m.rows - 1), 0); }
   ASSERT_EQ(TSLPcreateprob(&p, &o), 0);
   ASSERT_EQ(TSLPsetcbmessage(p, record, &msgs), 0);
   slp_sync_dimensions(p);

@@ -1,0 +1,514 @@
+/* Models on which the MIP and LP engines alone go wrong (the cbc or clp
+ * command line on the same file gives the wrong answer) solved right
+ * through the library: optima the driver's preprocessing lost (a
+ * continuous column made integer, probing over integers tightened to two
+ * values other than 0 and 1), unbounded problems whose improving column is
+ * in no row, integer-infeasible problems with an unbounded relaxation, a
+ * set model that made the engine assert, and a convex QP whose optimum is
+ * at a bound. Optima are glpsol's on the same LP file, in a table of cases
+ * and in seeded random small MIPs. */
+#include "trns_test_util.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+/* COIN-OR's presolve leaks a little on models with duplicate rows or
+ * columns and with implied free columns (inside CoinUtils, not in the
+ * library, and its frames too shallow for a suppression to name): what the
+ * searches of the random models allocate is not leak-checked. */
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+struct EngineLeaksIgnored {
+  EngineLeaksIgnored() { __lsan_disable(); }
+  ~EngineLeaksIgnored() { __lsan_enable(); }
+};
+#else
+struct EngineLeaksIgnored {};
+#endif
+
+namespace {
+
+/* glpsol's verdict on an LP file: "opt" with the objective, "infeas" when
+ * it proves no integer point exists, "" when it could not say. */
+struct Glpk {
+  std::string status;
+  double obj = 0;
+};
+
+Glpk glpsol(const std::string &dir, const std::string &lp) {
+  Glpk g;
+  std::string out = dir + "/glpsol.out";
+  std::string log = dir + "/glpsol.log";
+  std::string cmd = "glpsol --lp '" + lp + "' -o '" + out + "' >'" + log + "' 2>&1";
+  if (system(cmd.c_str()) != 0) return g;
+  std::string line;
+  for (std::ifstream said(log); std::getline(said, line);)
+    if (line.find("PROBLEM HAS NO PRIMAL FEASIBLE SOLUTION") != std::string::npos ||
+        line.find("PROBLEM HAS NO INTEGER FEASIBLE SOLUTION") != std::string::npos)
+      g.status = "infeas";
+  if (g.status == "infeas") return g;
+  std::ifstream in(out);
+  while (std::getline(in, line)) {
+    if (line.find("Status:") == 0) {
+      if (line.find("INTEGER OPTIMAL") != std::string::npos || line.find(" OPTIMAL") != std::string::npos)
+        g.status = "opt";
+      else if (line.find("EMPTY") != std::string::npos || line.find("INFEASIBLE") != std::string::npos)
+        g.status = "infeas";
+    }
+    size_t eq = line.find(" = ");
+    if (line.find("Objective:") == 0 && eq != std::string::npos)
+      sscanf(line.c_str() + eq + 3, "%lf", &g.obj);
+  }
+  return g;
+}
+
+class TrnsEngineFix : public TrnsTest {
+ protected:
+  std::string dir = trns_tempdir();
+  void TearDown() override {
+    std::string cmd = "rm -rf '" + dir + "'";
+    if (dir.rfind("/tmp/trns_test_", 0) == 0) (void)system(cmd.c_str());
+    TrnsTest::TearDown();
+  }
+  std::string writeLp(const std::string &text) {
+    std::string file = dir + "/m.lp";
+    std::ofstream(file) << text;
+    return file;
+  }
+  /* The MIP status and objective of the LP file, searched with the gaps
+   * at 0. */
+  std::pair<int, double> mip(const std::string &file) {
+    EXPECT_EQ(TRNSreadprob(p, file.c_str(), ""), 0) << lasterror();
+    TRNSsetdblcontrol(p, TRNS_MIPRELSTOP, 0);
+    TRNSsetdblcontrol(p, TRNS_MIPABSSTOP, 0);
+    EXPECT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+    int st = intattr(TRNS_MIPSTATUS);
+    return {st, st == TRNS_MIP_OPTIMAL ? dblattr(TRNS_MIPOBJVAL) : NAN};
+  }
+};
+
+/* Small MIPs on which the driver's preprocessing loses the optimum: a
+ * continuous column alone in a two-column row with an integer, pushed
+ * against the row by the objective (the preprocessing makes it integer
+ * and raises the cutoff increment), and integers with lower bounds other
+ * than 0 that the probing tightens to two values. */
+TEST_F(TrnsEngineFix, OptimaThePreprocessingLostAgainstGlpsol) {
+  struct Case {
+    const char *what, *lp;
+    double optimum;
+  } cases[] = {
+      {"continuous column made integer (coefficient 2)",
+       "minimize\n obj: - x + y\nsubject to\n c: - 2 x + 3 y >= -4\nbounds\n x <= 4\n y <= 2\n"
+       "general\n y\nend\n", -2.5},
+      {"the same with coefficient 3, maximised",
+       "maximize\n obj: x - y\nsubject to\n c: 3 x - 2 y <= 4\nbounds\n x <= 4\n y <= 3\n"
+       "general\n y\nend\n", 1.0 + 1.0 / 3},
+      {"coefficient 1 and a fractional bound of the continuous column",
+       "minimize\n obj: - x + y\nsubject to\n c: x - 3 y <= 1\nbounds\n x <= 3.5\n y <= 2\n"
+       "general\n y\nend\n", -2.5},
+      {"fractional cost of the integer",
+       "minimize\n obj: - x + 0.5 y\nsubject to\n c: - 2 x + 3 y >= -4\nbounds\n x <= 4\n"
+       "y <= 2\ngeneral\n y\nend\n", -3},
+      {"an integer with lower bound -2",
+       "minimize\n obj: 2 x + 3 y + 4 z\nsubject to\n c1: - x - 3 y >= 0\n"
+       " c2: - 3 x - 3 y - 3 z <= 1\nbounds\n x >= -2\n z <= 1\ngeneral\n x\n y\n z\nend\n", 0},
+      {"the same shifted to lower bound 0 (the preprocessing lifts x to 1..2)",
+       "minimize\n obj: 2 x + 3 y + 4 z\nsubject to\n c1: - x - 3 y >= -2\n"
+       " c2: - 3 x - 3 y - 3 z <= -5\nbounds\n z <= 1\ngeneral\n x\n y\n z\nend\n", 4},
+      {"an integer with lower bound -2 beside columns the preprocessing keeps",
+       "minimize\n obj: 2 x + 3 y + 4 z - u - v\nsubject to\n c1: - x - 3 y >= 0\n"
+       " c2: - 3 x - 3 y - 3 z <= 1\n c3: 2 u + 3 v + 0.5 w <= 7.5\n c4: u - v + w >= 0.5\n"
+       "bounds\n x >= -2\n z <= 1\n u <= 5\n v <= 5\n w <= 3\ngeneral\n x\n y\n z\n u\n v\nend\n",
+       -3},
+      {"integers with lower bound -3 that the preprocessing fixes at their upper bound",
+       "minimize\n obj: - 4 x0 - 2 x1 - 4 x2 + 4 x3\nsubject to\n c0: x0 + 2 x1 + 3 x3 >= 2\n"
+       " c1: 2 x0 + 2 x1 - x2 + 2 x3 >= 1\nbounds\n -3 <= x0 <= 5\n -3 <= x1 <= 4\n"
+       " x2 <= 3\n -3 <= x3 <= 2\ngeneral\n x3\nend\n", -52},
+      {"two integers with negative lower bounds",
+       "minimize\n obj: 2 x + 3 y + 4 z\nsubject to\n c1: - x - 3 y >= 0\n"
+       " c2: - 3 x - 3 y - 3 z <= 1\nbounds\n x >= -2\n y >= -3\n z <= 1\n"
+       "general\n x\n y\n z\nend\n", NAN},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string file = writeLp(c.lp);
+    Glpk g = glpsol(dir, file);
+    ASSERT_EQ(g.status, "opt");
+    if (!std::isnan(c.optimum)) EXPECT_NEAR(g.obj, c.optimum, 1e-9);
+    for (int pre : {1, 0}) {
+      TRNSsetintcontrol(p, TRNS_PRESOLVE, pre);
+      auto r = mip(file);
+      EXPECT_EQ(r.first, TRNS_MIP_OPTIMAL) << "presolve " << pre;
+      EXPECT_NEAR(r.second, g.obj, 1e-6) << "presolve " << pre;
+    }
+  }
+}
+
+/* The model shifted so that every integer starts at 0, beside columns the
+ * preprocessing keeps: the preprocessing lifts x to 1..2, and its probing
+ * then cuts off the optimum 1 (it gives 3, as the cbc command line does).
+ * Problems whose integers start at 0 keep the probing, which pays on
+ * them; without those columns the preprocessing removes every column and
+ * the model is searched again without it. */
+TEST_F(TrnsEngineFix, AnIntegerThePreprocessingLiftsOffZero) {
+  std::string file = writeLp(
+      "minimize\n obj: 2 x + 3 y + 4 z - u - v\nsubject to\n c1: - x - 3 y >= -2\n"
+      " c2: - 3 x - 3 y - 3 z <= -5\n c3: 2 u + 3 v + 0.5 w <= 7.5\n c4: u - v + w >= 0.5\n"
+      "bounds\n z <= 1\n u <= 5\n v <= 5\n w <= 3\ngeneral\n x\n y\n z\n u\n v\nend\n");
+  Glpk g = glpsol(dir, file);
+  ASSERT_EQ(g.status, "opt");
+  EXPECT_NEAR(g.obj, 1, 1e-9);
+  auto r = mip(file);
+  EXPECT_EQ(r.first, TRNS_MIP_OPTIMAL);
+  EXPECT_NEAR(r.second, g.obj, 1e-6);
+}
+
+/* A seeded random small MIP as an LP file: 2 to 4 columns, some integer,
+ * some continuous, lower bounds from -3 to 1, 1 to 3 rows with small
+ * integral coefficients. */
+std::string random_mip(std::mt19937 &rng) {
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  int n = pick(2, 4), m = pick(1, 3);
+  std::ostringstream s;
+  s << (pick(0, 1) ? "minimize" : "maximize") << "\n obj:";
+  for (int j = 0; j < n; ++j) s << " " << (pick(0, 1) ? "+ " : "- ") << pick(1, 5) << " x" << j;
+  s << "\nsubject to\n";
+  for (int i = 0; i < m; ++i) {
+    s << " c" << i << ":";
+    bool any = false;
+    for (int j = 0; j < n; ++j) {
+      int a = pick(-3, 3);
+      if (j == n - 1 && !any && !a) a = 1;  /* no empty row */
+      if (a) s << " " << (a > 0 ? "+ " : "- ") << std::abs(a) << " x" << j, any = true;
+    }
+    s << " " << (pick(0, 1) ? ">=" : "<=") << " " << pick(-4, 4) << "\n";
+  }
+  s << "bounds\n";
+  for (int j = 0; j < n; ++j) s << " " << pick(-3, 1) << " <= x" << j << " <= " << pick(2, 5) << "\n";
+  s << "general\n";
+  int ints = 0;
+  for (int j = 0; j < n; ++j)
+    if (pick(0, 2) || (j == n - 1 && !ints)) s << " x" << j << "\n", ++ints;
+  s << "end\n";
+  return s.str();
+}
+
+TEST_F(TrnsEngineFix, RandomSmallMipsAgainstGlpsol) {
+  std::mt19937 rng(9801);
+  int compared = 0;
+  for (int k = 0; k < 500; ++k) {
+    std::string text = random_mip(rng);
+    SCOPED_TRACE(text);
+    std::string file = writeLp(text);
+    Glpk g = glpsol(dir, file);
+    if (g.status.empty()) continue;
+    std::pair<int, double> r;
+    {
+      EngineLeaksIgnored engine;
+      r = mip(file);
+    }
+    if (g.status == "infeas") {
+      EXPECT_EQ(r.first, TRNS_MIP_INFEAS);
+    } else {
+      ++compared;
+      EXPECT_EQ(r.first, TRNS_MIP_OPTIMAL);
+      EXPECT_NEAR(r.second, g.obj, 1e-6);
+    }
+  }
+  EXPECT_GT(compared, 30);
+}
+
+/* Statuses the model decides: an improving column in no row makes a
+ * feasible problem unbounded and leaves an infeasible one infeasible, in
+ * either sense, as an LP and as a MIP; a MIP whose relaxation is
+ * unbounded is unbounded only when it has an integer point. */
+TEST_F(TrnsEngineFix, StatusesOfUnboundedColumnsAndRelaxations) {
+  struct Case {
+    const char *what, *lp;
+    int lpstatus, mipstatus;
+  } cases[] = {
+      {"max of a column in no row",
+       "maximize\n obj: x3\nsubject to\n c: x1 + 3 x2 >= 1\nend\n",
+       TRNS_LP_UNBOUNDED, TRNS_MIP_UNBOUNDED},
+      {"min of a free column in no row",
+       "minimize\n obj: x3 + x1\nsubject to\n c: x1 + 3 x2 >= 1\nbounds\n x3 free\nend\n",
+       TRNS_LP_UNBOUNDED, TRNS_MIP_UNBOUNDED},
+      {"min of a column in no row toward a bound",
+       "minimize\n obj: - x3 + x1\nsubject to\n c: x1 + 3 x2 >= 1\nbounds\n x3 <= 5\nend\n",
+       TRNS_LP_OPTIMAL, TRNS_MIP_OPTIMAL},
+      {"infeasible rows beside a column in no row",
+       "maximize\n obj: x3\nsubject to\n c1: x1 + x2 >= 4\n c2: x1 + x2 <= 1\nend\n",
+       TRNS_LP_INFEAS, TRNS_MIP_INFEAS},
+      {"a binary and a column in no row",
+       "maximize\n obj: - 5 x1 + 3 x2 - x3 + x4\nsubject to\n c: - 2 x1 - 3 x2 >= 0\n"
+       "binary\n x2\nend\n", TRNS_LP_UNBOUNDED, TRNS_MIP_UNBOUNDED},
+      {"integer infeasible, unbounded relaxation",
+       "maximize\n obj: x3\nsubject to\n c: 2 x1 + 2 x2 = 3\nbounds\n x1 <= 3\n x2 <= 3\n"
+       "general\n x1\n x2\nend\n", TRNS_LP_UNBOUNDED, TRNS_MIP_INFEAS},
+      {"integer feasible, unbounded relaxation",
+       "maximize\n obj: x3\nsubject to\n c: 2 x1 + 2 x2 = 4\n c2: x3 - x1 >= 0\n"
+       "bounds\n x1 <= 3\n x2 <= 3\ngeneral\n x1\n x2\nend\n",
+       TRNS_LP_UNBOUNDED, TRNS_MIP_UNBOUNDED},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string file = writeLp(c.lp);
+    for (int pre : {1, 0}) {
+      ASSERT_EQ(TRNSreadprob(p, file.c_str(), ""), 0) << lasterror();
+      TRNSsetintcontrol(p, TRNS_PRESOLVE, pre);
+      ASSERT_EQ(TRNSlpoptimize(p, ""), 0) << lasterror();
+      EXPECT_EQ(intattr(TRNS_LPSTATUS), c.lpstatus) << "presolve " << pre;
+      ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+      EXPECT_EQ(intattr(TRNS_MIPSTATUS), c.mipstatus) << "presolve " << pre;
+    }
+  }
+}
+
+/* The set model on which CBC's set object asserted (ending the process):
+ * every support allowed by the two sets breaks a row, so the MIP is
+ * infeasible. max 3x1 + 3x2 - 2x3 + 4x4 with x2 <= 1 and x3 <= 2,
+ * x2 and x4 integer, sets {x1, x3, x4} (refs 4 3 5) and {x3, x4} (9 8). */
+TEST_F(TrnsEngineFix, ASetModelThatMadeTheEngineAssertIsInfeasible) {
+  const double inf = 1e20;
+  TrnsDense d{4, 3, {'L', 'E', 'G'}, {-1, -2, -2}, {3, 3, -2, 4}, {0, 0, 0, 0},
+              {inf, 1, 2, inf},
+              {-1, 3, 0, -2,
+               0, -2, 1, -1,
+               -2, 0, 2, -2}};
+  std::vector<int> start{0}, idx;
+  std::vector<double> val;
+  for (int j = 0; j < d.ncol; ++j) {
+    for (int r = 0; r < d.nrow; ++r)
+      if (d.a[r * d.ncol + j] != 0) idx.push_back(r), val.push_back(d.a[r * d.ncol + j]);
+    start.push_back((int)idx.size());
+  }
+  const char et[2] = {'I', 'I'};
+  const int ec[2] = {1, 3};
+  const char st[2] = {'1', '1'};
+  const int ss[3] = {0, 3, 5}, sc[5] = {0, 2, 3, 2, 3};
+  const double ref[5] = {4, 3, 5, 9, 8};
+  ASSERT_EQ(TRNSloadglobal(p, "sos", 4, 3, d.type.data(), d.rhs.data(), nullptr, d.obj.data(),
+                           start.data(), nullptr, idx.data(), val.data(), d.lb.data(),
+                           d.ub.data(), 2, 2, et, ec, nullptr, st, ss, sc, ref), 0)
+      << lasterror();
+  ASSERT_EQ(TRNSchgobjsense(p, -1), 0);
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+  EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_INFEAS);
+}
+
+/* A small set model: columns x0..x(n-1) with bounds, rows, one set over
+ * all columns in order (type 1 or 2), maximised. */
+struct SetModel {
+  int type = 1;
+  std::vector<double> obj, lb, ub;
+  std::vector<bool> integer;
+  std::vector<std::vector<double>> rows;  /* coefficients, then the bound */
+  std::vector<char> sense;                /* 'L' or 'G' per row */
+  /* The LP file; with support given, the columns outside it fixed at 0
+   * and no set section (a support that excludes a member which cannot be
+   * 0 has no point). */
+  std::string lp(const std::vector<bool> *support = nullptr) const {
+    int n = (int)obj.size();
+    std::ostringstream s;
+    auto term = [&](double v, int j) { s << (v < 0 ? " - " : " + ") << std::fabs(v) << " x" << j; };
+    s << "maximize\n obj:";
+    for (int j = 0; j < n; ++j) term(obj[j], j);
+    s << "\nsubject to\n";
+    for (size_t i = 0; i < rows.size(); ++i) {
+      s << " r" << i << ":";
+      for (int j = 0; j < n; ++j) term(rows[i][j], j);
+      s << (sense[i] == 'L' ? " <= " : " >= ") << rows[i][n] << "\n";
+    }
+    s << "bounds\n";
+    for (int j = 0; j < n; ++j) {
+      bool zero = support && !(*support)[j];
+      if (zero) s << " x" << j << " = 0\n";
+      else s << " " << lb[j] << " <= x" << j << " <= " << ub[j] << "\n";
+    }
+    bool anyInt = false;
+    for (int j = 0; j < n; ++j) anyInt |= integer[j];
+    if (anyInt) {
+      s << "general\n";
+      for (int j = 0; j < n; ++j)
+        if (integer[j]) s << " x" << j << "\n";
+    }
+    if (!support) {
+      s << "sos\n s1: S" << type << "::";
+      for (int j = 0; j < n; ++j) s << " x" << j << ":" << j + 1;
+      s << "\n";
+    }
+    s << "end\n";
+    return s.str();
+  }
+};
+
+/* The optimum of a set model by enumeration of the supports the set
+ * allows (one member, two neighbours for type 2, or none), each solved by
+ * glpsol with the other members at 0 (a member whose lower bound lies
+ * within the tolerance of 0 may be 0); "infeas" when none has a point. */
+Glpk enumerate_supports(const std::string &dir, const SetModel &m) {
+  int n = (int)m.obj.size();
+  std::vector<std::vector<bool>> supports{std::vector<bool>(n, false)};
+  for (int j = 0; j < n; ++j) {
+    supports.emplace_back(n, false);
+    supports.back()[j] = true;
+    if (m.type == 2 && j + 1 < n) {
+      supports.emplace_back(n, false);
+      supports.back()[j] = supports.back()[j + 1] = true;
+    }
+  }
+  Glpk best;
+  best.status = "infeas";
+  for (const std::vector<bool> &sup : supports) {
+    bool possible = true;
+    for (int j = 0; j < n; ++j)
+      if (!sup[j] && (m.lb[j] > 1e-6 || m.ub[j] < -1e-6)) possible = false;
+    if (!possible) continue;
+    std::string file = dir + "/support.lp";
+    std::ofstream(file) << m.lp(&sup);
+    Glpk g = glpsol(dir, file);
+    if (g.status.empty()) return g;
+    if (g.status == "opt" && (best.status != "opt" || g.obj > best.obj)) best = g;
+  }
+  return best;
+}
+
+/* Sets whose members have lower bounds above 0 (whole, fractional, below
+ * the integer tolerance) in both types, against an enumeration of the
+ * supports each set allows: the member that cannot be 0 must be in the
+ * support, two of them outside one support make the model infeasible. */
+TEST_F(TrnsEngineFix, SetsWithMembersThatCannotBeZeroAgainstEnumeration) {
+  auto model = [](int type, std::vector<double> lb, std::vector<double> ub,
+                  std::vector<bool> integer) {
+    SetModel m;
+    m.type = type;
+    m.lb = lb, m.ub = ub, m.integer = integer;
+    int n = (int)lb.size();
+    for (int j = 0; j < n; ++j) m.obj.push_back(1 + j);
+    m.rows.push_back(std::vector<double>(n, 1.0));
+    m.rows.back().push_back(6);
+    m.sense.push_back('L');
+    return m;
+  };
+  struct Case {
+    const char *what;
+    SetModel m;
+  } cases[] = {
+      {"type 1, the middle member at least 1", model(1, {0, 1, 0}, {4, 4, 4}, {false, false, false})},
+      {"type 1, two members at least 1", model(1, {1, 0, 1}, {4, 4, 4}, {false, false, false})},
+      {"type 1, an integer member at least 2", model(1, {0, 0, 2}, {4, 4, 4}, {false, true, true})},
+      {"type 1, a member above 0 by 1e-9", model(1, {1e-9, 0, 0}, {4, 4, 4}, {false, false, false})},
+      {"type 2, the third member at least 0.5", model(2, {0, 0, 0.5, 0}, {4, 4, 4, 4},
+                                                      {false, false, false, false})},
+      {"type 2, neighbours at least 1", model(2, {0, 1, 1, 0}, {4, 4, 4, 4},
+                                              {false, false, false, false})},
+      {"type 2, members apart at least 1", model(2, {1, 0, 0, 1}, {4, 4, 4, 4},
+                                                 {false, false, false, false})},
+      {"type 2, a member above 0 by 1e-9", model(2, {0, 0, 0, 1e-9}, {4, 4, 4, 4},
+                                                 {false, true, false, false})},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Glpk want = enumerate_supports(dir, c.m);
+    ASSERT_FALSE(want.status.empty());
+    ASSERT_EQ(TRNSreadprob(p, writeLp(c.m.lp()).c_str(), ""), 0) << lasterror();
+    TRNSsetdblcontrol(p, TRNS_MIPRELSTOP, 0);
+    ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+    if (want.status == "infeas") {
+      EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_INFEAS);
+    } else {
+      EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+      EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), want.obj, 1e-6);
+    }
+  }
+}
+
+/* Seeded random set models of 3 to 5 members with lower bounds of 0, 0.5,
+ * 1 or 1e-9, some integer, two random rows, against the enumeration. */
+TEST_F(TrnsEngineFix, RandomSetModelsAgainstEnumeration) {
+  std::mt19937 rng(6002);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const double lbs[] = {0, 0, 0, 0.5, 1, 1e-9};
+  for (int k = 0; k < 40; ++k) {
+    SetModel m;
+    m.type = pick(1, 2);
+    int n = pick(3, 5);
+    for (int j = 0; j < n; ++j) {
+      m.obj.push_back(pick(-3, 5));
+      m.lb.push_back(lbs[pick(0, 5)]);
+      m.ub.push_back(pick(2, 5));
+      m.integer.push_back(pick(0, 2) == 0);
+    }
+    for (int i = 0; i < 2; ++i) {
+      std::vector<double> r;
+      for (int j = 0; j < n; ++j) r.push_back(pick(-2, 3));
+      r.push_back(pick(1, 8));
+      m.rows.push_back(r);
+      m.sense.push_back(pick(0, 2) ? 'L' : 'G');
+    }
+    std::string text = m.lp();
+    SCOPED_TRACE(text);
+    Glpk want = enumerate_supports(dir, m);
+    if (want.status.empty()) continue;
+    ASSERT_EQ(TRNSreadprob(p, writeLp(text).c_str(), ""), 0) << lasterror();
+    TRNSsetdblcontrol(p, TRNS_MIPRELSTOP, 0);
+    {
+      EngineLeaksIgnored engine;
+      ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+    }
+    if (want.status == "infeas") {
+      EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_INFEAS);
+    } else {
+      EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+      EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), want.obj, 1e-6);
+    }
+  }
+}
+
+/* A set member that may be negative is refused before the search, with a
+ * message naming the set and the member. */
+TEST_F(TrnsEngineFix, ASetMemberThatMayBeNegativeIsRefusedByName) {
+  std::string file = writeLp("maximize\n obj: x + y\nsubject to\n c: x + y <= 3\n"
+                             "bounds\n -1 <= x <= 2\n y <= 2\nsos\n s1: S1:: x:1 y:2\nend\n");
+  ASSERT_EQ(TRNSreadprob(p, file.c_str(), ""), 0) << lasterror();
+  EXPECT_EQ(TRNSmipoptimize(p, ""), TRNS_ERR_UNSUPPORTED);
+  EXPECT_NE(lasterror().find("set s1: member x may be negative"), std::string::npos)
+      << lasterror();
+}
+
+/* Convex QPs whose optimum rests at a bound end exactly at it: the
+ * barrier alone stops short (min x^2 - 4x + y^2 on [0, 10]^2 ended at
+ * y = 5e-4). */
+TEST_F(TrnsEngineFix, ConvexQpOptimaAtBoundsEndAtTheBound) {
+  struct Case {
+    const char *what, *lp;
+    double x, y, obj;
+  } cases[] = {
+      {"at the lower bound",
+       "minimize\n obj: - 4 x + [ 2 x ^ 2 + 2 y ^ 2 ] / 2\nsubject to\nbounds\n x <= 10\n"
+       " y <= 10\nend\n", 2, 0, -4},
+      {"at the upper bound, maximised",
+       "maximize\n obj: 24 x - [ 2 x ^ 2 + 2 y ^ 2 ] / 2\nsubject to\nbounds\n x <= 10\n"
+       " y <= 10\nend\n", 10, 0, 140},
+      {"with a row",
+       "minimize\n obj: 0 x + 3 y + [ 2 x ^ 2 + 2 y ^ 2 ] / 2\nsubject to\n c: x + y >= 1\n"
+       "bounds\n x <= 10\n y <= 10\nend\n", 1, 0, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(TRNSreadprob(p, writeLp(c.lp).c_str(), ""), 0) << lasterror();
+    ASSERT_EQ(TRNSlpoptimize(p, ""), 0) << lasterror();
+    ASSERT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_OPTIMAL);
+    double x[2];
+    ASSERT_EQ(TRNSgetlpsol(p, x, nullptr, nullptr, nullptr), 0);
+    EXPECT_NEAR(x[0], c.x, 1e-6);
+    EXPECT_NEAR(x[1], c.y, 1e-7);
+    EXPECT_NEAR(dblattr(TRNS_LPOBJVAL), c.obj, 1e-6);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+/* trns_enginefix.cpp: the library's answers to faults of the engines it
+ * drives, each found on a small model where the engine alone (the cbc or
+ * clp command line on the same file) goes wrong:
+ *
+ * - CBC's set object asserts, ending the process, when it fixes a member
+ *   to zero whose node bounds exclude zero by a hair (a lower bound below
+ *   the integer tolerance that the node's tightening left above 0). Our
+ *   set object settles those bounds at 0 first and calls a node infeasible
+ *   whose support leaves out a member that cannot be 0.
+ * - The driver's preprocessing marks a continuous column integer when it
+ *   is the only continuous column of a two-column row, pushed by the
+ *   objective against it, with integral coefficients: the row's
+ *   coefficient of that column must be 1 for its value to be integral, and
+ *   its own bound integral, which the preprocessing does not ask. Its
+ *   search then raises the cutoff increment to a whole step and stops
+ *   short of the optimum. A preprocessed model that made a continuous
+ *   column integer is therefore declined (trns_made_integer), unless the
+ *   problem's own rows make that column whole at an optimum.
+ * - The preprocessing's probing, strengthening rows over an integer
+ *   column it has tightened to two values other than 0 and 1, cuts off
+ *   the optimum. Problems with integer columns whose lower bound is not 0
+ *   (trns_integers_off_zero) are preprocessed without cuts; those whose
+ *   integers start at 0 keep them (their probing pays: bell5 takes three
+ *   times the nodes without), and the fault remains where the
+ *   preprocessing itself lifts such a column off 0 and keeps columns.
+ * - A preprocessing that removes every column decides the answer by its
+ *   own reductions, which lost optima of integers they fixed (at the bound
+ *   the objective does not want): such a model is declined too.
+ * - CLP ends an LP primal infeasible when an improving column in no row
+ *   makes it unbounded; its presolve and both simplex methods say so.
+ *   With such a column, an answer of infeasible or unbounded is decided on
+ *   a copy without objective, which has no unboundedness to mistake
+ *   (trns_confirm_lp_status).
+ * - CBC reports a MIP unbounded when only its relaxation is. A search for
+ *   any point of the MIP decides (trns_unbounded_relaxation_status). */
+#include "trns_enginefix.h"
+
+#include "CbcModel.hpp"
+#include "CbcSOS.hpp"
+#include "ClpSimplex.hpp"
+#include "OsiSolverInterface.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+/* CBC's set with a region fixing that never asserts: members outside the
+ * support are fixed at 0 where their bounds allow it (a bound within the
+ * integer tolerance of 0 counts as 0); where they do not, the node holds
+ * no point of the set and is made infeasible as CBC does itself. */
+class TrnsSOS : public CbcSOS {
+ public:
+  TrnsSOS(CbcModel *model, int n, const int *cols, const double *refs, int id, int type)
+      : CbcSOS(model, n, cols, refs, id, type) {}
+  CbcObject *clone() const override { return new TrnsSOS(*this); }
+  void feasibleRegion() override;
+
+ private:
+  bool support(int *first, int *last) const;
+  void make_infeasible();
+};
+
+/* The first and last member with a value away from 0 at the node's
+ * solution (CBC's own test); false when they span more members than the
+ * set's type allows. */
+bool TrnsSOS::support(int *first, int *last) const {
+  OsiSolverInterface *solver = model_->solver();
+  const double *x = model_->testSolution();
+  const double *lo = solver->getColLower(), *up = solver->getColUpper();
+  double tol = model_->getDblParam(CbcModel::CbcIntegerTolerance);
+  *first = *last = -1;
+  for (int j = 0; j < numberMembers_; ++j) {
+    int c = members_[j];
+    double v = std::min(up[c], std::max(lo[c], x[c]));
+    if (std::fabs(v) > tol && (up[c] != 0 || oddValues_)) {
+      if (*first < 0) *first = j;
+      *last = j;
+    }
+  }
+  return *last - *first < sosType_;
+}
+
+void TrnsSOS::make_infeasible() {
+  OsiSolverInterface *solver = model_->solver();
+  for (int j = 0; j < numberMembers_; ++j) {
+    solver->setColUpper(members_[j], 0.0);
+    solver->setColLower(members_[j], 1.0);
+  }
+}
+
+void TrnsSOS::feasibleRegion() {
+  int first, last;
+  if (!support(&first, &last)) return make_infeasible();
+  OsiSolverInterface *solver = model_->solver();
+  double tol = model_->getDblParam(CbcModel::CbcIntegerTolerance);
+  for (int j = 0; j < numberMembers_; ++j) {
+    if (first >= 0 && j >= first && j <= last) continue;
+    int c = members_[j];
+    if (solver->getColLower()[c] > tol || solver->getColUpper()[c] < -tol)
+      return make_infeasible();
+  }
+  for (int j = 0; j < numberMembers_; ++j) {
+    if (first >= 0 && j >= first && j <= last) continue;
+    solver->setColLower(members_[j], 0.0);
+    solver->setColUpper(members_[j], 0.0);
+  }
+}
+
+}  // namespace
+
+CbcObject *trns_sos_object(CbcModel *model, int n, const int *cols, const double *refs,
+                           int id, int type) {
+  return new TrnsSOS(model, n, cols, refs, id, type);
+}
+
+static bool trns_whole(double v) { return std::fabs(v) >= 1e20 || v == std::floor(v); }
+
+/* The rows of the problem whose only continuous column (with a
+ * coefficient of 1 or -1) sits beside integer columns with whole
+ * coefficients and a whole right-hand side: 1 for such a row. */
+static std::vector<char> trns_rows_integral_but_one(const TrnsMatrix &m) {
+  std::vector<int> continuous(m.nrows, 0);
+  std::vector<char> ok(m.nrows, 1);
+  for (int r = 0; r < m.nrows; ++r)
+    if (!trns_whole(m.rhs[r]) || (m.rowtype[r] == 'R' && !trns_whole(m.range[r]))) ok[r] = 0;
+  for (int c = 0; c < m.ncols; ++c) {
+    bool integer = strchr("IB", m.coltype[c]) != nullptr;
+    for (int k = m.start[c]; k < m.start[c + 1]; ++k) {
+      int r = m.index[k];
+      double v = m.value[k];
+      if (v == 0) continue;
+      if (integer ? !trns_whole(v) : (std::fabs(v) != 1 || ++continuous[r] > 1)) ok[r] = 0;
+    }
+  }
+  return ok;
+}
+
+/* Whether a continuous column takes a whole value at some optimum whatever
+ * the integer columns are: its bounds are whole and each of its rows is
+ * integral but for it (trns_rows_integral_but_one). For fixed integers
+ * its values then form an interval with whole ends, and the objective,
+ * linear in it, is best at an end. */
+static bool trns_integral_at_optimum(const TrnsMatrix &m, const std::vector<char> &rowsOk, int j) {
+  if (!trns_whole(m.lb[j]) || !trns_whole(m.ub[j])) return false;
+  for (int k = m.start[j]; k < m.start[j + 1]; ++k)
+    if (m.value[k] != 0 && !rowsOk[m.index[k]]) return false;
+  return true;
+}
+
+static bool trns_made_integer(TRNSprob p, const CbcModel &model) {
+  const OsiSolverInterface &si = *model.solver();
+  const int *orig = model.originalColumns();
+  std::vector<char> rowsOk;
+  for (int k = 0; k < si.getNumCols(); ++k) {
+    int j = orig ? orig[k] : k;
+    if (j < 0 || j >= p->m.ncols) continue;  /* a column the preprocessing added */
+    if (!si.isInteger(k) || strchr("IB", p->m.coltype[j])) continue;
+    if (rowsOk.empty()) rowsOk = trns_rows_integral_but_one(p->m);
+    if (!trns_integral_at_optimum(p->m, rowsOk, j)) return true;
+  }
+  return false;
+}
+
+bool trns_integers_off_zero(TRNSprob p) {
+  const TrnsMatrix &m = p->m;
+  for (int j = 0; j < m.ncols; ++j)
+    if (m.coltype[j] == 'I' && m.lb[j] != 0) return true;
+  return false;
+}
+
+bool trns_preprocessing_declined(TRNSprob p, const CbcModel &model) {
+  if (model.solver()->getNumCols() == 0 && p->m.ncols > 0) return true;
+  return trns_made_integer(p, model);
+}
+
+/* Columns in no row whose cost improves the objective without end. */
+static bool trns_free_improving_column(const ClpSimplex &lp) {
+  const CoinPackedMatrix *a = lp.matrix();
+  const int *len = a->getVectorLengths();
+  const CoinBigIndex *start = a->getVectorStarts();
+  const double *val = a->getElements();
+  double dir = lp.optimizationDirection();
+  for (int j = 0; j < lp.numberColumns(); ++j) {
+    bool empty = true;
+    for (CoinBigIndex k = start[j]; k < start[j] + len[j]; ++k)
+      if (val[k] != 0) empty = false;
+    double c = dir * lp.objective()[j];
+    if (!empty || c == 0) continue;
+    if ((c < 0 && lp.columnUpper()[j] >= 1e30) || (c > 0 && lp.columnLower()[j] <= -1e30))
+      return true;
+  }
+  return false;
+}
+
+void trns_confirm_lp_status(ClpSimplex *lp) {
+  if ((lp->status() != 1 && lp->status() != 2) || !trns_free_improving_column(*lp)) return;
+  ClpSimplex rows(*lp);
+  rows.setLogLevel(0);
+  for (int j = 0; j < rows.numberColumns(); ++j) rows.setObjectiveCoefficient(j, 0.0);
+  rows.dual(0);
+  if (rows.status() == 1) return lp->setProblemStatus(1);
+  if (!rows.isProvenOptimal()) return;  /* undecided: CLP's answer stands */
+  /* a feasible point and a column that improves without end */
+  memcpy(lp->primalColumnSolution(), rows.primalColumnSolution(),
+         (size_t)lp->numberColumns() * sizeof(double));
+  memcpy(lp->primalRowSolution(), rows.primalRowSolution(),
+         (size_t)lp->numberRows() * sizeof(double));
+  lp->setProblemStatus(2);
+}
+
+int trns_unbounded_relaxation_status(TRNSprob p) {
+  TRNSprob q = nullptr;
+  /* a quadratic objective would stay in the copy: its relaxation keeps
+     the engine's word */
+  if (!p->m.qval.empty() || TRNScreateprob(&q) != 0) return TRNS_MIP_UNBOUNDED;
+  int status = TRNS_MIP_UNBOUNDED;
+  if (TRNScopyprob(q, p, "") == 0) {
+    for (auto &cbs : q->cbs) cbs.clear();  /* nothing watches this search */
+    q->stopProbe = nullptr;
+    q->stopOwner = p;  /* TRNSinterrupt of the problem stops it */
+    std::vector<int> cols(p->m.ncols);
+    std::vector<double> zero(p->m.ncols, 0.0);
+    for (int j = 0; j < p->m.ncols; ++j) cols[j] = j;
+    if (TRNSchgobj(q, p->m.ncols, cols.data(), zero.data()) == 0 &&
+        TRNSmipoptimize(q, "") == 0) {
+      int st = q->mipstatus;
+      if (st == TRNS_MIP_INFEAS) status = TRNS_MIP_INFEAS;
+    }
+  }
+  TRNSdestroyprob(q);
+  return status;
+}

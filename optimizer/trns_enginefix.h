@@ -1,0 +1,47 @@
+/* trns_enginefix.h: how the library drives CBC and CLP around faults of
+ * the engines themselves (trns_enginefix.cpp): the set object that never
+ * asserts on a member's bounds, the driver's preprocessed models that made
+ * continuous columns integer, the problems whose preprocessing runs
+ * without its probing, and the checks of an LP's infeasibility and of an
+ * unbounded relaxation of a MIP. */
+#ifndef VORLA_TRNS_ENGINEFIX_H
+#define VORLA_TRNS_ENGINEFIX_H
+
+#include "trns_internal.h"
+
+class CbcModel;
+class CbcObject;
+class ClpSimplex;
+
+/* A special ordered set of the search (type 1 or 2) over members with
+ * reference values. */
+CbcObject *trns_sos_object(CbcModel *model, int n, const int *cols, const double *refs,
+                           int id, int type);
+
+/* Whether a preprocessed search model of the driver is declined, the
+ * search running again without preprocessing: when the preprocessing
+ * removed every column (its own reductions then decide the answer, and
+ * they lose optima with integers they fix), or marked as integer a column
+ * that is continuous in the problem and not whole at an optimum by the
+ * problem's own rows (each of its rows integral but for it, with a
+ * coefficient of 1 or -1, and whole bounds). */
+bool trns_preprocessing_declined(TRNSprob p, const CbcModel &model);
+
+/* Whether the problem has integer columns whose lower bound is not 0,
+ * which the preprocessing's probing can tighten to two values other than
+ * 0 and 1. */
+bool trns_integers_off_zero(TRNSprob p);
+
+/* After an LP solve that CLP ended infeasible or unbounded, on a problem
+ * with a column in no row whose cost improves without end: infeasible
+ * when the rows and bounds hold no point, else unbounded (CLP's answer is
+ * replaced; a point of the rows becomes the solution). */
+void trns_confirm_lp_status(ClpSimplex *lp);
+
+/* The MIP status of a problem whose relaxation is unbounded: unbounded
+ * when some point satisfies its rows and entities, infeasible when none
+ * does (a search on a copy without objective decides), or the relaxation's
+ * status when that search could not decide. */
+int trns_unbounded_relaxation_status(TRNSprob p);
+
+#endif

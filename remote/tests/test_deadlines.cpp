@@ -1,0 +1,322 @@
+// Deadlines of remote work: a launcher server that accepts and never
+// answers costs connect its deadline (conntimeout) and the failure names
+// the connection with its password masked; with the keepalive off, calls
+// on an instance that went silent end at the call deadline (rmttimeout),
+// which closes the link as lost, so that disconnect and the end of the
+// run follow at once; an instance silent right after its ready mark fails
+// the connect.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "rprocs.h"
+
+using namespace rtest;
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+double seconds_since(clock_type::time_point t0)
+{
+    return std::chrono::duration<double>(clock_type::now() - t0).count();
+}
+
+/* A server on 127.0.0.1 that accepts one connection, writes "seen" into
+ * its second file once the first bytes arrive and never answers; its port
+ * in the first file. */
+const char *k_silent_server =
+    "import os, socket, sys, time\n"
+    "s = socket.socket()\ns.bind(('127.0.0.1', 0))\ns.listen(4)\n"
+    "fd = os.open(sys.argv[1], os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)\n"
+    "os.write(fd, b'%d\\n' % s.getsockname()[1])\nos.close(fd)\n"
+    "c, _ = s.accept()\nc.recv(100)\n"
+    "open(sys.argv[2], 'w').write('seen')\n"
+    "end = time.time() + 300\n"
+    "while time.time() < end:\n    time.sleep(1)\n";
+
+std::string port_of(const std::string &file, const Proc &writer)
+{
+    if (!waitfile(file, 60000, writer))
+        return "";
+    std::string port = readfile(file);
+    for (int i = 0; i < 3000 && (port.empty() || port.back() != '\n'); i++) {
+        usleep(10000);
+        port = readfile(file);
+    }
+    if (port.empty() || port.back() != '\n')
+        return "";
+    port.pop_back();
+    return port;
+}
+
+/* A connect to a silent server ends by its deadline or by a stop request
+ * of the model; either way the message shows the password masked. */
+TEST(RemoteDeadlines, SilentServerCostsConnectItsDeadlineAndShowsNoPassword)
+{
+    struct Case {
+        const char *name;
+        int deadline; /* conntimeout, 0 for none */
+        bool interrupt; /* SIGINT once the server has seen the login */
+        const char *reason;
+    } cases[] = {{"deadline", 2, false, "timeout"}, {"cancel", 0, true, "Operation canceled"}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        std::string dir = scratch(std::string("rd-silent-") + k.name);
+        writefile(dir + "/silent.py", k_silent_server);
+        Proc py =
+            start("/usr/bin/python3", {dir + "/silent.py", dir + "/port", dir + "/seen"}, dir);
+        ASSERT_GT(py.pid, 0);
+        std::string port = port_of(dir + "/port", py);
+        ASSERT_FALSE(port.empty());
+        writefile(dir + "/master.vrl",
+                  "model master\nuses \"vljobs\"\n"
+                  "declarations\n  I: Vorla\nend-declarations\n"
+                  "writeln(getparam(\"conntimeout\"), \" \", getparam(\"rmttimeout\"))\n"
+                  "setparam(\"conntimeout\", " + std::to_string(k.deadline) + ")\n"
+                  "writeln(\"connect \", connect(I, \"tsrv:127.0.0.1(" + port +
+                      ")/jobs/Secret99wrong\"))\n"
+                  "writeln(\"after\")\nend-model\n");
+        clock_type::time_point t0 = clock_type::now();
+        Proc m = start(k_vorla, {"master.vrl"}, dir);
+        ASSERT_GT(m.pid, 0);
+        if (k.interrupt) {
+            EXPECT_TRUE(waitfile(dir + "/seen", 60000, m)) << m.err();
+            kill(m.pid, SIGINT);
+        }
+        int rc = m.wait(90000);
+        double took = seconds_since(t0);
+        if (!k.interrupt) {
+            EXPECT_EQ(rc, 0) << m.err();
+            EXPECT_GE(took, 2.0);
+            EXPECT_LT(took, 30.0);
+            EXPECT_EQ(m.out(), "30 120\nconnect 1\nafter\n") << m.err();
+        }
+        std::string all = m.out() + m.err();
+        EXPECT_EQ(all.find("Secret99wrong"), std::string::npos) << all;
+        EXPECT_NE(m.err().find("`tsrv:127.0.0.1(" + port + ")/jobs/****' for reading (" +
+                               k.reason + ")"),
+                  std::string::npos)
+            << m.err();
+        EXPECT_TRUE(exists(dir + "/seen"));
+        kill(py.pid, SIGKILL);
+        py.wait();
+    }
+}
+
+/* A submodel that tells its parent it runs, then waits for event 5. */
+const char *k_waiter =
+    "model waiter\nuses \"vljobs\"\n"
+    "send(3, 0)\n"
+    "waitfor(5)\n"
+    "end-model\n";
+
+/* The master loads a model on the instance, says it is ready, gives the
+ * test two seconds to stop the instance, then makes one call there (no
+ * answer: the link is lost after 3 s), says how long it took, and
+ * disconnects. */
+std::string silent_call_master(const std::string &call)
+{
+    return "model master\nuses \"vljobs\"\n"
+           "declarations\n  I: Vorla\n  M: Model\n  info: string\n  t: integer\n"
+           "end-declarations\n"
+           "setparam(\"keepalive\", \"0/0\")\n"
+           "setparam(\"rmttimeout\", 3)\n"
+           "setparam(\"ioctrl\", true)\n"
+           "if connect(I, \"\") <> 0 then writeln(\"no connection\"); exit(1) end-if\n"
+           "load(I, M, \"waiter.bim\")\n"
+           "fopen(\"ready.flag\", F_OUTPUT)\nwriteln(\"ready\")\nfclose(F_OUTPUT)\n"
+           "wait(2)\n"
+           "t := gettime\n" +
+           call +
+           "\nwriteln(\"call \", (gettime - t + 86400000) mod 86400000)\n"
+           "disconnect(I)\n"
+           "writeln(\"disconnected \", getnode(I), \" model \", getstatus(M))\n"
+           "end-model\n";
+}
+
+/* Every kind of call on a silent instance ends at the deadline: system
+ * facts, a file of the instance's node, a load (which unloads the model
+ * there first) and an unload; the last two then fail the run (status 11,
+ * as a release that fails does), the first two let it go on. The masters
+ * run side by side. */
+TEST(RemoteDeadlines, CallsOnASilentInstanceWithoutKeepaliveEndAtTheirDeadline)
+{
+    struct Call {
+        const char *name, *code;
+        bool fails_run;
+    } calls[] = {
+        {"sysinfo", "info := getsysinfo(I)", false},
+        {"file", "fopen(\"rmt:[\" + getnode(I) + \"]nosuch.txt\", F_INPUT)", false},
+        {"load", "load(I, M, \"waiter.bim\")", true},
+        {"unload", "unload(M)", true},
+    };
+    struct Run {
+        Call call;
+        std::string dir;
+        Proc master;
+        int child = -1;
+        clock_type::time_point stopped;
+    };
+    std::vector<Run> runs;
+    for (const Call &c : calls) {
+        Run r;
+        r.call = c;
+        r.dir = scratch(std::string("rd-calls-") + c.name);
+        writefile(r.dir + "/waiter.vrl", k_waiter);
+        int status;
+        Proc comp = vorla({"-c", "waiter.vrl"}, r.dir, &status);
+        ASSERT_EQ(status, 0) << comp.err();
+        writefile(r.dir + "/master.vrl", silent_call_master(c.code));
+        runs.push_back(r);
+    }
+    for (Run &r : runs) {
+        r.master = start(k_vorla, {"master.vrl"}, r.dir);
+        ASSERT_GT(r.master.pid, 0);
+    }
+    for (Run &r : runs) {
+        ASSERT_TRUE(waitfile(r.dir + "/ready.flag", 120000, r.master))
+            << r.call.name << r.master.err();
+        std::vector<int> kids = children(r.master.pid);
+        ASSERT_EQ(kids.size(), 1u) << r.call.name;
+        r.child = kids[0];
+        ASSERT_EQ(kill(r.child, SIGSTOP), 0);
+        r.stopped = clock_type::now();
+    }
+    for (Run &r : runs) {
+        SCOPED_TRACE(r.call.name);
+        int rc = r.master.wait(120000);
+        double took_all = seconds_since(r.stopped);
+        kill(r.child, SIGKILL);
+        std::string out = r.master.out();
+        /* two seconds of the master's own wait, three of the deadline,
+           and the close of a child that does not end (at most ten) */
+        EXPECT_LT(took_all, 2 + 3 + 10 + 10.0) << out << r.master.err();
+        if (r.call.fails_run) {
+            EXPECT_NE(rc, 0) << out << r.master.err();
+            EXPECT_EQ(out.find("call "), std::string::npos) << out;
+            continue;
+        }
+        EXPECT_EQ(rc, 0) << r.master.err();
+        int took = -1;
+        ASSERT_EQ(sscanf(out.c_str(), "call %d", &took), 1) << out << r.master.err();
+        EXPECT_GE(took, 2900) << out;
+        EXPECT_LE(took, 4500) << out;
+        EXPECT_NE(out.find("\ndisconnected -1 model -2\n"), std::string::npos)
+            << out << r.master.err();
+    }
+}
+
+/* The end of a run stops its remote submodels; with the keepalive off, a
+ * stop request to a silent instance ends at the call deadline too, and
+ * the master's process ends. */
+TEST(RemoteDeadlines, TheEndOfTheRunDoesNotHangOnASilentInstance)
+{
+    std::string dir = scratch("rd-end");
+    writefile(dir + "/waiter.vrl", k_waiter);
+    int status;
+    Proc c = vorla({"-c", "waiter.vrl"}, dir, &status);
+    ASSERT_EQ(status, 0) << c.err();
+    writefile(dir + "/master.vrl",
+              "model master\nuses \"vljobs\"\n"
+              "declarations\n  I: Vorla\n  M: Model\nend-declarations\n"
+              "setparam(\"keepalive\", \"0/0\")\n"
+              "setparam(\"rmttimeout\", 3)\n"
+              "if connect(I, \"\") <> 0 then writeln(\"no connection\"); exit(1) end-if\n"
+              "load(I, M, \"waiter.bim\")\nrun(M)\nwaitfor(3)\n"
+              "fopen(\"ready.flag\", F_OUTPUT)\nwriteln(\"ready\")\nfclose(F_OUTPUT)\n"
+              "wait(4)\n"
+              "writeln(\"ending with status \", getstatus(M))\n"
+              "end-model\n");
+    Proc m = start(k_vorla, {"master.vrl"}, dir);
+    ASSERT_GT(m.pid, 0);
+    ASSERT_TRUE(waitfile(dir + "/ready.flag", 120000, m)) << m.err();
+    std::vector<int> kids = children(m.pid);
+    ASSERT_EQ(kids.size(), 1u);
+    ASSERT_EQ(kill(kids[0], SIGSTOP), 0);
+    clock_type::time_point t0 = clock_type::now();
+    int rc = m.wait(120000);
+    double took = seconds_since(t0);
+    kill(kids[0], SIGKILL);
+    EXPECT_EQ(rc, 0) << m.err();
+    EXPECT_LT(took, 4 + 3 + 10 + 10.0) << m.out() << m.err();
+    EXPECT_EQ(m.out(), "ending with status -1\n") << m.err();
+}
+
+/* With the keepalive on (2/4: a link silent for 8 s is lost), disconnect
+ * of an instance that went silent waits until the keepalive gives the link
+ * up, no longer; its Model is released, the loss reported with "JOBS:
+ * Instance cannot be disconnected." and status 11, and the end of the run
+ * drops the instance without waiting again. */
+TEST(RemoteDeadlines, DisconnectOfASilentInstanceEndsWhenTheKeepaliveGivesItUp)
+{
+    std::string dir = scratch("rd-disconnect");
+    writefile(dir + "/waiter.vrl", k_waiter);
+    int status;
+    Proc c = vorla({"-c", "waiter.vrl"}, dir, &status);
+    ASSERT_EQ(status, 0) << c.err();
+    writefile(dir + "/master.vrl",
+              "model master\nuses \"vljobs\"\n"
+              "declarations\n  I: Vorla\n  M: Model\nend-declarations\n"
+              "setparam(\"keepalive\", \"2/4\")\n"
+              "if connect(I, \"\") <> 0 then writeln(\"no connection\"); exit(1) end-if\n"
+              "load(I, M, \"waiter.bim\")\n"
+              "fopen(\"ready.flag\", F_OUTPUT)\nwriteln(\"ready\")\nfclose(F_OUTPUT)\n"
+              "wait(1)\n"
+              "disconnect(I)\n"
+              "writeln(\"after\")\n"
+              "end-model\n");
+    Proc m = start(k_vorla, {"master.vrl"}, dir);
+    ASSERT_GT(m.pid, 0);
+    ASSERT_TRUE(waitfile(dir + "/ready.flag", 120000, m)) << m.err();
+    std::vector<int> kids = children(m.pid);
+    ASSERT_EQ(kids.size(), 1u);
+    ASSERT_EQ(kill(kids[0], SIGSTOP), 0);
+    clock_type::time_point t0 = clock_type::now();
+    int rc = m.wait(120000);
+    double took = seconds_since(t0);
+    kill(kids[0], SIGKILL);
+    EXPECT_NE(rc, 0) << m.err();
+    /* one interval at most since the child's last ping, eight seconds of
+       silence and a tick to find it, then the close of a child that does
+       not end (at most ten seconds) */
+    EXPECT_GE(took, 4.0) << m.err();
+    EXPECT_LT(took, 4 + 9 + 10 + 5.0) << m.err();
+    EXPECT_EQ(m.out(), "") << m.err();
+    EXPECT_NE(m.err().find("JOBS: Instance cannot be disconnected."), std::string::npos)
+        << m.err();
+}
+
+/* An instance that prints its ready mark and then never answers (it only
+ * reads its input, up to the end): the new node's number goes unanswered,
+ * its link is given up after 30 s, keepalive or not, and connect fails
+ * instead of reporting a connection that is not there. */
+TEST(RemoteDeadlines, AnInstanceSilentAfterItsReadyMarkFailsTheConnect)
+{
+    std::string dir = scratch("rd-attach");
+    writefile(dir + "/ready.py",
+              "import sys\nsys.stdout.write('fake\\n*READY*')\nsys.stdout.flush()\n"
+              "while sys.stdin.buffer.read(4096):\n    pass\n");
+    writefile(dir + "/master.vrl",
+              "model master\nuses \"vljobs\"\n"
+              "declarations\n  I: Vorla\nend-declarations\n"
+              "setparam(\"keepalive\", \"0/0\")\n"
+              "writeln(\"connect \", connect(I, \"rcmd:python3 ready.py\"))\n"
+              "writeln(\"status \", getstatus(I))\n"
+              "disconnect(I)\nwriteln(\"done\")\nend-model\n");
+    clock_type::time_point t0 = clock_type::now();
+    Proc m = start(k_vorla, {"master.vrl"}, dir);
+    ASSERT_GT(m.pid, 0);
+    int rc = m.wait(120000);
+    double took = seconds_since(t0);
+    EXPECT_EQ(rc, 0) << m.err();
+    EXPECT_GE(took, 30.0);
+    EXPECT_LT(took, 30.0 + 15.0) << m.out() << m.err();
+    EXPECT_EQ(m.out(), "connect -1\nstatus -1\ndone\n") << m.err();
+}
+
+} // namespace
