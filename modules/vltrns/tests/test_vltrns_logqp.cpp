@@ -13,7 +13,9 @@
  * bounds, sums and differences, impossible consequents and equality
  * leaves among them, columns shared between the constraints, a separable
  * quadratic objective with one cross term (convex when minimised, concave
- * when maximised) or, for some, a linear one.
+ * when maximised) or, for some, a linear one. Two models of other draws,
+ * on whose node QPs the QP engine aborts, run in child processes (an
+ * expected failure until the nodes avoid those aborts).
  */
 #include <cmath>
 #include <cstdint>
@@ -22,6 +24,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "trnsfixture.h"
 
@@ -258,6 +263,34 @@ std::vector<Model> reported()
     return {a, b, c};
 }
 
+/* Two models from the same draw (other seeds) on whose node QPs the QP
+ * engine itself stops the process: its barrier ("dual off to infinity")
+ * and its QP primal (an assertion on its final status). */
+std::vector<Model> engine_aborts()
+{
+    Model a;
+    a.what = "xor(x2 + x1 >= 5, x4 + x1 <= 12), xor(x1 - x3 >= 13, x1 <= 3), maximised";
+    a.n = 4;
+    a.ub[0] = 8, a.ub[1] = 9, a.ub[2] = 10, a.ub[3] = 12;
+    a.logic = {{"xor", {{1, 0}, {1, 1}, 'G', 5}, {{3, 0}, {1, 1}, 'L', 12}, false},
+               {"xor", {{0, 2}, {1, -1}, 'G', 13}, {{0, 0}, {1, 0}, 'L', 3}, false}};
+    a.maximise = true, a.quadratic = true;
+    a.q[0] = -3, a.q[1] = -1, a.q[2] = -2, a.q[3] = -1;
+    a.lin[0] = 21, a.lin[1] = 15, a.lin[2] = 8, a.lin[3] = 15;
+    a.cross[0] = 2, a.cross[1] = 1, a.crossq = 1;
+    Model b;
+    b.what = "xor(x1 + x3 >= 8, x2 + x3 <= 16), not(xor(x1 + x3 >= 26, x1 = 7)), minimised";
+    b.n = 3;
+    b.ub[0] = 11, b.ub[1] = 8, b.ub[2] = 10;
+    b.logic = {{"xor", {{0, 2}, {1, 1}, 'G', 8}, {{1, 2}, {1, 1}, 'L', 16}, false},
+               {"xor", {{0, 2}, {1, 1}, 'G', 26}, {{0, 0}, {1, 0}, 'E', 7}, true}};
+    b.maximise = false, b.quadratic = true;
+    b.q[0] = 2, b.q[1] = 2, b.q[2] = 1;
+    b.lin[0] = -37, b.lin[1] = -14, b.lin[2] = -8;
+    b.cross[0] = 0, b.cross[1] = 1, b.crossq = 1;
+    return {a, b};
+}
+
 class VltrnsLogQp : public TrnsTest {
   protected:
     void SetUp() override
@@ -305,6 +338,27 @@ TEST_F(VltrnsLogQp, ReportedModelsReachTheEnumerationsOptimum)
 {
     for (const Model &m : reported())
         check(m);
+}
+
+/* Each model in a child process of its own, since the engine's abort
+ * ends the process: the child's checks decide its exit status. */
+TEST_F(VltrnsLogQp, ModelsWhoseNodeQpsStopTheQpEngineReachTheOptimum)
+{
+    for (const Model &m : engine_aborts()) {
+        SCOPED_TRACE(m.what);
+        fflush(nullptr);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            check(m);
+            _exit(::testing::Test::HasFailure() ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                                    : "exit status " + std::to_string(WEXITSTATUS(status)));
+    }
 }
 
 TEST_F(VltrnsLogQp, RandomModelsReachTheEnumerationsOptimum)
