@@ -68,3 +68,13 @@ vorla_expected_failure(difftest_export_logic
 # savestate writes no indicator rows (the state format has no place for
 # them).
 vorla_expected_failure(difftest_state "state files that keep indicator rows")
+
+# Two models with logical constraints and a quadratic objective (other draws
+# of modules/vltrns/tests/test_vltrns_logqp.cpp) whose MIQP search reaches
+# node QPs on which the QP engine stops the process: its barrier aborts
+# ("dual off to infinity") on one, its QP primal fails an assertion on its
+# final status on the other. They wait for node QPs solved without the
+# engine's aborts (the fixed columns of a node taken out before the
+# barrier, or another QP method at the nodes).
+vorla_expected_failure(VltrnsLogQp.ModelsWhoseNodeQpsStopTheQpEngineReachTheOptimum
+  "node QPs solved without the QP engine's aborts")

@@ -38,6 +38,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string>
 
 struct TrnsIndic {
   std::map<int, std::pair<int, int>> rows;  /* row -> (column, sense) */
@@ -74,6 +75,13 @@ static bool trns_binary_column(const TrnsMatrix &m, int j) {
   return t == 'B' || (t == 'I' && m.lb[j] > -1 + 1e-9 && m.ub[j] < 2 - 1e-9);
 }
 
+/* A row or column as a refusal names it: by the problem's name for it
+ * where the problem has names (a model's loaded names), else by number. */
+static std::string trns_indic_named(const std::vector<std::string> &names, int k) {
+  if (k < (int)names.size() && !names[k].empty()) return names[k];
+  return std::to_string(k);
+}
+
 extern "C" TRNS_API int TRNSsetindicators(TRNSprob p, int n, const int *rows, const int *cols,
                                           const int *senses) {
   TRNS_CHECK(p);
@@ -87,10 +95,12 @@ extern "C" TRNS_API int TRNSsetindicators(TRNSprob p, int n, const int *rows, co
       return trns_fail(p, TRNS_ERR_INDEX, "indicator %d: row or column out of range", k);
     if (senses[k] < -1 || senses[k] > 1)
       return trns_fail(p, TRNS_ERR_ARG, "indicator %d: sense must be -1, 0 or 1", k);
+    std::string row = trns_indic_named(m.rownames, rows[k]);
     if (senses[k] != 0 && m.rowtype[rows[k]] == 'N')
-      return trns_fail(p, TRNS_ERR_ARG, "indicator %d: row %d is free", k, rows[k]);
+      return trns_fail(p, TRNS_ERR_ARG, "indicator %d: row %s is free", k, row.c_str());
     if (senses[k] != 0 && !trns_binary_column(m, cols[k]))
-      return trns_fail(p, TRNS_ERR_ARG, "indicator %d: column %d is not binary", k, cols[k]);
+      return trns_fail(p, TRNS_ERR_ARG, "indicator %d on row %s: column %s is not binary", k,
+                       row.c_str(), trns_indic_named(m.colnames, cols[k]).c_str());
   }
   return trns_guard(p, [&] {
     if (!p->indic) p->indic = new TrnsIndic;
@@ -337,6 +347,26 @@ static void trns_indic_results(TRNSprob p, TRNSprob c) {
 
 static void trns_indic_release(TRNSprob c);
 
+/* The primal tolerance of a linear copy. A logical constraint's failure
+ * side excludes its boundary by a small shift (1e-5), and a big-M row
+ * multiplies an indicator's distance from 0 or 1 by M. At the problem's
+ * own feasibility tolerance (1e-6 by default, which the engine applies to
+ * scaled rows) the MIP engine takes a point such as x = 10 for
+ * x >= 10.00001, or a big-M row missed by 1e-5, as feasible: the search
+ * then ends at a point that breaks the constraint (refused below, so a
+ * feasible model got no solution) or at a worse one. So the rows of a
+ * linear copy are held at a tolerance well below any such shift. The
+ * MIQP search keeps the problem's tolerance for its node QPs (its
+ * barrier does not converge that tightly) and checks each candidate's
+ * rows at the unscaled tolerance itself (trns_miqp.cpp). */
+const double k_indic_feastol = 1e-9;
+
+static void trns_indic_tolerance(TRNSprob c, TRNSprob p) {
+  if (!p->m.qval.empty()) return;
+  double own = trns_dctl(p, TRNS_FEASTOL);
+  TRNSsetdblcontrol(c, TRNS_FEASTOL, own > 0 ? std::min(own, k_indic_feastol) : k_indic_feastol);
+}
+
 /* The rewritten copy of p, carrying p's callbacks (the presolve handlers
  * run once, on p itself), stop probe and directives; null after a
  * failure, reported on p. */
@@ -359,6 +389,7 @@ static TRNSprob trns_indic_copy_of(TRNSprob p, std::vector<std::pair<int, int>> 
     return nullptr;
   }
   trns_dirs_copy(c, p);
+  trns_indic_tolerance(c, p);
   return c;
 }
 

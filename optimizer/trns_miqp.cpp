@@ -575,6 +575,48 @@ bool top_rounds(search &s, node &n, ClpSimplex &lp) {
   return true;
 }
 
+bool resolve_fixed(search &s, const std::vector<double> &point, std::vector<double> *out);
+
+/* Whether the rows, and the bounds of the continuous columns, hold at x
+ * within the primal tolerance itself, not scaled by the rows' size: the
+ * failure side of a logical constraint excludes its boundary by a shift
+ * of 1e-5, which a tolerance scaled by a right-hand side of 10 or more
+ * would swallow. (Entity columns hold the values their entities allow
+ * within the node's bounds.) */
+bool rows_hold(const search &s, const double *x) {
+  const TrnsMatrix &m = s.p->m;
+  double tol = std::max(trns_dctl(s.p, TRNS_FEASTOL), 1e-9);
+  std::vector<double> act(m.nrows, 0.0);
+  for (int j = 0; j < m.ncols; ++j) {
+    if (s.place[j] < 0 && (x[j] < m.lb[j] - tol || x[j] > m.ub[j] + tol)) return false;
+    for (int k = m.start[j]; k < m.start[j + 1]; ++k) act[m.index[k]] += m.value[k] * x[j];
+  }
+  for (int r = 0; r < m.nrows; ++r) {
+    double lo, up;
+    trns_row_bounds(m, r, &lo, &up);
+    double size = std::max(lo > -TRNS_INF ? std::fabs(lo) : 0.0, up < TRNS_INF ? std::fabs(up) : 0.0);
+    double t = tol + 1e-9 * size;
+    if (act[r] < lo - t || act[r] > up + t) return false;
+  }
+  return true;
+}
+
+/* A node's relaxation whose entities hold, settled at the values they
+ * allow: the settled point is the node's candidate when the rows hold
+ * there. Settling moves entity values by up to the integer tolerance and
+ * a relaxation holds its rows only to the primal tolerance scaled by
+ * their size, so a point can break a row by far more than that (an
+ * indicator's big-M row multiplies the move of its binary); then the
+ * continuous part is solved again with the entities fixed, and the node
+ * has no candidate when that fails too. */
+bool settled_point(search &s, std::vector<double> *x) {
+  if (rows_hold(s, x->data())) return true;
+  std::vector<double> fixed;
+  if (!resolve_fixed(s, *x, &fixed) || !rows_hold(s, fixed.data())) return false;
+  x->swap(fixed);
+  return true;
+}
+
 /* One node: solve, report, and branch or take its point. */
 void process(search &s, node n) {
   TRNSprob p = s.p;
@@ -602,6 +644,10 @@ void process(search &s, node n) {
     return;
   }
   settle(s, x);
+  if (!settled_point(s, &x)) {
+    node_infeasible(s);
+    return;
+  }
   candidate(s, x, 0);
 }
 
@@ -632,16 +678,16 @@ bool stopped(search &s, int maxnode) {
   return false;
 }
 
-/* The incumbent's continuous part solved again, thoroughly, with its
- * entities held where the incumbent has them: integers fixed, S and R
- * columns and set members at 0 kept there and the others above the
- * limit, P columns below the limit fixed. */
-void polish(search &s) {
-  if (s.bestx.empty()) return;
+/* The continuous part of a point whose entities hold, solved again
+ * thoroughly with its entities held where the point has them: integers
+ * fixed, S and R columns and set members at 0 kept there and the others
+ * above the limit, P columns below the limit fixed. False when that QP
+ * has no solution. */
+bool resolve_fixed(search &s, const std::vector<double> &point, std::vector<double> *out) {
   node fixed;
   for (int j : s.cols) {
     int k = s.place[j];
-    double v = s.bestx[j], lo = s.rootlb[k], hi = s.rootub[k], L = limit(s, j);
+    double v = point[j], lo = s.rootlb[k], hi = s.rootub[k], L = limit(s, j);
     char t = kind(s, j);
     if (t == 'I' || t == 'B' || t == 'R' || std::fabs(v) <= s.inttol ||
         (t == 'P' && v < L - s.inttol))
@@ -652,14 +698,22 @@ void polish(search &s) {
     fixed.ub.push_back(hi);
   }
   ClpSimplex lp(*s.p->lp);
-  if (!relax(s, fixed, lp, true)) return;
+  if (!relax(s, fixed, lp, true)) return false;
   const double *sol = lp.primalColumnSolution();
-  std::vector<double> x(sol, sol + s.p->m.ncols);
+  out->assign(sol, sol + s.p->m.ncols);
   for (int j : s.cols) {
     char t = kind(s, j);
-    if (t == 'I' || t == 'B' || t == 'R' || std::fabs(s.bestx[j]) <= s.inttol) x[j] = s.bestx[j];
+    if (t == 'I' || t == 'B' || t == 'R' || std::fabs(point[j]) <= s.inttol) (*out)[j] = point[j];
   }
-  if (trns_solution_feasible(s.p, x.data())) candidate(s, x, 1);
+  return true;
+}
+
+/* The incumbent's continuous part solved again (resolve_fixed), offered
+ * when it holds. */
+void polish(search &s) {
+  std::vector<double> x;
+  if (s.bestx.empty() || !resolve_fixed(s, s.bestx, &x)) return;
+  if (trns_solution_feasible(s.p, x.data()) && rows_hold(s, x.data())) candidate(s, x, 1);
 }
 
 /* The root: every entity column and set member with its bounds, those

@@ -678,3 +678,25 @@ extern "C" TRNS_API int TRNScheckqconvexity(TRNSprob p, int n, const int *col1, 
     return 0;
   });
 }
+
+/* A QP over the problem's rows with other column bounds (a node of the
+ * MIQP search) solved by Ipopt: the point, with the rows' and columns'
+ * multipliers in the library's sign; false when Ipopt is not at hand or
+ * ends without an optimum that holds the rows. */
+bool trns_ipopt_qp(TRNSprob p, const double *lb, const double *ub, std::vector<double> *x,
+                   std::vector<double> *dual, std::vector<double> *dj) {
+  if (!trns_ipopt_api(nullptr)) return false;
+  const TrnsMatrix &m = p->m;
+  nlp q;
+  build_nlp(m, p->sense, &q);
+  std::vector<double> l(lb, lb + m.ncols), u(ub, ub + m.ncols);
+  relax r = solve_relaxation(p, q, l, u, nullptr);
+  if (r.status != TRNS_LP_OPTIMAL) return false;
+  *x = r.x;
+  dual->resize((size_t)m.nrows);
+  for (int i = 0; i < m.nrows; ++i) (*dual)[(size_t)i] = -p->sense * r.mult_g[(size_t)i];
+  dj->resize((size_t)m.ncols);
+  for (int j = 0; j < m.ncols; ++j)
+    (*dj)[(size_t)j] = p->sense * (r.mult_l[(size_t)j] - r.mult_u[(size_t)j]);
+  return true;
+}

@@ -5,13 +5,18 @@
  * (on the KKT system) first, and its answer is taken when it ends optimal
  * with a point that is feasible (rows and bounds checked here against the
  * problem's own matrix). Otherwise the primal simplex runs on the same
- * problem and its optimum is taken when its point passes the same check,
- * or when the barrier's does not either. A thorough solve (a QP of its
- * own, the incumbent of a MIQP) runs both methods always and keeps the
- * verified point with the better objective: the barrier's point carries a
- * small dual residual that the simplex may improve on. The nodes of the
- * MIQP search check points at the primal tolerance, a QP of its own at
- * ten times it.
+ * problem (with CLP's presolve and, when the barrier has no optimum,
+ * without it too: either way alone has ended "optimal" far from the
+ * optimum) and its optimum is taken when its point passes the same check,
+ * or, for a QP of its own, when the barrier's does not either. A thorough
+ * solve (a QP of its own, the incumbent of a MIQP) runs both methods
+ * always and keeps the verified point with the better objective: the
+ * barrier's point carries a small dual residual that the simplex may
+ * improve on. The nodes of the MIQP search check points at the primal
+ * tolerance, a QP of its own at ten times it; a node's point from the
+ * primal alone is checked against the bound the objective's gradient
+ * gives and solved by Ipopt when it is far from it. Without a verified
+ * optimum, the LP over the same rows decides infeasibility.
  * Used for the QP solve and for every node of the MIQP search. */
 #include "trns_internal.h"
 
@@ -20,8 +25,10 @@
 #include "ClpSimplex.hpp"
 #include "ClpSolve.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include <vector>
 
@@ -88,11 +95,120 @@ void barrier(ClpSimplex *lp) {
   lp->setProblemStatus(status);
 }
 
+/* Whether the rows and bounds of lp admit no point at all: the dual
+ * simplex on the same problem with no objective. */
+bool rows_infeasible(ClpSimplex *lp) {
+  ClpSimplex rows;
+  rows.setLogLevel(0);
+  rows.loadProblem(*lp->matrix(), lp->columnLower(), lp->columnUpper(), nullptr,
+                   lp->rowLower(), lp->rowUpper());
+  rows.setPrimalTolerance(lp->primalTolerance());
+  rows.dual();
+  return rows.status() == 1;
+}
+
 void run(ClpSimplex *lp, ClpSolve::SolveType how, bool presolve) {
   ClpSolve opts;
   opts.setSolveType(how);
   opts.setPresolveType(presolve ? ClpSolve::presolveOn : ClpSolve::presolveOff);
   lp->initialSolve(opts);
+}
+
+/* The solution, status and iterations of another solve of the same
+ * problem into lp. */
+void take_solution(ClpSimplex *lp, ClpSimplex &from) {
+  int n = lp->numberColumns(), r = lp->numberRows();
+  std::memcpy(lp->primalColumnSolution(), from.primalColumnSolution(), sizeof(double) * n);
+  std::memcpy(lp->dualColumnSolution(), from.dualColumnSolution(), sizeof(double) * n);
+  std::memcpy(lp->primalRowSolution(), from.primalRowSolution(), sizeof(double) * r);
+  std::memcpy(lp->dualRowSolution(), from.dualRowSolution(), sizeof(double) * r);
+  lp->setProblemStatus(from.status());
+  lp->setNumberIterations(lp->numberIterations() + from.numberIterations());
+}
+
+/* The QP primal simplex on a copy of start, its point judged. */
+std::unique_ptr<ClpSimplex> primal_optimum(TRNSprob p, const ClpSimplex &start, bool presolve,
+                                           bool node, outcome *judged) {
+  std::unique_ptr<ClpSimplex> lp(new ClpSimplex(start));
+  run(lp.get(), ClpSolve::usePrimal, presolve);
+  *judged = judge(p, lp.get(), node);
+  return lp;
+}
+
+/* Whether the point of lp, which holds the rows, is within the gap
+ * tolerance of the QP's optimum. The objective is convex, so at its
+ * gradient g at x the optimum is at least f(x) + g.(y - x), with y the
+ * point of the rows that minimises g.y (an LP, which the dual simplex
+ * solves reliably): g.(x - y) bounds how far x is from it. */
+bool near_optimal(TRNSprob p, ClpSimplex *lp) {
+  const TrnsMatrix &m = p->m;
+  const double *x = lp->primalColumnSolution();
+  int n = lp->numberColumns();
+  std::vector<double> g(m.obj.begin(), m.obj.end());
+  g.resize(n, 0.0);
+  for (size_t k = 0; k < m.qval.size(); ++k) {
+    int i = m.qcol1[k], j = m.qcol2[k];
+    if (i == j) {
+      g[i] += m.qval[k] * x[i];
+    } else {
+      g[i] += m.qval[k] * x[j];
+      g[j] += m.qval[k] * x[i];
+    }
+  }
+  for (double &v : g) v *= p->sense;
+  ClpSimplex linear;
+  linear.setLogLevel(0);
+  linear.loadProblem(*lp->matrix(), lp->columnLower(), lp->columnUpper(), g.data(),
+                     lp->rowLower(), lp->rowUpper());
+  linear.dual();
+  if (linear.status() != 0) return false;
+  const double *y = linear.primalColumnSolution();
+  double gap = 0;
+  for (int j = 0; j < n; ++j) gap += g[j] * (x[j] - y[j]);
+  return gap <= 1e-6 * (1 + std::fabs(trns_objective_of(p, x)));
+}
+
+/* A node's QP whose barrier has no verified optimum solved by Ipopt: its
+ * point taken into lp, as optimal, when it holds the rows and is better
+ * than the primal's verified point (CLP's QP primal can end "optimal" far
+ * from the optimum, as it did on the relaxations of models with logical
+ * constraints, and the search then drops nodes that hold the optimum).
+ * Only a node without cut rows: Ipopt sees the problem's rows. */
+bool interior_point(TRNSprob p, ClpSimplex *lp, const ClpSimplex &primal, const outcome &pri) {
+  if (lp->numberRows() != p->m.nrows) return false;
+  std::vector<double> x, dual, dj;
+  if (!trns_ipopt_qp(p, lp->columnLower(), lp->columnUpper(), &x, &dual, &dj)) return false;
+  if (!feasible(p->m, x.data(), lp->columnLower(), lp->columnUpper(),
+                std::max(1e-9, lp->primalTolerance())))
+    return false;
+  double obj = trns_objective_of(p, x.data());
+  if (primal.status() == 0 && pri.ok && p->sense * obj >= p->sense * pri.obj) return false;
+  int n = lp->numberColumns(), r = lp->numberRows();
+  std::memcpy(lp->primalColumnSolution(), x.data(), sizeof(double) * n);
+  std::memcpy(lp->dualColumnSolution(), dj.data(), sizeof(double) * n);
+  std::memcpy(lp->dualRowSolution(), dual.data(), sizeof(double) * r);
+  std::vector<double> act(r, 0.0);
+  const TrnsMatrix &m = p->m;
+  for (int j = 0; j < m.ncols; ++j)
+    for (int k = m.start[j]; k < m.start[j + 1]; ++k) act[m.index[k]] += m.value[k] * x[j];
+  std::memcpy(lp->primalRowSolution(), act.data(), sizeof(double) * r);
+  lp->setProblemStatus(0);
+  return true;
+}
+
+/* The better of the primal's two ways when the barrier has no optimum
+ * to weigh it against: CLP's QP primal can end "optimal" at a feasible
+ * point far from the optimum, with its presolve or without it, so the
+ * other way runs too and the better verified point is kept. */
+void better_primal(TRNSprob p, const ClpSimplex &start, bool presolve, bool node,
+                   std::unique_ptr<ClpSimplex> *primal, outcome *pri) {
+  outcome other;
+  std::unique_ptr<ClpSimplex> second = primal_optimum(p, start, presolve, node, &other);
+  bool first_ok = (*primal)->status() == 0 && pri->ok, second_ok = second->status() == 0 && other.ok;
+  if (second_ok && (!first_ok || p->sense * other.obj < p->sense * pri->obj)) {
+    primal->swap(second);
+    *pri = other;
+  }
 }
 
 /* The barrier stops once its complementarity is small, which leaves a
@@ -148,30 +264,39 @@ void settle_at_bounds(TRNSprob p, ClpSimplex *lp, outcome *bar) {
 
 void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool thorough, bool node) {
   bool presolve = trns_ictl(p, TRNS_PRESOLVE) != 0;
-  ClpSimplex primal(*lp);
+  ClpSimplex start(*lp);
   barrier(lp);
   outcome bar = judge(p, lp, node);
   if (!node) settle_at_bounds(p, lp, &bar);  /* a node's bound needs no polish */
-  if (bar.ok && lp->status() == 0 && !thorough) return; /* a verified optimum */
-  run(&primal, ClpSolve::usePrimal, presolve);
-  outcome pri = judge(p, &primal, node);
-  bool take_primal = primal.status() == 0 && (pri.ok || !bar.ok);
-  if (take_primal && bar.ok && lp->status() == 0)
-    take_primal = pri.ok && p->sense * pri.obj < p->sense * bar.obj;
-  if (!take_primal && !bar.ok && lp->status() == 0) {
-    /* The barrier claims an optimum whose point fails the check, and the
-     * primal found none: the primal's verdict (infeasible, unbounded,
-     * stopped) stands, never an optimum at a point outside the rows. */
-    lp->setProblemStatus(primal.status());
+  bool barrier_optimum = bar.ok && lp->status() == 0;
+  if (barrier_optimum && !thorough) return; /* a verified optimum */
+  outcome pri;
+  std::unique_ptr<ClpSimplex> found = primal_optimum(p, start, presolve, node, &pri);
+  if (!barrier_optimum) better_primal(p, start, !presolve, node, &found, &pri);
+  ClpSimplex &primal = *found;
+  bool primal_verified = primal.status() == 0 && pri.ok;
+  if (!barrier_optimum && !primal_verified && rows_infeasible(lp)) {
+    /* the QP primal's verdict of infeasibility is not reliable on its
+     * own, nor is a barrier that did not finish: the rows decide it */
+    lp->setProblemStatus(1);
     return;
   }
-  if (take_primal) {
-    int n = lp->numberColumns(), r = lp->numberRows();
-    std::memcpy(lp->primalColumnSolution(), primal.primalColumnSolution(), sizeof(double) * n);
-    std::memcpy(lp->dualColumnSolution(), primal.dualColumnSolution(), sizeof(double) * n);
-    std::memcpy(lp->primalRowSolution(), primal.primalRowSolution(), sizeof(double) * r);
-    std::memcpy(lp->dualRowSolution(), primal.dualRowSolution(), sizeof(double) * r);
-    lp->setProblemStatus(primal.status());
-    lp->setNumberIterations(lp->numberIterations() + primal.numberIterations());
+  /* a node's point of the primal alone, far from its bound or missing,
+   * is solved by Ipopt */
+  if (!barrier_optimum && node && !(primal_verified && near_optimal(p, &primal)) &&
+      interior_point(p, lp, primal, pri))
+    return;
+  /* a point that fails the check is never a node's optimum; a QP of its
+   * own takes the primal's when the barrier's fails too */
+  bool take_primal = primal.status() == 0 && (pri.ok || (!bar.ok && !node));
+  if (take_primal && barrier_optimum)
+    take_primal = pri.ok && p->sense * pri.obj < p->sense * bar.obj;
+  if (!take_primal && !bar.ok) {
+    /* Neither method has a verified optimum and the rows admit points:
+     * no optimum, but the primal's verdict (unbounded, stopped) where
+     * the barrier claimed one, else the barrier's own. */
+    if (lp->status() == 0) lp->setProblemStatus(primal.status() <= 1 ? 4 : primal.status());
+    return;
   }
+  if (take_primal) take_solution(lp, primal);
 }

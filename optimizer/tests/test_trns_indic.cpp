@@ -210,6 +210,39 @@ TEST_F(TrnsIndicTest, FaultsLoadsAndCopies) {
   EXPECT_EQ(n, 0);
 }
 
+/* A refused indicator names its row and column by the problem's names
+ * where it has them, else by number: a free row, an integer column that
+ * is not binary. */
+TEST_F(TrnsIndicTest, RefusalsNameTheRowAndTheColumn) {
+  const double inf = 1e20;
+  TrnsDense d{3, 2, {'L', 'N'}, {0, 0}, {-1, 3, 0}, {0, 0, 0}, {inf, 1, 4}, {1, 0, 0, 1, 1, 1}};
+  const char et[2] = {'B', 'I'};
+  const int ec[2] = {1, 2};
+  struct Case {
+    bool named;
+    int row, col;
+    const char *message;
+  } cases[] = {
+      {false, 0, 2, "indicator 0 on row 0: column 2 is not binary"},
+      {true, 0, 2, "indicator 0 on row cap: column n is not binary"},
+      {false, 1, 1, "indicator 0: row 1 is free"},
+      {true, 1, 1, "indicator 0: row cost is free"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.message);
+    ASSERT_EQ(d.load(p, 2, et, ec), 0);
+    if (c.named) {
+      ASSERT_EQ(TRNSaddnames(p, 1, "cap\0cost", 0, 1), 0);
+      ASSERT_EQ(TRNSaddnames(p, 2, "x\0y\0n", 0, 2), 0);
+    }
+    int sense = 1;
+    EXPECT_EQ(TRNSsetindicators(p, 1, &c.row, &c.col, &sense), TRNS_ERR_ARG);
+    char text[256] = "";
+    ASSERT_EQ(TRNSgetlasterror(p, text, sizeof text), 0);
+    EXPECT_STREQ(text, c.message);
+  }
+}
+
 /* A market split (5 rows over 40 binaries, deviations sp, sm) that no
  * test searches to its end, with two indicator rows: x1 = 1 forces
  * x2 + x3 <= 1, x4 = 0 forces x5 + x6 >= 1. */

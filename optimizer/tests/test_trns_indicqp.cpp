@@ -7,7 +7,9 @@
  * clamped to the interval the active rows leave). The table: the logical
  * model x integer, implies(x >= 3, y >= 4) as the optimizer module hands
  * it over (its failure side shifted by 1e-5), and random small problems
- * made with a fixed seed, both senses of indicator, L and G rows. */
+ * made with a fixed seed, both senses of indicator, L and G rows, rows
+ * that cannot hold anywhere in the box (their binary must stay off),
+ * minimised and, with the objective negated, maximised. */
 #include "trns_test_util.h"
 
 #include <cmath>
@@ -40,6 +42,7 @@ struct Model {
   std::vector<std::vector<double>> brow;
   std::vector<char> btype;
   std::vector<double> brhs;
+  bool maximise = false; /* the problem maximises the objective's negative */
 };
 
 int binaries(const Model &m) { return (int)m.costb.size(); }
@@ -145,12 +148,13 @@ void load(TRNSprob p, const Model &m, bool bigm) {
   }
   std::vector<int> q1, q2, ents;
   std::vector<double> qv;
+  double sign = m.maximise ? -1 : 1;
   for (int j = 0; j < 3; ++j) {
-    obj[j] = -2 * m.q[j] * m.c[j];
+    obj[j] = -2 * sign * m.q[j] * m.c[j];
     ub[j] = m.u[j];
-    q1.push_back(j), q2.push_back(j), qv.push_back(2 * m.q[j]);
+    q1.push_back(j), q2.push_back(j), qv.push_back(2 * sign * m.q[j]);
   }
-  for (int k = 0; k < nb; ++k) obj[3 + k] = m.costb[k];
+  for (int k = 0; k < nb; ++k) obj[3 + k] = sign * m.costb[k];
   std::vector<char> etype;
   for (int j = 0; j < ncol; ++j)
     if (j != 2) ents.push_back(j), etype.push_back(j < 2 ? 'I' : 'B');
@@ -160,6 +164,9 @@ void load(TRNSprob p, const Model &m, bool bigm) {
                             qv.data(), (int)ents.size(), 0, etype.data(), ents.data(),
                             nullptr, nullptr, nullptr, nullptr, nullptr),
             0);
+  if (m.maximise) {
+    ASSERT_EQ(TRNSchgobjsense(p, -1), 0);
+  }
   if (bigm) return;
   std::vector<int> rows, cols, senses;
   for (int k = 0; k < nb; ++k) {
@@ -192,12 +199,17 @@ Model logical() {
 
 /* Random small models from a fixed seed: integer data (but the shift of
  * 1e-5 that half of the rows take), so that every infeasible integer point
- * misses its rows by far more than a tolerance. */
-Model random_model(std::mt19937 &g, int n) {
+ * misses its rows by far more than a tolerance. Wide models have bounds
+ * of 8 to 12, hold rows that cannot hold and maximise as often as they
+ * minimise. */
+Model random_model(std::mt19937 &g, int n, bool wide) {
   auto pick = [&](int lo, int hi) { return lo + (int)(g() % (uint32_t)(hi - lo + 1)); };
   Model m;
   m.what = "random model " + std::to_string(n);
   m.u[0] = pick(2, 6), m.u[1] = pick(1, 4), m.u[2] = pick(3, 8);
+  /* wide: bounds of 8 to 12, where a tolerance scaled by the rows' size
+   * reaches the shift of 1e-5 */
+  if (wide) m.u[0] = pick(8, 12), m.u[1] = pick(4, 8), m.u[2] = pick(8, 12);
   for (int j = 0; j < 3; ++j) {
     m.q[j] = pick(1, 4);
     m.c[j] = pick(0, 2 * (int)m.u[j] + 2) / 2.0 + 0.25;
@@ -212,6 +224,9 @@ Model random_model(std::mt19937 &g, int n) {
     Model box = m;
     activity(box, r, &lo, &hi);
     r.rhs = std::floor(lo + (hi - lo) * pick(20, 80) / 100.0);
+    /* wide: one row in six lies beyond the box's activities (it cannot
+     * hold) */
+    if (wide && pick(0, 5) == 0) r.rhs = r.type == 'L' ? lo - pick(1, 3) : hi + pick(1, 3);
     /* half of them exclude their boundary, as the failure side of a
      * logical constraint does */
     if (pick(0, 1)) r.rhs += r.type == 'L' ? -1e-5 : 1e-5;
@@ -222,6 +237,7 @@ Model random_model(std::mt19937 &g, int n) {
   m.brow = {std::vector<double>(nb, 1.0)};
   m.btype = {'G'};
   m.brhs = {(double)pick(1, nb - 1)};
+  m.maximise = wide && pick(0, 1) == 1;
   return m;
 }
 
@@ -238,6 +254,7 @@ class TrnsIndicQpTest : public TrnsTest {
     TRNSgetintattrib(q, TRNS_MIPSTATUS, status);
     TRNSgetdblattrib(q, TRNS_MIPOBJVAL, obj);
     TRNSgetintattrib(q, TRNS_NODES, nodes);
+    if (m.maximise) *obj = -*obj;
     for (int j = 0; j < 3; ++j) *obj += m.q[j] * m.c[j] * m.c[j];
     EXPECT_EQ(TRNSdestroyprob(q), 0);
   }
@@ -247,8 +264,9 @@ class TrnsIndicQpTest : public TrnsTest {
 
 TEST_F(TrnsIndicQpTest, SearchProvesTheEnumerationsOptimumWithinTenTimesTheBigMNodes) {
   std::vector<Model> table = {logical()};
-  std::mt19937 g(93);
-  for (int n = 0; n < 40; ++n) table.push_back(random_model(g, n));
+  std::mt19937 g(93), wide(98);
+  for (int n = 0; n < 40; ++n) table.push_back(random_model(g, n, false));
+  for (int n = 40; n < 100; ++n) table.push_back(random_model(wide, n, true));
   int feasibleModels = 0;
   for (const Model &m : table) {
     SCOPED_TRACE(m.what);

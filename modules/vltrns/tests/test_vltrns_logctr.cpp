@@ -308,6 +308,12 @@ TEST_F(VltrnsLogctr, WalkFunctionsAndTheirFaults)
         {"trns_addctr(x <= 1)\n", "TRNS: NULL object reference."},
         {"L := implies(indicator(1, x, y <= 1), y >= 1)\n", "TRNS: Invalid parameter for 'mkbinary'."},
         {"selectsol(1)\n", "TRNS: Solution enumeration has not been run yet."},
+        /* an indicator variable that is not binary, named as the model
+         * names it once names are loaded (the indicator's row is the
+         * logical constraint's own, unnamed in the model) */
+        {"y <= 3\ny is_integer\nL := indicator(1, y, x >= 2)\nsetparam(\"trns_loadnames\", true)\n"
+         "maximize(x)\n",
+         "indicator 0 on row _R1: column y is not binary"},
     };
     for (const Case &c : cases) {
         gentest::Result r = run(trnsmodel(std::string("declarations\n  x, y: mpvar\n  L: logctr\n"
