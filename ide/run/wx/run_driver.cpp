@@ -1060,7 +1060,12 @@ std::string RunDriver::testState() const {
     << out->GetFirstVisibleLine() << "\n";
   // the output's selection, and where its first error code ("E-" and digits) is shown
   o << "outsel=" << utf8(out->GetSelectedText()) << "\n";
-  int code = out->FindText(0, out->GetLength(), "E-[0-9]", wxSTC_FIND_REGEXP);
+  // (only the lines on screen are searched: the probe is asked every tick,
+  // and a search of a flood's million lines would hold the event loop)
+  int firstShown = out->GetFirstVisibleLine();
+  int code = out->FindText(out->PositionFromLine(firstShown),
+                           out->GetLineEndPosition(std::min(n - 1, firstShown + out->LinesOnScreen())),
+                           "E-[0-9]", wxSTC_FIND_REGEXP);
   wxPoint cp = code < 0 ? wxPoint(-1, -1) : out->ClientToScreen(out->PointFromPosition(code));
   o << "outcode=" << cp.x << " " << cp.y << "\n";
   o << "runtabs=";
