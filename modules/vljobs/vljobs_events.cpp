@@ -219,9 +219,13 @@ int vljobs_sendto(TRNMcontext *ctx, void *)
     if (!class_ok(ctx, evclass))
         return TRNM_RT_ERROR;
     if (m && m->instance) {
+        int rc = TRNM_RT_OK;
         plat_lock_enter(&m->owner->qlock);
+        int kept = vljobs_rmtkeepevent(m, evclass, value, &rc);
         int out = m->evtout;
         plat_lock_leave(&m->owner->qlock);
+        if (kept)
+            return rc;
         return out > 0 ? vljobs_streamevent(m->instance->node, out, evclass, value) : TRNM_RT_OK;
     }
     if (!m || !m->model)
