@@ -143,7 +143,10 @@ static int finish_thread(jobmodel *m, int stop)
             plat_event_wait(&m->done, -1);
             break;
         }
-        stop_local(m);
+        if (round == 0)
+            stop_local(m); /* reaches a run that is still starting */
+        else
+            TRNMtermrunmod(m->model);
         if (round + 1 == VLJOBS_STOPROUNDS)
             return -1;
     }
