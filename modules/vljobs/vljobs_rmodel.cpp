@@ -4,9 +4,8 @@
  * runs, the submodel's events come in on a router stream of this node
  * (evtin) and events to it go out on the stream it announces (evtout);
  * events sent before the announcement wait in the Model and go out first
- * when it comes. A
- * lost link ends the run with RT_FDCLOSED (RT_DETACHED after the submodel
- * detached), and the owner still gets its EVENT_END.
+ * when it comes. A lost link ends the run with RT_FDCLOSED (RT_DETACHED
+ * after the submodel detached), and the owner still gets its EVENT_END.
  *
  * On the instance's side the same file links a model run for another node
  * to its parent: its context registers the stream for the parent's events
