@@ -5,8 +5,8 @@
  * output, or the socket it was given as standard input), then loads the
  * jobs module and runs the module's router on that link until the parent
  * closes it. The remote commands (default streams, compile, load, unload,
- * stop, reset, settings) are executed here; run requests go to the jobs
- * module's runner.
+ * reset, settings) are executed here; run requests and stops go to the
+ * jobs module's runner, which knows the runs that are still starting.
  *
  * Everything a command carries comes from the peer: arguments are read
  * only within the payload's length, and a model id must name a model
@@ -164,11 +164,7 @@ static void cmd_model(RouterMessage *msg)
         reply(msg, -1, "Model not found.");
         return;
     }
-    if (msg->code == 7) {
-        if (TRNMisrunmod(m))
-            TRNMtermrunmod(m);
-        reply_number(msg, 0);
-    } else if (TRNMisrunmod(m)) {
+    if (TRNMisrunmod(m)) {
         reply(msg, -1, "Model is running.");
     } else if (msg->code == 5) {
         reply_number(msg, TRNMunloadmod(m));
@@ -231,7 +227,6 @@ static int commands(RouterMessage *msg, int)
     case 3: cmd_compile(msg); return 0;
     case 4: cmd_load(msg); return 0;
     case 5:
-    case 7:
     case 8: cmd_model(msg); return 0;
     case 6: ((runrequest_fn)jobs[4])(msg); return 0;
     case 12: cmd_setting(msg); return 0;

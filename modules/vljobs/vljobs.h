@@ -93,6 +93,14 @@ struct jobmodel {
     int32_t joinable;
     plat_event done;        /* manual reset: set when the thread's run is over */
     int32_t orphan;         /* released while it ran: the thread cleans up */
+    /* While a run starts (owner's qlock): a stop asked before the local
+     * run took it, and the events sent before the run made its context
+     * (a remote run: before it announced its stream for events); the run
+     * takes them when it has its context. */
+    int32_t stopask;
+    uint32_t startmark;     /* the model's count of runs begun before this run */
+    jobevent *early, *earlytail; /* also of a remote run before its stream is known */
+    int32_t flushing;       /* the events kept for a remote run are going out */
     jobinst *instance;      /* the instance holding a remote model, else null */
     int32_t rmtid;          /* the model's id on that instance */
     char *file;             /* the file loaded there (malloc), for messages */
@@ -201,6 +209,12 @@ int vljobs_getfromuid(TRNMcontext *ctx, void *libctx);
 int vljobs_getfromgid(TRNMcontext *ctx, void *libctx);
 /* For other modules (table entry 3). */
 int vljobs_postevent(vljobs_ctx *c, int evclass, double value);
+/* The events sent to a local Model whose run has not made its context
+ * yet (the caller holds the owner's qlock): kept in the Model, handed to
+ * the context when the run makes it, dropped when the run ends first. */
+int vljobs_keepearly(jobmodel *m, int evclass, double value);
+void vljobs_handearly(jobmodel *m, vljobs_ctx *c);
+void vljobs_dropearly(jobmodel *m);
 
 /* ---- Models (vljobs_models.cpp) */
 void *Model_create(TRNMcontext *ctx, void *libctx, void *ref, int typnum);
@@ -235,6 +249,9 @@ int vljobs_getnode(TRNMcontext *ctx, void *libctx);
  * when a submodel's run does not end (its record is kept). */
 void vljobs_endrun(TRNMcontext *ctx, void *libctx, int zero);
 int vljobs_releasemodels(TRNMcontext *ctx, vljobs_ctx *c);
+/* The run of a local submodel has made its context c: it takes the stop
+ * and the events asked for while it started (vljobs_frame.cpp calls it). */
+void vljobs_runstarted(jobmodel *m, vljobs_ctx *c);
 /* Releases what a Model holds (a local model, or a remote one after its
  * run): 0, or -1 when it cannot be released. */
 int vljobs_dropmodel(TRNMcontext *ctx, jobmodel *m);
@@ -406,6 +423,13 @@ int vljobs_rmtrun(TRNMcontext *ctx, jobmodel *m, char *params);
 void vljobs_rmtstop(TRNMcontext *ctx, jobmodel *m);
 /* Sends an event on a router stream and waits for its answer: 0 or 11. */
 int vljobs_streamevent(int node, int stream, int evclass, double value);
+/* Sends an event on a router stream without waiting for its answer (the
+ * dispatcher's way: the answer frees the question's slot). */
+void vljobs_sendeventlater(Router *r, int node, int stream, int evclass, double value);
+/* An event for a running remote Model (the caller holds the owner's
+ * qlock): kept while the run has not announced its stream for events or
+ * the events kept before are still going out (1), else 0. */
+int vljobs_rmtkeepevent(jobmodel *m, int evclass, double value, int *rc);
 /* The link of a model run for another node: its event stream from the
  * parent, announced to the parent (reset service), and its end. */
 void vljobs_linkparent(vljobs_ctx *c);

@@ -3,7 +3,9 @@
  * event records (blocks of 50, under vljobs_evtlock), the queue of each
  * context (under its qlock, qevent set at every addition), the language
  * functions that send, wait for, take and read events, and the type
- * `Event` whose values hold copies of taken events.
+ * `Event` whose values hold copies of taken events. Events sent to a
+ * local submodel whose run has not yet made its context wait in its Model
+ * and join the context's queue when the run makes it.
  *
  * Waits poll in steps of at most one second so that a stop request of the
  * run is seen; deadlines count on the monotonic clock.
@@ -158,6 +160,47 @@ int vljobs_postevent(vljobs_ctx *c, int evclass, double value)
     return vljobs_post(c, c->jobid, evclass, 0, 0, value);
 }
 
+/* ---- Events for a local submodel that is still starting */
+
+int vljobs_keepearly(jobmodel *m, int evclass, double value)
+{
+    jobevent *e = vljobs_takeevent();
+    if (!e)
+        return TRNM_RT_ERROR;
+    e->evclass = evclass;
+    e->value = value;
+    if (m->earlytail)
+        m->earlytail->next = e;
+    else
+        m->early = e;
+    m->earlytail = e;
+    return TRNM_RT_OK;
+}
+
+void vljobs_handearly(jobmodel *m, vljobs_ctx *c)
+{
+    if (!m->early)
+        return;
+    plat_lock_enter(&c->qlock);
+    if (c->qtail)
+        c->qtail->next = m->early;
+    else
+        c->qhead = m->early;
+    c->qtail = m->earlytail;
+    plat_event_set(&c->qevent);
+    plat_lock_leave(&c->qlock);
+    m->early = m->earlytail = nullptr;
+}
+
+void vljobs_dropearly(jobmodel *m)
+{
+    while (jobevent *e = m->early) {
+        m->early = e->next;
+        vljobs_giveevent(e);
+    }
+    m->earlytail = nullptr;
+}
+
 /* ---- Sending */
 
 static int class_ok(TRNMcontext *ctx, int evclass)
@@ -176,17 +219,25 @@ int vljobs_sendto(TRNMcontext *ctx, void *)
     if (!class_ok(ctx, evclass))
         return TRNM_RT_ERROR;
     if (m && m->instance) {
+        int rc = TRNM_RT_OK;
         plat_lock_enter(&m->owner->qlock);
+        int kept = vljobs_rmtkeepevent(m, evclass, value, &rc);
         int out = m->evtout;
         plat_lock_leave(&m->owner->qlock);
+        if (kept)
+            return rc;
         return out > 0 ? vljobs_streamevent(m->instance->node, out, evclass, value) : TRNM_RT_OK;
     }
     if (!m || !m->model)
         return TRNM_RT_OK;
+    /* A run that has not made its context yet gets the event when it
+     * makes it; a Model that does not run drops it. */
     int rc = TRNM_RT_OK;
     plat_lock_enter(&m->owner->qlock);
     if (m->subctx)
         rc = vljobs_post(m->subctx, 0, evclass, 0, 0, value);
+    else if (m->status == RT_STARTING || m->status == RT_RUNNING)
+        rc = vljobs_keepearly(m, evclass, value);
     plat_lock_leave(&m->owner->qlock);
     return rc;
 }

@@ -560,12 +560,8 @@ static vljobs_ctx *create_context(TRNMcontext *ctx)
     c->toparent = rc->stream;
     if (!c->parentmodel && c->toparent > 0)
         vljobs_linkparent(c);
-    if (c->parentmodel) {
-        vljobs_ctx *owner = c->parentmodel->owner;
-        plat_lock_enter(&owner->qlock);
-        c->parentmodel->subctx = c;
-        plat_lock_leave(&owner->qlock);
-    }
+    if (c->parentmodel)
+        vljobs_runstarted(c->parentmodel, c);
     return c;
 }
 

@@ -11,6 +11,8 @@
  * run goes on asks it to stop and waits for its thread, a bounded number
  * of rounds: one that still does not end is reported and left alone (its
  * record and its owner's context are kept, never freed under the thread).
+ * A stop or an event for a run that is still starting is kept in the
+ * Model until the run can take it.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -78,19 +80,53 @@ static void submodel_main(void *arg)
     plat_event_set(&owner->startevent);
     plat_lock_leave(&owner->qlock);
 
+    plat_lock_enter(&owner->qlock);
+    int stopped = m->stopask; /* asked before the run began: not begun */
+    plat_lock_leave(&owner->qlock);
     plat_tls_set(vljobs_tlsslot, &rc);
     int exitcode = 0;
-    int status = TRNMrunmod(m->model, &exitcode, params ? params : "");
+    int status = stopped ? VLJOBS_RUN_STOPPED : TRNMrunmod(m->model, &exitcode, params ? params : "");
     plat_tls_set(vljobs_tlsslot, nullptr);
     free(params);
 
     plat_lock_enter(&owner->qlock);
     m->exitcode = exitcode;
     m->status = status;
+    m->stopask = 0;
+    vljobs_dropearly(m); /* the run ended before it made a context */
     vljobs_post(owner, m->id, EVENT_END, m->uid, m->gid, (double)status);
     owner->nbrunning--;
     plat_event_set(&m->done);
     plat_lock_leave(&owner->qlock);
+}
+
+/* Asks the local run of the Model to stop, also one that is still
+ * starting. The runtime takes a stop request only once the run has begun
+ * (the start of a run clears the requests), so the request is kept in the
+ * Model: the thread does not begin the run when it finds it there, the
+ * run's context takes it when it is made (before the model's first
+ * statement, for a model that uses the module), and the call waits, a
+ * bounded number of steps, until the runtime has begun the run, the run
+ * has taken the request, or the run is over. */
+static void stop_local(jobmodel *m)
+{
+    vljobs_ctx *owner = m->owner;
+    plat_lock_enter(&owner->qlock);
+    int live = m->status == RT_RUNNING || m->status == RT_STARTING;
+    if (live)
+        m->stopask = 1;
+    plat_lock_leave(&owner->qlock);
+    for (int step = 0; live && step < VLJOBS_STOPROUNDS * VLJOBS_STOPSTEP_MS; step++) {
+        if (vlrunstarts(m->model) != m->startmark) {
+            TRNMtermrunmod(m->model);
+            return;
+        }
+        if (plat_event_wait(&m->done, 1))
+            return;
+        plat_lock_enter(&owner->qlock);
+        live = m->stopask;
+        plat_lock_leave(&owner->qlock);
+    }
 }
 
 /* Waits for the end of the Model's thread, asking its run to stop when
@@ -107,7 +143,10 @@ static int finish_thread(jobmodel *m, int stop)
             plat_event_wait(&m->done, -1);
             break;
         }
-        TRNMtermrunmod(m->model);
+        if (round == 0)
+            stop_local(m); /* reaches a run that is still starting */
+        else
+            TRNMtermrunmod(m->model);
         if (round + 1 == VLJOBS_STOPROUNDS)
             return -1;
     }
@@ -171,6 +210,7 @@ static void unlink_model(vljobs_ctx *c, jobmodel *m)
 
 static void free_model(jobmodel *m)
 {
+    vljobs_dropearly(m);
     plat_event_destroy(&m->done);
     free(m->runparams);
     free(m->file);
@@ -431,6 +471,8 @@ static int start_run(TRNMcontext *ctx, jobmodel *m, const char *params)
     plat_lock_enter(&owner->qlock);
     m->runparams = text;
     m->status = RT_STARTING;
+    m->stopask = 0;
+    m->startmark = vlrunstarts(m->model);
     plat_event_reset(&m->done);
     if (plat_thread_start(&m->thread, submodel_main, m) != 0) {
         m->runparams = nullptr;
@@ -482,8 +524,8 @@ int vljobs_stop(TRNMcontext *ctx, void *)
     jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
     if (m && m->instance && is_running(m))
         vljobs_rmtstop(ctx, m);
-    else if (m && m->model && is_running(m))
-        TRNMtermrunmod(m->model);
+    else if (m && m->model)
+        stop_local(m);
     return TRNM_RT_OK;
 }
 
@@ -633,8 +675,10 @@ static void stop_submodels(TRNMcontext *ctx, vljobs_ctx *c)
         int running = c->nbrunning;
         int lost = 0;
         for (jobmodel *m = c->models; m && running; m = m->next) {
-            if (m->status == RT_RUNNING && m->model)
+            if (m->status == RT_RUNNING && m->model) {
+                m->stopask = 1; /* for a run that is still starting */
                 TRNMtermrunmod(m->model);
+            }
             else if (m->status == RT_RUNNING && !m->instance)
                 lost = 1;
         }
@@ -678,6 +722,18 @@ void vljobs_endrun(TRNMcontext *ctx, void *libctx, int)
         c->parentmodel->subctx = nullptr;
         plat_lock_leave(&owner->qlock);
     }
+}
+
+void vljobs_runstarted(jobmodel *m, vljobs_ctx *c)
+{
+    plat_lock_enter(&m->owner->qlock);
+    m->subctx = c;
+    vljobs_handearly(m, c);
+    int stop = m->stopask;
+    m->stopask = 0;
+    plat_lock_leave(&m->owner->qlock);
+    if (stop)
+        TRNMtermrunmod(m->model);
 }
 
 int vljobs_releasemodels(TRNMcontext *ctx, vljobs_ctx *c)

@@ -757,6 +757,8 @@ static void move_for_node(Router *r, RouterMessage *msg)
 
 /* ---- The handler */
 
+static void stop_for_node(Router *r, RouterMessage *msg);
+
 int vljobs_nodecmd(Router *r, void *extra, RouterMessage *msg)
 {
     extrafct fn = (extrafct)extra;
@@ -775,6 +777,7 @@ int vljobs_nodecmd(Router *r, void *extra, RouterMessage *msg)
         return 0;
     switch (msg->code) {
     case 2: open_for_node(r, msg); break;
+    case 7: stop_for_node(r, msg); break;
     case 9: answer_sysinfo(r, msg); break;
     case 10: delete_for_node(r, msg); break;
     case 11: move_for_node(r, msg); break;
@@ -832,7 +835,76 @@ struct runjob {
     int32_t id, asker, stream;
     std::string params;
     runnerthread *self;
+    uint32_t startmark; /* the model's count of runs begun before this run */
+    int32_t stopask;    /* a stop asked before the run began (jobslock) */
 };
+
+/* The runs asked for by other nodes that are not over yet: a stop that
+ * comes while one is still starting must reach it. */
+static std::mutex jobslock;
+static std::vector<runjob *> livejobs;
+
+static void forget_job(runjob *job)
+{
+    std::lock_guard<std::mutex> hold(jobslock);
+    for (size_t i = 0; i < livejobs.size(); i++) {
+        if (livejobs[i] == job) {
+            livejobs.erase(livejobs.begin() + (long)i);
+            break;
+        }
+    }
+}
+
+/* The live run of the model, marked to stop: 1 with its mark, else 0. */
+static int mark_stop(TRNMmodel *model, uint32_t *mark)
+{
+    std::lock_guard<std::mutex> hold(jobslock);
+    for (runjob *job : livejobs) {
+        if (job->model == model) {
+            job->stopask = 1;
+            *mark = job->startmark;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+static int job_lives(TRNMmodel *model)
+{
+    std::lock_guard<std::mutex> hold(jobslock);
+    for (runjob *job : livejobs)
+        if (job->model == model)
+            return 1;
+    return 0;
+}
+
+/* Command 7: stops the model's run. The runtime takes a stop request only
+ * once a run has begun (its start clears the requests), so a run that is
+ * still starting keeps the request: its runner does not begin it, or this
+ * waits, a bounded number of steps, until the runtime counts it begun. */
+static void stop_for_node(Router *r, RouterMessage *msg)
+{
+    const char *texts[1];
+    long id = 0;
+    TRNMmodel *model = nullptr;
+    if (payload_texts(msg, texts, 1) == 0 && parse_long(texts[0], &id) == 0 && id > 0)
+        model = TRNMfindmod(nullptr, (int)id);
+    if (!model) {
+        reply_text(r, msg, -1, "Model not found.");
+        return;
+    }
+    uint32_t mark = 0;
+    int live = mark_stop(model, &mark);
+    for (int step = 0; live && step < VLJOBS_STOPROUNDS * VLJOBS_STOPSTEP_MS; step++) {
+        if (vlrunstarts(model) != mark)
+            break;
+        usleep(1000);
+        live = job_lives(model);
+    }
+    if (TRNMisrunmod(model))
+        TRNMtermrunmod(model);
+    reply_number(r, msg, 0);
+}
 
 #define SHM_PARMS 0x40000041 /* binary, silent, the module's internal name */
 
@@ -881,10 +953,16 @@ static void runner_main(void *arg)
     distlog(4, r, "Start model %p(%d) %d/%d <%s>\n", (void *)job->model, job->id, job->asker,
             job->stream, job->params.c_str());
     vljobs_runctx rc = {nullptr, job->asker, job->msg.source, job->stream};
+    int stopped;
+    {
+        std::lock_guard<std::mutex> hold(jobslock);
+        stopped = job->stopask; /* asked before the run began: not begun */
+    }
     plat_tls_set(vljobs_tlsslot, &rc);
     int exitcode = 0;
-    int status = TRNMrunmod(job->model, &exitcode, job->params.c_str());
+    int status = stopped ? VLJOBS_RUN_STOPPED : TRNMrunmod(job->model, &exitcode, job->params.c_str());
     plat_tls_set(vljobs_tlsslot, nullptr);
+    forget_job(job);
     distlog(4, r, "End model %p=>%d/%d\n", (void *)job->model, status, exitcode);
     if (r && isdetached(r)) {
         /* This node left its parent's tree: nobody waits for an answer,
@@ -945,12 +1023,18 @@ void vljobs_runrequest(RouterMessage *query)
     job->stream = (int32_t)stream;
     if (nb == 4)
         job->params = texts[3];
+    job->startmark = vlrunstarts(model);
     holdanswer(r, &job->msg, 1);
     join_runners_from(RUNNER_FINISHED);
     runnerthread *self = new runnerthread{};
     job->self = self;
     std::lock_guard<std::mutex> hold(routerlock);
+    {
+        std::lock_guard<std::mutex> hold(jobslock);
+        livejobs.push_back(job);
+    }
     if (plat_thread_start(&self->thread, runner_main, job) != 0) {
+        forget_job(job);
         holdanswer(r, &job->msg, -1);
         delete job;
         delete self;

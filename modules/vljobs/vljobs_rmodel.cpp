@@ -2,9 +2,10 @@
  * Remote submodels: a Model whose model is loaded on an instance. A run is
  * a run request (command 6) whose reply arrives when the run ends; while it
  * runs, the submodel's events come in on a router stream of this node
- * (evtin) and events to it go out on the stream it announces (evtout). A
- * lost link ends the run with RT_FDCLOSED (RT_DETACHED after the submodel
- * detached), and the owner still gets its EVENT_END.
+ * (evtin) and events to it go out on the stream it announces (evtout);
+ * events sent before the announcement wait in the Model and go out first
+ * when it comes. A lost link ends the run with RT_FDCLOSED (RT_DETACHED
+ * after the submodel detached), and the owner still gets its EVENT_END.
  *
  * On the instance's side the same file links a model run for another node
  * to its parent: its context registers the stream for the parent's events
@@ -28,6 +29,50 @@ static int class_of(const RouterMessage *msg)
 
 /* ---- The asking side */
 
+int vljobs_rmtkeepevent(jobmodel *m, int evclass, double value, int *rc)
+{
+    if (!m->flushing && !(m->evtout == 0 && m->status == RT_RUNNING))
+        return 0;
+    *rc = vljobs_keepearly(m, evclass, value);
+    return 1;
+}
+
+/* The events kept for the run, first to last (owner's qlock held). */
+static jobevent *take_early(jobmodel *m)
+{
+    jobevent *list = m->early;
+    m->early = m->earlytail = nullptr;
+    return list;
+}
+
+/* The run announced its stream for events: the events sent before go out
+ * first, in their order, also those sent while they go; then the Model's
+ * sends go out directly again. On the dispatcher, so without waiting for
+ * the answers. */
+static void announced(Router *r, jobmodel *m, double v)
+{
+    vljobs_ctx *owner = m->owner;
+    plat_lock_enter(&owner->qlock);
+    m->evtout = v > 0 && v < 65536 ? (int32_t)v : (v < 0 ? -1 : 0);
+    int out = m->evtout;
+    jobevent *list = out > 0 ? take_early(m) : nullptr;
+    if (out <= 0)
+        vljobs_dropearly(m); /* its run ended or left: nobody takes them */
+    m->flushing = list != nullptr;
+    plat_lock_leave(&owner->qlock);
+    while (list) {
+        for (jobevent *e = list, *next; e; e = next) {
+            next = e->next;
+            vljobs_sendeventlater(r, m->instance->node, out, e->evclass, e->value);
+            vljobs_giveevent(e);
+        }
+        plat_lock_enter(&owner->qlock);
+        list = take_early(m);
+        m->flushing = list != nullptr;
+        plat_lock_leave(&owner->qlock);
+    }
+}
+
 static int evtin(Router *r, void *data, RouterMessage *msg)
 {
     jobmodel *m = (jobmodel *)data;
@@ -36,9 +81,7 @@ static int evtin(Router *r, void *data, RouterMessage *msg)
     double v = vljobs_bedouble(msg);
     vljobs_ctx *owner = m->owner;
     if (msg->code == 1) {
-        plat_lock_enter(&owner->qlock);
-        m->evtout = v > 0 && v < 65536 ? (int32_t)v : (v < 0 ? -1 : 0);
-        plat_lock_leave(&owner->qlock);
+        announced(r, m, v);
     } else {
         vljobs_post(owner, m->id, class_of(msg), m->uid, m->gid, v);
     }
@@ -90,6 +133,8 @@ static void runended(Router *r, RouterSlot *slot, void *data, int status)
         distlog(2, r, JOBSMSG_EVTOUT_NOT_SERVER);
     m->evtout = 0;
     m->runslot = nullptr;
+    vljobs_dropearly(m); /* the run never announced its stream */
+    m->flushing = 0;
     vljobs_post(owner, m->id, EVENT_END, m->uid, m->gid, (double)st);
     owner->nbrunning--;
     plat_lock_leave(&owner->qlock);

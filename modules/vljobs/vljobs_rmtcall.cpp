@@ -95,6 +95,16 @@ std::string vljobs_rmttext(int node, int code, const std::string &payload)
     return out;
 }
 
+/* An event's value as 8 big-endian bytes, its class as the message code. */
+static int pack_event(int evclass, double value, unsigned char be[8])
+{
+    uint64_t bits;
+    memcpy(&bits, &value, 8);
+    for (int i = 0; i < 8; i++)
+        be[i] = (unsigned char)(bits >> (56 - 8 * i));
+    return evclass > 32767 ? evclass - 65536 : evclass;
+}
+
 int vljobs_streamevent(int node, int stream, int evclass, double value)
 {
     Router *r = vljobs_router(0);
@@ -104,12 +114,22 @@ int vljobs_streamevent(int node, int stream, int evclass, double value)
     if (!slot)
         return TRNM_RT_ERROR;
     unsigned char be[8];
-    uint64_t bits;
-    memcpy(&bits, &value, 8);
-    for (int i = 0; i < 8; i++)
-        be[i] = (unsigned char)(bits >> (56 - 8 * i));
-    int code = evclass > 32767 ? evclass - 65536 : evclass;
+    int code = pack_event(evclass, value, be);
     int ok = sendquery(r, slot, stream, code, 8, be) == 0 && vljobs_slotwait(r, slot) == ROUTER_DONE;
     slotfree(r, slot);
     return ok ? 0 : TRNM_RT_ERROR;
+}
+
+static void answered(Router *r, RouterSlot *slot, void *, int) { slotfree(r, slot); }
+
+void vljobs_sendeventlater(Router *r, int node, int stream, int evclass, double value)
+{
+    RouterSlot *slot = slotalloc(r, node, 0, nullptr);
+    if (!slot)
+        return;
+    setslotcb(r, slot, answered, nullptr);
+    unsigned char be[8];
+    int code = pack_event(evclass, value, be);
+    if (sendquery(r, slot, stream, code, 8, be) != 0)
+        slotfree(r, slot);
 }

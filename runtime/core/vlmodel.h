@@ -157,6 +157,7 @@ struct TRNMmodel {
     volatile int32_t stopreq; /* VLSTOP_REQUEST when a stop was asked */
     volatile int32_t termreq; /* VLSTOP_REQUEST: end without the debugger */
     TRNMcontext *running;    /* the run context (or a temporary one) */
+    volatile uint32_t runstarts; /* runs begun: counted when a run's context holds its stop words */
     void **pbselection;      /* problem selection of the public API */
     void **curprobs;         /* nbpbtypes current problems */
     void *pbselword;         /* problem selection word cleared at reset */
@@ -261,6 +262,14 @@ static inline TRNMcontext *vlrunningctx(const TRNMmodel *m)
 static inline void vlsetrunningctx(TRNMmodel *m, TRNMcontext *ctx)
 {
     __atomic_store_n(&m->running, ctx, __ATOMIC_RELEASE);
+}
+/* The number of runs of the model begun so far. The temporary context of
+ * a reset (which also clears the stop words) does not count: once the
+ * number has grown, a stop request reaches the run begun last, where
+ * before it could be cleared by that run's start. */
+static inline uint32_t vlrunstarts(const TRNMmodel *m)
+{
+    return __atomic_load_n(&m->runstarts, __ATOMIC_ACQUIRE);
 }
 
 /* ---- Runtime control parameters ----------------------------------------------- */

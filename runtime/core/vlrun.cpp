@@ -115,6 +115,7 @@ static TRNMcontext *run_context(TRNMmodel *m, void *local, void **heap)
     vlsetstopword(&m->stopreq, 0);
     vlsetstopword(&m->termreq, 0);
     vlsetrunningctx(m, ctx);
+    __atomic_add_fetch(&m->runstarts, 1, __ATOMIC_RELEASE);
     init_fields(ctx, m);
     ctx->curprobs = (void **)(ctx + 1);
     return ctx;
