@@ -91,6 +91,22 @@ static int is_ws(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+/* Node n, just made, gets a text of the n bytes at s and its link under
+ * the current element; when no text can be had it is deleted again and
+ * the load stops. */
+static void fill_text(xmlbuilder *b, int n, const char *s, int len)
+{
+    void *t = txt_newfrom(b->ctx, b->xc, s, len);
+    if (!t) {
+        b->doc->nodes[n].data = 0;
+        node_delete(b->ctx, b->xc, b->doc, n);
+        nomem_stop(b);
+        return;
+    }
+    b->doc->nodes[n].data = xml_word(t);
+    link_top(b, n);
+}
+
 void xb_flush(xmlbuilder *b)
 {
     if (b->pend_kind == PEND_NONE)
@@ -117,16 +133,20 @@ void xb_flush(xmlbuilder *b)
             len--;
         }
     }
-    void *t = txt_newfrom(b->ctx, b->xc, b->buf, len);
+    fill_text(b, n, b->buf, len);
     b->len = 0;
-    if (!t) {
-        b->doc->nodes[n].data = 0;
-        node_delete(b->ctx, b->xc, b->doc, n);
+}
+
+void xb_text(xmlbuilder *b, int kind, const char *s, int len)
+{
+    xb_flush(b);
+    int n = slot_alloc(b->doc, kind);
+    if (n < 0) {
         nomem_stop(b);
         return;
     }
-    b->doc->nodes[n].data = xml_word(t);
-    link_top(b, n);
+    take_pending(b, n);
+    fill_text(b, n, s, len);
 }
 
 static int push(xmlbuilder *b, int n)

@@ -58,6 +58,10 @@ int xb_open_texts(xmlbuilder *b, const char *name, int natts, const char *const 
                   void *const *texts);
 void xb_close(xmlbuilder *b);
 void xb_chars(xmlbuilder *b, int kind, const char *s, int len);
+/* A node of the kind holding the len bytes at s whole, after what is
+ * pending: the builder without a parser (JSON's scalars), which neither
+ * gathers nor trims white space. */
+void xb_text(xmlbuilder *b, int kind, const char *s, int len);
 void xb_comment(xmlbuilder *b, const char *s);
 void xb_cdata_start(xmlbuilder *b);
 void xb_cdata_end(xmlbuilder *b);

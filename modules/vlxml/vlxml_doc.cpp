@@ -35,12 +35,17 @@ static int resize(xmldoc *d, int cap)
 
 /* Room for need slots from end; 0 ok, 1 out of memory (already printed
  * by the caller's message). */
-static int ensure(xmldoc *d, int need)
+static int grow(xmldoc *d, int need)
 {
     while (d->end + need > d->capacity)
         if (resize(d, d->capacity + grow_step(d->capacity)))
             return 1;
     return 0;
+}
+
+static inline int ensure(xmldoc *d, int need)
+{
+    return d->end + need > d->capacity && grow(d, need);
 }
 
 static void clear_node(xmlnode *s, int kind)

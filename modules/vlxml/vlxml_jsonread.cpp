@@ -108,16 +108,21 @@ static int fail(jsonreader *r, const char *msg)
 
 /* ---- The accumulator ----------------------------------------------------------------- */
 
-static int acc_put(jsonreader *r, const char *s, int n)
+static int acc_grow(jsonreader *r, int n)
 {
-    if (r->acclen + n + 1 > r->acccap) {
-        int cap = (r->acclen + n + 1 + 2047) / 2048 * 2048;
-        char *nb = (char *)realloc(r->acc, (size_t)cap);
-        if (!nb)
-            return fail(r, "Out of memory error");
-        r->acc = nb;
-        r->acccap = cap;
-    }
+    int cap = (r->acclen + n + 1 + 2047) / 2048 * 2048;
+    char *nb = (char *)realloc(r->acc, (size_t)cap);
+    if (!nb)
+        return fail(r, "Out of memory error");
+    r->acc = nb;
+    r->acccap = cap;
+    return 0;
+}
+
+static inline int acc_put(jsonreader *r, const char *s, int n)
+{
+    if (r->acclen + n + 1 > r->acccap && acc_grow(r, n))
+        return 1;
     memcpy(r->acc + r->acclen, s, (size_t)n);
     r->acclen += n;
     r->acc[r->acclen] = 0;
@@ -228,6 +233,27 @@ static int simple_escape(jsonreader *r, int e)
     }
 }
 
+/* The bytes that end a run of plain string bytes: the quotation mark,
+ * the backslash and the control characters. */
+struct stop_table {
+    unsigned char stop[256];
+    constexpr stop_table() : stop()
+    {
+        for (int c = 0; c < 256; c++)
+            stop[c] = c < 0x20 || c == '"' || c == '\\';
+    }
+};
+static constexpr stop_table STRING_STOP;
+
+/* The end of the run of plain bytes from pos (at most len). */
+static inline int plain_run(const char *in, int pos, int len)
+{
+    const unsigned char *u = (const unsigned char *)in;
+    while (pos < len && !STRING_STOP.stop[u[pos]])
+        pos++;
+    return pos;
+}
+
 /* A string, the opening quotation mark not yet taken, into the
  * accumulator. */
 static int read_string(jsonreader *r)
@@ -239,12 +265,17 @@ static int read_string(jsonreader *r)
     unsigned pending = 0;
     for (;;) {
         /* a run of plain bytes (no quotation mark, backslash or control
-         * character, so no line feed) in one piece */
+         * character, so no line feed) in one piece; the common string,
+         * closed in the same block, ends here */
         if (!pending && r->inpos < r->inlen) {
-            const unsigned char *in = (const unsigned char *)r->in;
-            int start = r->inpos, pos = start, len = r->inlen;
-            while (pos < len && in[pos] != '"' && in[pos] != '\\' && in[pos] >= 0x20)
-                pos++;
+            int start = r->inpos, pos = plain_run(r->in, start, r->inlen);
+            if (pos < r->inlen && r->in[pos] == '"') {
+                if (acc_put(r, r->in + start, pos - start))
+                    return 1;
+                r->column += pos - start + 1;
+                r->inpos = pos + 1;
+                return 0;
+            }
             if (pos > start) {
                 if (acc_put(r, r->in + start, pos - start))
                     return 1;
