@@ -380,8 +380,6 @@ void xb_decl(xmlbuilder *b, const char *version, const char *encoding, int stand
 
 /* ---- Input ------------------------------------------------------------------------- */
 
-#define PIECE 2048
-
 void xml_check_markup(xmlcheck *c, const char *s, int len)
 {
     if (c && !c->wanted && !c->in_root && len >= 8 && memmem(s, (size_t)len, "<!ENTITY", 8))
@@ -483,16 +481,16 @@ static int parse_piece(TRNMcontext *ctx, XML_Parser p, xmlcheck *c, char *buf, i
     return ok;
 }
 
-int xml_feed(TRNMcontext *ctx, XML_Parser p, xmlcheck *check)
+int xml_feed(TRNMcontext *ctx, XML_Parser p, xmlcheck *check, int piece)
 {
     /* the first piece: up to and including the first '>', read byte by
      * byte, so that nothing after the declaration is read before its
      * encoding is known */
-    char *buf = (char *)XML_GetBuffer(p, PIECE);
+    char *buf = (char *)XML_GetBuffer(p, XML_FIRST_PIECE);
     if (!buf)
         return 2;
     int n = 0;
-    while (n < PIECE) {
+    while (n < XML_FIRST_PIECE) {
         if (vlxml_ni->vlread_bytes(ctx, buf + n, 1) <= 0)
             break;
         if (buf[n++] == '>')
@@ -503,10 +501,10 @@ int xml_feed(TRNMcontext *ctx, XML_Parser p, xmlcheck *check)
     if (!parse_piece(ctx, p, check, buf, n, 0) || xml_check_refusal(check))
         return 1;
     for (;;) {
-        buf = (char *)XML_GetBuffer(p, PIECE);
+        buf = (char *)XML_GetBuffer(p, piece);
         if (!buf)
             return 2;
-        n = vlxml_ni->vlread_bytes(ctx, buf, PIECE);
+        n = vlxml_ni->vlread_bytes(ctx, buf, piece);
         if (n <= 0)
             return parse_piece(ctx, p, check, buf, 0, 1) && !xml_check_refusal(check) ? 0 : 1;
         if (!parse_piece(ctx, p, check, buf, n, 0) || xml_check_refusal(check))

@@ -82,12 +82,18 @@ XML_Parser xml_check_refusal(const xmlcheck *c);
 void xml_check_done(xmlcheck *c);
 
 /* Input of both parsers: reads the stream into the parser, the first
- * piece only up to its first '>' so that the declaration's encoding is
- * known before the rest is read; with a check, the check parser reads the
+ * piece only up to its first '>' (at most XML_FIRST_PIECE bytes) so that
+ * the declaration's encoding is known before the rest is read, then
+ * pieces of the given size; with a check, the check parser reads the
  * same pieces and reading stops once it refuses one. 0 when every piece
  * was accepted, 1 when the parser or the check refused one, 2 when no
- * buffer could be had. */
-int xml_feed(TRNMcontext *ctx, XML_Parser p, xmlcheck *check);
+ * buffer could be had. Loading reads in large pieces (fewer calls into
+ * the parser and the stream); `xmlparse` keeps the small pieces it has
+ * always read. */
+#define XML_FIRST_PIECE 2048
+#define XML_LOAD_PIECE 65536
+#define XML_EVENT_PIECE 2048
+int xml_feed(TRNMcontext *ctx, XML_Parser p, xmlcheck *check, int piece);
 
 /* The unknown-encoding handler of both parsers: a declared encoding that
  * the parser does not know itself is decoded through the text library
