@@ -46,8 +46,10 @@ void xb_done(xmlbuilder *b)
 {
     free(b->buf);
     free(b->stack);
+    free(b->names);
     b->buf = nullptr;
     b->stack = nullptr;
+    b->names = nullptr;
 }
 
 void xb_stop(xmlbuilder *b)
@@ -199,6 +201,28 @@ static void open_pair(xmlbuilder *b, int n, const char *name)
     link_top(b, n);
 }
 
+#define NAME_CACHE 256 /* a power of two */
+
+/* The interned word of an element or attribute name. The parser hands a
+ * name that recurs at the same address (an attribute's name, an element's
+ * name in the buffer of its depth), so the word last interned for that
+ * address is taken again when its bytes still match. */
+static const char *intern_name(xmlbuilder *b, const char *name)
+{
+    if (!b->names && !(b->names = (xmlname *)calloc(NAME_CACHE, sizeof(xmlname))))
+        return vlxml_ni->vldictword(b->ctx, name);
+    uintptr_t a = (uintptr_t)name;
+    xmlname *e = &b->names[(a ^ (a >> 9)) & (NAME_CACHE - 1)];
+    if (e->at == name && e->word && strcmp(e->word, name) == 0)
+        return e->word;
+    const char *w = vlxml_ni->vldictword(b->ctx, name);
+    if (w) {
+        e->at = name;
+        e->word = w;
+    }
+    return w;
+}
+
 /* Opens an element with natts attributes (names, values and their
  * lengths, kept in the order given); 0 ok. */
 int xb_open_attrs(xmlbuilder *b, const char *name, int natts, const char *const *names,
@@ -209,10 +233,10 @@ int xb_open_attrs(xmlbuilder *b, const char *name, int natts, const char *const 
         nomem_stop(b);
         return 1;
     }
-    open_pair(b, n, name && *name ? vlxml_ni->vldictword(b->ctx, name) : nullptr);
+    open_pair(b, n, name && *name ? intern_name(b, name) : nullptr);
     for (int k = natts - 1; k >= 0; k--) { /* each is put in front of the list */
         void *t = txt_newfrom(b->ctx, b->xc, values[k], lens[k]);
-        if (!t || add_attr_text(b, n, vlxml_ni->vldictword(b->ctx, names[k]), t)) {
+        if (!t || add_attr_text(b, n, intern_name(b, names[k]), t)) {
             nomem_stop(b);
             return 1;
         }

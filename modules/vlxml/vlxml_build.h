@@ -28,6 +28,12 @@ typedef struct xmlcheck {
     int failed;        /* the check failed (or could not be made) */
 } xmlcheck;
 
+/* A name of the load and its interned word (see intern_name). */
+typedef struct xmlname {
+    const char *at;
+    const char *word;
+} xmlname;
+
 typedef struct xmlbuilder {
     TRNMcontext *ctx;
     xmlctx *xc;
@@ -42,6 +48,7 @@ typedef struct xmlbuilder {
     int stack_cap, top;
     int error;
     struct xmlcheck *check; /* loading: the check of entity texts, or null */
+    xmlname *names;         /* names met, by the parser's address; made at the first */
 } xmlbuilder;
 
 #define PEND_NONE 255
