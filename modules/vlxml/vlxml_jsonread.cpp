@@ -76,7 +76,7 @@ static inline int take(jsonreader *r)
 }
 
 /* Skips blanks; the next byte (not taken), -1 at the end. */
-static int skip_blanks(jsonreader *r)
+static int skip_blanks_loop(jsonreader *r)
 {
     for (;;) {
         if (r->inpos >= r->inlen && !refill(r))
@@ -98,6 +98,25 @@ static int skip_blanks(jsonreader *r)
         }
         r->inpos = pos;
     }
+}
+
+/* The same, the common cases inline: no blank, or one space, before a
+ * byte of the same block (every byte above the space is no blank). */
+static inline int skip_blanks(jsonreader *r)
+{
+    int pos = r->inpos;
+    if (pos + 1 < r->inlen) {
+        unsigned char c = (unsigned char)r->in[pos];
+        if (c > ' ')
+            return c;
+        unsigned char d = (unsigned char)r->in[pos + 1];
+        if (c == ' ' && d > ' ') {
+            r->inpos = pos + 1;
+            r->column++;
+            return d;
+        }
+    }
+    return skip_blanks_loop(r);
 }
 
 static int fail(jsonreader *r, const char *msg)

@@ -183,6 +183,11 @@ TEST_F(Json, RefusedWithLineColumnAndReason)
         {"[1 2]", "(1,4): expecting ',' or ']' here"},
         {"{\"a\":1 \"b\":2}", "(1,8): expecting ',' or '}' here"},
         {"[1,\n 2,\n x]", "(3,2): expecting a JSON value here"},
+        /* blanks up to the reader's 64 KiB block boundary, the next byte
+         * the first of the next block */
+        {"[" + std::string(65535, ' ') + "x]", "(1,65537): expecting a JSON value here"},
+        {"[" + std::string(65533, ' ') + "1 x]", "(1,65537): expecting ',' or ']' here"},
+        {"[1,\t\r\n  \n\t x]", "(3,3): expecting a JSON value here"},
         {std::string(10001, '['), "(1,10001): nesting deeper than 10000 levels"},
         {std::string(1000000, '['), "(1,10001): nesting deeper than 10000 levels"},
         {std::string(500000, '{') , "(1,2): expecting a string here"},
