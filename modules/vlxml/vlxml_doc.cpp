@@ -58,7 +58,7 @@ static void clear_node(xmlnode *s, int kind)
     }
 }
 
-int slot_alloc(xmldoc *d, int kind)
+int slot_alloc_any(xmldoc *d, int kind)
 {
     int n;
     if (d->free_slots >= 0) {
@@ -97,7 +97,7 @@ static void drop_high_free(xmldoc *d)
     }
 }
 
-int pair_alloc(xmldoc *d)
+int pair_alloc_any(xmldoc *d)
 {
     int n;
     if (d->free_pairs >= 0) {
