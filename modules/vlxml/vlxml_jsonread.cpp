@@ -273,7 +273,9 @@ static inline int plain_run(const char *in, int pos, int len)
     return pos;
 }
 
-/* A string, the opening quotation mark not yet taken, into the
+/* A string, the opening quotation mark not yet taken: its bytes in
+ * r->text and r->textlen, which are those of the input block for a string
+ * without escapes that ends in the block it starts in, else those of the
  * accumulator. */
 static int read_string(jsonreader *r)
 {
@@ -289,8 +291,15 @@ static int read_string(jsonreader *r)
         if (!pending && r->inpos < r->inlen) {
             int start = r->inpos, pos = plain_run(r->in, start, r->inlen);
             if (pos < r->inlen && r->in[pos] == '"') {
-                if (acc_put(r, r->in + start, pos - start))
+                if (r->acclen == 0) { /* the whole string: its bytes in the block */
+                    r->text = r->in + start;
+                    r->textlen = pos - start;
+                } else if (acc_put(r, r->in + start, pos - start)) {
                     return 1;
+                } else {
+                    r->text = r->acc;
+                    r->textlen = r->acclen;
+                }
                 r->column += pos - start + 1;
                 r->inpos = pos + 1;
                 return 0;
@@ -327,8 +336,11 @@ static int read_string(jsonreader *r)
                 return 1;
             pending = 0;
         }
-        if (c == '"')
+        if (c == '"') {
+            r->text = r->acc;
+            r->textlen = r->acclen;
             return 0;
+        }
         if (c < 0x20)
             return fail(r, "control character in string");
         if (acc_byte(r, c))
@@ -448,7 +460,8 @@ static int start_value(jsonreader *r, int c, const char *name, int namelen, int 
     if (c == '"') {
         if (read_string(r))
             return 1;
-        return cb->value(r->user, name, namelen, JSON_STRING, r->acc, r->acclen) ? aborted(r) : 0;
+        return cb->value(r->user, name, namelen, JSON_STRING, r->text, r->textlen) ? aborted(r)
+                                                                                     : 0;
     }
     if (c == '-' || is_digit(c)) {
         if (read_number(r))
@@ -498,8 +511,8 @@ static int member(jsonreader *r, int c, int *opened)
     }
     if (read_string(r))
         return 1;
-    r->namelen = r->acclen < JSON_NAME_MAX ? r->acclen : JSON_NAME_MAX;
-    memcpy(r->name, r->acc, (size_t)r->namelen);
+    r->namelen = r->textlen < JSON_NAME_MAX ? r->textlen : JSON_NAME_MAX;
+    memcpy(r->name, r->text, (size_t)r->namelen);
     r->name[r->namelen] = 0;
     if (skip_blanks(r) != ':') {
         take(r);

@@ -60,11 +60,13 @@ TEST_F(Json, SavedAsWrittenAndReadBackToTheSameValue)
     /* strings that end or are cut at the reader's 64 KiB block boundary:
      * the closing mark as the block's last byte and as the next block's
      * first, a character split by it, an escaped high surrogate just before
-     * it, an escape after a run longer than a block */
+     * it, a member name closed by the block's last byte, an escape after a
+     * run longer than a block */
     const std::string at_end = "[\"" + std::string(65533, 'a') + "\"]";
     const std::string past_end = "[\"" + std::string(65534, 'a') + "\"]";
     const std::string split_char = "[\"" + std::string(65533, 'a') + "\xc3\xa9\"]";
     const std::string surrogate_end = "[\"" + std::string(65528, 'a') + "\\ud800\"]";
+    const std::string name_at_end = "[\"" + std::string(65526, 'a') + "\",{\"key\":1}]";
     const std::string long_escape = "[\"" + std::string(70000, 'b') + "\\nc\",\"d\"]";
     static const std::string pretty = "{\n  \"a\":1,\n  \"b\":[\n    true,\n    null\n  ],\n"
                                       "  \"c\":\"x\"\n}\n";
@@ -96,6 +98,7 @@ TEST_F(Json, SavedAsWrittenAndReadBackToTheSameValue)
         {past_end, 0, 1, past_end + "\n"},
         {split_char, 0, 1, split_char + "\n"},
         {surrogate_end, 0, 1, surrogate_end + "\n"},
+        {name_at_end, 0, 1, name_at_end + "\n"},
         {long_escape, 0, 1, long_escape + "\n"},
     };
     load_model(LOAD_SAVE);
