@@ -119,8 +119,32 @@ const char *txt_bytes(TRNMcontext *ctx, xmlctx *xc, void *t); /* "" for null */
 int txt_set(TRNMcontext *ctx, xmlctx *xc, void *t, const char *s, int n); /* 0 ok */
 
 /* ---- Node table (vlxml_doc.cpp) ---- */
-int slot_alloc(xmldoc *d, int kind);  /* -1 when out of memory */
-int pair_alloc(xmldoc *d);            /* an element's two slots */
+int slot_alloc_any(xmldoc *d, int kind); /* -1 when out of memory */
+int pair_alloc_any(xmldoc *d);           /* an element's two slots */
+
+/* The same, a table without free slots and with room at its end (a
+ * document being built) giving its next slots inline. */
+static inline int slot_alloc(xmldoc *d, int kind)
+{
+    if (d->free_slots >= 0 || d->free_pairs >= 0 || d->end >= d->capacity)
+        return slot_alloc_any(d, kind);
+    int n = d->end++, none = kind == KIND_NAMEVAL ? 0 : -1;
+    d->nodes[n] = xmlnode{(uint8_t)kind, 0, 0, none, 0, none};
+    d->count++;
+    return n;
+}
+
+static inline int pair_alloc(xmldoc *d)
+{
+    if (d->free_slots >= 0 || d->free_pairs >= 0 || d->end + 2 > d->capacity)
+        return pair_alloc_any(d);
+    int n = d->end;
+    d->end += 2;
+    d->nodes[n] = xmlnode{XML_ELT, 0, 0, -1, 0, -1};
+    d->nodes[n + 1] = xmlnode{KIND_LINK, 0, 0, -1, -1, -1}; /* no child, no attribute */
+    d->count++;
+    return n;
+}
 void node_delete(TRNMcontext *ctx, xmlctx *xc, xmldoc *d, int n);
 void doc_clear(TRNMcontext *ctx, xmlctx *xc, xmldoc *d);
 void doc_empty_keep(TRNMcontext *ctx, xmlctx *xc, xmldoc *d); /* start of a load */

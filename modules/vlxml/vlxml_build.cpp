@@ -46,8 +46,10 @@ void xb_done(xmlbuilder *b)
 {
     free(b->buf);
     free(b->stack);
+    free(b->names);
     b->buf = nullptr;
     b->stack = nullptr;
+    b->names = nullptr;
 }
 
 void xb_stop(xmlbuilder *b)
@@ -91,6 +93,22 @@ static int is_ws(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+/* Node n, just made, gets a text of the n bytes at s and its link under
+ * the current element; when no text can be had it is deleted again and
+ * the load stops. */
+static void fill_text(xmlbuilder *b, int n, const char *s, int len)
+{
+    void *t = txt_newfrom(b->ctx, b->xc, s, len);
+    if (!t) {
+        b->doc->nodes[n].data = 0;
+        node_delete(b->ctx, b->xc, b->doc, n);
+        nomem_stop(b);
+        return;
+    }
+    b->doc->nodes[n].data = xml_word(t);
+    link_top(b, n);
+}
+
 void xb_flush(xmlbuilder *b)
 {
     if (b->pend_kind == PEND_NONE)
@@ -117,16 +135,20 @@ void xb_flush(xmlbuilder *b)
             len--;
         }
     }
-    void *t = txt_newfrom(b->ctx, b->xc, b->buf, len);
+    fill_text(b, n, b->buf, len);
     b->len = 0;
-    if (!t) {
-        b->doc->nodes[n].data = 0;
-        node_delete(b->ctx, b->xc, b->doc, n);
+}
+
+void xb_text(xmlbuilder *b, int kind, const char *s, int len)
+{
+    xb_flush(b);
+    int n = slot_alloc(b->doc, kind);
+    if (n < 0) {
         nomem_stop(b);
         return;
     }
-    b->doc->nodes[n].data = xml_word(t);
-    link_top(b, n);
+    take_pending(b, n);
+    fill_text(b, n, s, len);
 }
 
 static int push(xmlbuilder *b, int n)
@@ -179,6 +201,28 @@ static void open_pair(xmlbuilder *b, int n, const char *name)
     link_top(b, n);
 }
 
+#define NAME_CACHE 256 /* a power of two */
+
+/* The interned word of an element or attribute name. The parser hands a
+ * name that recurs at the same address (an attribute's name, an element's
+ * name in the buffer of its depth), so the word last interned for that
+ * address is taken again when its bytes still match. */
+static const char *intern_name(xmlbuilder *b, const char *name)
+{
+    if (!b->names && !(b->names = (xmlname *)calloc(NAME_CACHE, sizeof(xmlname))))
+        return vlxml_ni->vldictword(b->ctx, name);
+    uintptr_t a = (uintptr_t)name;
+    xmlname *e = &b->names[(a ^ (a >> 9)) & (NAME_CACHE - 1)];
+    if (e->at == name && e->word && strcmp(e->word, name) == 0)
+        return e->word;
+    const char *w = vlxml_ni->vldictword(b->ctx, name);
+    if (w) {
+        e->at = name;
+        e->word = w;
+    }
+    return w;
+}
+
 /* Opens an element with natts attributes (names, values and their
  * lengths, kept in the order given); 0 ok. */
 int xb_open_attrs(xmlbuilder *b, const char *name, int natts, const char *const *names,
@@ -189,10 +233,10 @@ int xb_open_attrs(xmlbuilder *b, const char *name, int natts, const char *const 
         nomem_stop(b);
         return 1;
     }
-    open_pair(b, n, name && *name ? vlxml_ni->vldictword(b->ctx, name) : nullptr);
+    open_pair(b, n, name && *name ? intern_name(b, name) : nullptr);
     for (int k = natts - 1; k >= 0; k--) { /* each is put in front of the list */
         void *t = txt_newfrom(b->ctx, b->xc, values[k], lens[k]);
-        if (!t || add_attr_text(b, n, vlxml_ni->vldictword(b->ctx, names[k]), t)) {
+        if (!t || add_attr_text(b, n, intern_name(b, names[k]), t)) {
             nomem_stop(b);
             return 1;
         }
@@ -360,8 +404,6 @@ void xb_decl(xmlbuilder *b, const char *version, const char *encoding, int stand
 
 /* ---- Input ------------------------------------------------------------------------- */
 
-#define PIECE 2048
-
 void xml_check_markup(xmlcheck *c, const char *s, int len)
 {
     if (c && !c->wanted && !c->in_root && len >= 8 && memmem(s, (size_t)len, "<!ENTITY", 8))
@@ -463,16 +505,16 @@ static int parse_piece(TRNMcontext *ctx, XML_Parser p, xmlcheck *c, char *buf, i
     return ok;
 }
 
-int xml_feed(TRNMcontext *ctx, XML_Parser p, xmlcheck *check)
+int xml_feed(TRNMcontext *ctx, XML_Parser p, xmlcheck *check, int piece)
 {
     /* the first piece: up to and including the first '>', read byte by
      * byte, so that nothing after the declaration is read before its
      * encoding is known */
-    char *buf = (char *)XML_GetBuffer(p, PIECE);
+    char *buf = (char *)XML_GetBuffer(p, XML_FIRST_PIECE);
     if (!buf)
         return 2;
     int n = 0;
-    while (n < PIECE) {
+    while (n < XML_FIRST_PIECE) {
         if (vlxml_ni->vlread_bytes(ctx, buf + n, 1) <= 0)
             break;
         if (buf[n++] == '>')
@@ -483,10 +525,10 @@ int xml_feed(TRNMcontext *ctx, XML_Parser p, xmlcheck *check)
     if (!parse_piece(ctx, p, check, buf, n, 0) || xml_check_refusal(check))
         return 1;
     for (;;) {
-        buf = (char *)XML_GetBuffer(p, PIECE);
+        buf = (char *)XML_GetBuffer(p, piece);
         if (!buf)
             return 2;
-        n = vlxml_ni->vlread_bytes(ctx, buf, PIECE);
+        n = vlxml_ni->vlread_bytes(ctx, buf, piece);
         if (n <= 0)
             return parse_piece(ctx, p, check, buf, 0, 1) && !xml_check_refusal(check) ? 0 : 1;
         if (!parse_piece(ctx, p, check, buf, n, 0) || xml_check_refusal(check))

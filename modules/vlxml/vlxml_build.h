@@ -28,6 +28,12 @@ typedef struct xmlcheck {
     int failed;        /* the check failed (or could not be made) */
 } xmlcheck;
 
+/* A name of the load and its interned word (see intern_name). */
+typedef struct xmlname {
+    const char *at;
+    const char *word;
+} xmlname;
+
 typedef struct xmlbuilder {
     TRNMcontext *ctx;
     xmlctx *xc;
@@ -42,6 +48,7 @@ typedef struct xmlbuilder {
     int stack_cap, top;
     int error;
     struct xmlcheck *check; /* loading: the check of entity texts, or null */
+    xmlname *names;         /* names met, by the parser's address; made at the first */
 } xmlbuilder;
 
 #define PEND_NONE 255
@@ -58,6 +65,10 @@ int xb_open_texts(xmlbuilder *b, const char *name, int natts, const char *const 
                   void *const *texts);
 void xb_close(xmlbuilder *b);
 void xb_chars(xmlbuilder *b, int kind, const char *s, int len);
+/* A node of the kind holding the len bytes at s whole, after what is
+ * pending: the builder without a parser (JSON's scalars), which neither
+ * gathers nor trims white space. */
+void xb_text(xmlbuilder *b, int kind, const char *s, int len);
 void xb_comment(xmlbuilder *b, const char *s);
 void xb_cdata_start(xmlbuilder *b);
 void xb_cdata_end(xmlbuilder *b);
@@ -78,12 +89,18 @@ XML_Parser xml_check_refusal(const xmlcheck *c);
 void xml_check_done(xmlcheck *c);
 
 /* Input of both parsers: reads the stream into the parser, the first
- * piece only up to its first '>' so that the declaration's encoding is
- * known before the rest is read; with a check, the check parser reads the
+ * piece only up to its first '>' (at most XML_FIRST_PIECE bytes) so that
+ * the declaration's encoding is known before the rest is read, then
+ * pieces of the given size; with a check, the check parser reads the
  * same pieces and reading stops once it refuses one. 0 when every piece
  * was accepted, 1 when the parser or the check refused one, 2 when no
- * buffer could be had. */
-int xml_feed(TRNMcontext *ctx, XML_Parser p, xmlcheck *check);
+ * buffer could be had. Loading reads in large pieces (fewer calls into
+ * the parser and the stream); `xmlparse` keeps the small pieces it has
+ * always read. */
+#define XML_FIRST_PIECE 2048
+#define XML_LOAD_PIECE 65536
+#define XML_EVENT_PIECE 2048
+int xml_feed(TRNMcontext *ctx, XML_Parser p, xmlcheck *check, int piece);
 
 /* The unknown-encoding handler of both parsers: a declared encoding that
  * the parser does not know itself is decoded through the text library

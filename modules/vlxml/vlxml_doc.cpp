@@ -35,12 +35,17 @@ static int resize(xmldoc *d, int cap)
 
 /* Room for need slots from end; 0 ok, 1 out of memory (already printed
  * by the caller's message). */
-static int ensure(xmldoc *d, int need)
+static int grow(xmldoc *d, int need)
 {
     while (d->end + need > d->capacity)
         if (resize(d, d->capacity + grow_step(d->capacity)))
             return 1;
     return 0;
+}
+
+static inline int ensure(xmldoc *d, int need)
+{
+    return d->end + need > d->capacity && grow(d, need);
 }
 
 static void clear_node(xmlnode *s, int kind)
@@ -53,7 +58,7 @@ static void clear_node(xmlnode *s, int kind)
     }
 }
 
-int slot_alloc(xmldoc *d, int kind)
+int slot_alloc_any(xmldoc *d, int kind)
 {
     int n;
     if (d->free_slots >= 0) {
@@ -92,7 +97,7 @@ static void drop_high_free(xmldoc *d)
     }
 }
 
-int pair_alloc(xmldoc *d)
+int pair_alloc_any(xmldoc *d)
 {
     int n;
     if (d->free_pairs >= 0) {

@@ -109,8 +109,7 @@ static int load_value(void *u, const char *name, int namelen, int kind, const ch
     jsonloader *l = (jsonloader *)u;
     if (open_element(l, name, namelen, kind))
         return 1;
-    xb_chars(&l->b, XML_TXT, text, len);
-    xb_flush(&l->b);
+    xb_text(&l->b, XML_TXT, text, len);
     xb_close(&l->b);
     return l->b.error;
 }

@@ -76,7 +76,7 @@ static inline int take(jsonreader *r)
 }
 
 /* Skips blanks; the next byte (not taken), -1 at the end. */
-static int skip_blanks(jsonreader *r)
+static int skip_blanks_loop(jsonreader *r)
 {
     for (;;) {
         if (r->inpos >= r->inlen && !refill(r))
@@ -100,6 +100,25 @@ static int skip_blanks(jsonreader *r)
     }
 }
 
+/* The same, the common cases inline: no blank, or one space, before a
+ * byte of the same block (every byte above the space is no blank). */
+static inline int skip_blanks(jsonreader *r)
+{
+    int pos = r->inpos;
+    if (pos + 1 < r->inlen) {
+        unsigned char c = (unsigned char)r->in[pos];
+        if (c > ' ')
+            return c;
+        unsigned char d = (unsigned char)r->in[pos + 1];
+        if (c == ' ' && d > ' ') {
+            r->inpos = pos + 1;
+            r->column++;
+            return d;
+        }
+    }
+    return skip_blanks_loop(r);
+}
+
 static int fail(jsonreader *r, const char *msg)
 {
     r->msg = msg;
@@ -108,16 +127,21 @@ static int fail(jsonreader *r, const char *msg)
 
 /* ---- The accumulator ----------------------------------------------------------------- */
 
-static int acc_put(jsonreader *r, const char *s, int n)
+static int acc_grow(jsonreader *r, int n)
 {
-    if (r->acclen + n + 1 > r->acccap) {
-        int cap = (r->acclen + n + 1 + 2047) / 2048 * 2048;
-        char *nb = (char *)realloc(r->acc, (size_t)cap);
-        if (!nb)
-            return fail(r, "Out of memory error");
-        r->acc = nb;
-        r->acccap = cap;
-    }
+    int cap = (r->acclen + n + 1 + 2047) / 2048 * 2048;
+    char *nb = (char *)realloc(r->acc, (size_t)cap);
+    if (!nb)
+        return fail(r, "Out of memory error");
+    r->acc = nb;
+    r->acccap = cap;
+    return 0;
+}
+
+static inline int acc_put(jsonreader *r, const char *s, int n)
+{
+    if (r->acclen + n + 1 > r->acccap && acc_grow(r, n))
+        return 1;
     memcpy(r->acc + r->acclen, s, (size_t)n);
     r->acclen += n;
     r->acc[r->acclen] = 0;
@@ -228,7 +252,30 @@ static int simple_escape(jsonreader *r, int e)
     }
 }
 
-/* A string, the opening quotation mark not yet taken, into the
+/* The bytes that end a run of plain string bytes: the quotation mark,
+ * the backslash and the control characters. */
+struct stop_table {
+    unsigned char stop[256];
+    constexpr stop_table() : stop()
+    {
+        for (int c = 0; c < 256; c++)
+            stop[c] = c < 0x20 || c == '"' || c == '\\';
+    }
+};
+static constexpr stop_table STRING_STOP;
+
+/* The end of the run of plain bytes from pos (at most len). */
+static inline int plain_run(const char *in, int pos, int len)
+{
+    const unsigned char *u = (const unsigned char *)in;
+    while (pos < len && !STRING_STOP.stop[u[pos]])
+        pos++;
+    return pos;
+}
+
+/* A string, the opening quotation mark not yet taken: its bytes in
+ * r->text and r->textlen, which are those of the input block for a string
+ * without escapes that ends in the block it starts in, else those of the
  * accumulator. */
 static int read_string(jsonreader *r)
 {
@@ -239,12 +286,24 @@ static int read_string(jsonreader *r)
     unsigned pending = 0;
     for (;;) {
         /* a run of plain bytes (no quotation mark, backslash or control
-         * character, so no line feed) in one piece */
+         * character, so no line feed) in one piece; the common string,
+         * closed in the same block, ends here */
         if (!pending && r->inpos < r->inlen) {
-            const unsigned char *in = (const unsigned char *)r->in;
-            int start = r->inpos, pos = start, len = r->inlen;
-            while (pos < len && in[pos] != '"' && in[pos] != '\\' && in[pos] >= 0x20)
-                pos++;
+            int start = r->inpos, pos = plain_run(r->in, start, r->inlen);
+            if (pos < r->inlen && r->in[pos] == '"') {
+                if (r->acclen == 0) { /* the whole string: its bytes in the block */
+                    r->text = r->in + start;
+                    r->textlen = pos - start;
+                } else if (acc_put(r, r->in + start, pos - start)) {
+                    return 1;
+                } else {
+                    r->text = r->acc;
+                    r->textlen = r->acclen;
+                }
+                r->column += pos - start + 1;
+                r->inpos = pos + 1;
+                return 0;
+            }
             if (pos > start) {
                 if (acc_put(r, r->in + start, pos - start))
                     return 1;
@@ -277,8 +336,11 @@ static int read_string(jsonreader *r)
                 return 1;
             pending = 0;
         }
-        if (c == '"')
+        if (c == '"') {
+            r->text = r->acc;
+            r->textlen = r->acclen;
             return 0;
+        }
         if (c < 0x20)
             return fail(r, "control character in string");
         if (acc_byte(r, c))
@@ -398,7 +460,8 @@ static int start_value(jsonreader *r, int c, const char *name, int namelen, int 
     if (c == '"') {
         if (read_string(r))
             return 1;
-        return cb->value(r->user, name, namelen, JSON_STRING, r->acc, r->acclen) ? aborted(r) : 0;
+        return cb->value(r->user, name, namelen, JSON_STRING, r->text, r->textlen) ? aborted(r)
+                                                                                     : 0;
     }
     if (c == '-' || is_digit(c)) {
         if (read_number(r))
@@ -448,8 +511,8 @@ static int member(jsonreader *r, int c, int *opened)
     }
     if (read_string(r))
         return 1;
-    r->namelen = r->acclen < JSON_NAME_MAX ? r->acclen : JSON_NAME_MAX;
-    memcpy(r->name, r->acc, (size_t)r->namelen);
+    r->namelen = r->textlen < JSON_NAME_MAX ? r->textlen : JSON_NAME_MAX;
+    memcpy(r->name, r->text, (size_t)r->namelen);
     r->name[r->namelen] = 0;
     if (skip_blanks(r) != ':') {
         take(r);

@@ -2,8 +2,8 @@
  * The module's JSON reader: checks JSON text read from the run's current
  * input stream and reports what it finds to five callbacks, without
  * building anything itself. Scalars are passed on as text (numbers as
- * written, strings unescaped to UTF-8, with their length, as they may
- * hold a zero byte). The reader keeps an explicit stack of the open
+ * written and zero-terminated, strings unescaped to UTF-8 with their
+ * length, as they may hold a zero byte, and not terminated). The reader keeps an explicit stack of the open
  * containers instead of recursing, and refuses nesting deeper than
  * JSON_MAX_DEPTH with a message, so that no input can exhaust the stack.
  * Used by jsonload (vlxml_json.cpp) and jsonparse (vlxml_jsonparse.cpp).
@@ -40,6 +40,8 @@ typedef struct jsonreader {
     int line, column;      /* of the last byte read, 1-based line */
     char *acc;             /* string or number being read */
     int acclen, acccap;
+    const char *text;      /* the string read: in the input block or acc */
+    int textlen;
     char name[JSON_NAME_MAX + 1];
     int namelen;
     const char *msg;       /* the reason of a failure; null when a callback aborted */

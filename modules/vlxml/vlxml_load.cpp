@@ -134,7 +134,7 @@ int fx_load(TRNMcontext *ctx, void *libctx)
     }
     if (!named_enc)
         vlxml_ni->vlsetenc(ctx, 0, "RAW");
-    int rc = xb_open(&b, nullptr, nullptr) ? 1 : xml_feed(ctx, p, &check);
+    int rc = xb_open(&b, nullptr, nullptr) ? 1 : xml_feed(ctx, p, &check, XML_LOAD_PIECE);
     vlxml_ni->vlclosefile(ctx, 0);
     /* an error inside an entity's replacement text, found by the check,
      * which reads the document as a plain parser does */

@@ -350,7 +350,7 @@ int fx_xmlparse(TRNMcontext *ctx, void *libctx)
      * reported (the check reads each piece before the parser does) */
     check.wanted = 1;
     s.check = &check;
-    int fed = xml_feed(ctx, p, &check);
+    int fed = xml_feed(ctx, p, &check, XML_EVENT_PIECE);
     /* a stop asked for by a function stands; otherwise a refusal by the
      * check is the error a plain parser reports */
     XML_Parser failed = xml_check_refusal(&check) && s.stop == 0 ? check.parser : p;

@@ -57,6 +57,17 @@ class Json : public XmlTest {
 TEST_F(Json, SavedAsWrittenAndReadBackToTheSameValue)
 {
     const std::string deep = std::string(10000, '[') + std::string(10000, ']');
+    /* strings that end or are cut at the reader's 64 KiB block boundary:
+     * the closing mark as the block's last byte and as the next block's
+     * first, a character split by it, an escaped high surrogate just before
+     * it, a member name closed by the block's last byte, an escape after a
+     * run longer than a block */
+    const std::string at_end = "[\"" + std::string(65533, 'a') + "\"]";
+    const std::string past_end = "[\"" + std::string(65534, 'a') + "\"]";
+    const std::string split_char = "[\"" + std::string(65533, 'a') + "\xc3\xa9\"]";
+    const std::string surrogate_end = "[\"" + std::string(65528, 'a') + "\\ud800\"]";
+    const std::string name_at_end = "[\"" + std::string(65526, 'a') + "\",{\"key\":1}]";
+    const std::string long_escape = "[\"" + std::string(70000, 'b') + "\\nc\",\"d\"]";
     static const std::string pretty = "{\n  \"a\":1,\n  \"b\":[\n    true,\n    null\n  ],\n"
                                       "  \"c\":\"x\"\n}\n";
     const struct {
@@ -83,6 +94,12 @@ TEST_F(Json, SavedAsWrittenAndReadBackToTheSameValue)
         {"[{}, [], {\"e\": []}]", 0, 1, "[{},[],{\"e\":[]}]\n"},
         {"\"top\"", 0, -1, "\"top\"\n"},
         {" 5 \n", 1, -1, "5\n"},
+        {at_end, 0, 1, at_end + "\n"},
+        {past_end, 0, 1, past_end + "\n"},
+        {split_char, 0, 1, split_char + "\n"},
+        {surrogate_end, 0, 1, surrogate_end + "\n"},
+        {name_at_end, 0, 1, name_at_end + "\n"},
+        {long_escape, 0, 1, long_escape + "\n"},
     };
     load_model(LOAD_SAVE);
     for (auto &c : cases) {
@@ -163,10 +180,17 @@ TEST_F(Json, RefusedWithLineColumnAndReason)
         {"[\"\\x\"]", "(1,4): invalid escape sequence"},
         {"[\"\\u12G4\"]", "(1,6): invalid UTF sequence"},
         {"[\"abc", "(1,5): unfinished string."},
+        {"[\"abc\" x]", "(1,8): expecting ',' or ']' here"},
+        {"[\"a\",\n\"bc\" 1]", "(2,6): expecting ',' or ']' here"},
         {"{\"a\" 1}", "(1,6): expecting ':' here"},
         {"[1 2]", "(1,4): expecting ',' or ']' here"},
         {"{\"a\":1 \"b\":2}", "(1,8): expecting ',' or '}' here"},
         {"[1,\n 2,\n x]", "(3,2): expecting a JSON value here"},
+        /* blanks up to the reader's 64 KiB block boundary, the next byte
+         * the first of the next block */
+        {"[" + std::string(65535, ' ') + "x]", "(1,65537): expecting a JSON value here"},
+        {"[" + std::string(65533, ' ') + "1 x]", "(1,65537): expecting ',' or ']' here"},
+        {"[1,\t\r\n  \n\t x]", "(3,3): expecting a JSON value here"},
         {std::string(10001, '['), "(1,10001): nesting deeper than 10000 levels"},
         {std::string(1000000, '['), "(1,10001): nesting deeper than 10000 levels"},
         {std::string(500000, '{') , "(1,2): expecting a string here"},

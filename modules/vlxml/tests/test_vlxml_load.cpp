@@ -73,6 +73,26 @@ TEST_F(Load, RefusalsAndErrors)
     }
 }
 
+/* Element and attribute names come back as written when names change
+ * from sibling to sibling and from depth to depth (the loader reuses the
+ * word it interned for a name the parser hands again), with a name longer
+ * than the parser's first buffer and names beyond ASCII. */
+TEST_F(Load, NamesComeBackAsWritten)
+{
+    const std::string lng = "n" + std::string(300, 'x');
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n <a x=\"1\"/>\n"
+                             " <bb y=\"2\" x=\"3\"/>\n <a q=\"4\"><a><b z=\"5\"/></a></a>\n"
+                             " <ccc x=\"6\" yy=\"7\"/>\n <" + lng;
+    const std::string tail = lng + "=\"8\"/>\n <\xc3\xa9t\xc3\xa9 \xc3\xa0=\"9\"/>\n <b/>\n</r>";
+    std::string in = file("names.xml"), out = file("names.out");
+    write_file(in, head + " " + tail + "\n");
+    load_model(RESAVE);
+    gentest::Result r = run_loaded("IN=\"" + in + "\",OUT=\"" + out + "\"");
+    EXPECT_EQ(r.out, "true UTF-8\n") << r.err;
+    /* the long attribute continues the list on a line of its own */
+    EXPECT_EQ(gentest::slurp(out), head + "\n  " + tail + "\n");
+}
+
 TEST_F(Load, WhiteSpaceAndMerging)
 {
     std::string in = file("ws.xml");
