@@ -52,14 +52,6 @@ vorla_expected_failure(TrnsEngineFix.AnIntegerThePreprocessingLiftsOffZero
 
 # The differential tester's classes (difftest/) that meet a fault of
 # today's code within their fixed seeds; each waits for the mend named.
-# MIQP with logical constraints: the search's incumbent violates the
-# indicator rows, no solution is taken and the solve ends unfinished.
-vorla_expected_failure(difftest_qp_logic "MIQP with logical constraints solved to the optimum")
-# Infeasible QPs and MIQPs end TRNS_UNF or TRNS_OTH instead of TRNS_INF
-# (the seeds of the test meet these); beyond them some MIQPs end
-# "optimal" above their optimum and some convex QPs never end or end
-# optimal with a NaN objective.
-vorla_expected_failure(difftest_qp "infeasible QPs and MIQPs reported infeasible")
 # writeprob writes the indicator rows of a model with indicators or
 # logical constraints as free rows with the right-hand side "-infinity",
 # which glpsol's LP reader refuses ("missing right-hand side").
