@@ -52,11 +52,6 @@ vorla_expected_failure(TrnsEngineFix.AnIntegerThePreprocessingLiftsOffZero
 
 # The differential tester's classes (difftest/) that meet a fault of
 # today's code within their fixed seeds; each waits for the mend named.
-# writeprob writes the indicator rows of a model with indicators or
-# logical constraints as free rows with the right-hand side "-infinity",
-# which glpsol's LP reader refuses ("missing right-hand side").
-vorla_expected_failure(difftest_export_logic
-  "writeprob's LP file readable by glpsol when it holds free rows")
 # savestate writes no indicator rows (the state format has no place for
 # them).
 vorla_expected_failure(difftest_state "state files that keep indicator rows")

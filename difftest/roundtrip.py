@@ -32,10 +32,42 @@ def without_objsense(path):
     return copy
 
 
+FREE_ROW = re.compile(r"^ \S+:[^:]*(>= -infinity|<= \+?infinity)\s*$")
+
+
+def glpsol_lp(path):
+    """The LP file itself, or a copy in the forms glpsol reads where the
+    writer used its own: "\\ No objective defined" (an objective that is a
+    constant) becomes a zero cost on a column of the copy's own, in no row;
+    a free row on one line ("R3: 1 C1 >= -infinity", an indicator's row
+    that writeprob leaves free) is dropped, as it holds nothing back (and a
+    row on that column stands in for none left). The problem and its
+    optimum stay the same."""
+    with open(path) as f:
+        lines = f.read().splitlines()
+    kept = []
+    for line in lines:
+        if line == "\\ No objective defined":
+            kept += ["Minimize", " obj: 0 difftest_zero"]
+        elif not FREE_ROW.match(line):
+            kept.append(line)
+    if kept == lines:
+        return path
+    if "Subject To" in kept:
+        i = kept.index("Subject To") + 1
+        if i == len(kept) or not kept[i].startswith(" "):
+            # glpsol wants a row: one that holds for every value of the copy's own column
+            kept.insert(i, " difftest_none: 1 difftest_zero >= 0")
+    copy = path + ".glpsol.lp"
+    with open(copy, "w") as f:
+        f.write("\n".join(kept) + "\n")
+    return copy
+
+
 def glpsol_file(path, fmt, maximise):
     """glpsol's verdict on a problem file: (status, objective) or (None, why)."""
     out = path + ".glp"
-    read = without_objsense(path) if fmt != "--lp" else path
+    read = without_objsense(path) if fmt != "--lp" else glpsol_lp(path)
     args = ["glpsol", fmt, read, "-o", out]
     if maximise and fmt != "--lp":
         args.append("--max")
