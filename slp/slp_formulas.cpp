@@ -195,6 +195,10 @@ void slp_host_names(TSLPprob p, slpf::slpf_host *h) {
   h->unique_prefix = prefix ? prefix : "";
 }
 
+/* The problem's own host as it was made, its controls not refreshed:
+   what threads may read at once. */
+const slpf::slpf_host *slp_problem_host(TSLPprob p) { return &p->fm->host; }
+
 /* The host's controls as they stand now. */
 slpf::slpf_host *slp_formula_host(TSLPprob p) {
   slpf::slpf_host &h = p->fm->host;

@@ -352,6 +352,7 @@ void slp_formulas_destroy(TSLPprob p);
 int slp_formulas_copy(TSLPprob d, TSLPprob s);
 void slp_formulas_clear(TSLPprob p, bool tokens, bool formulas, bool hash);
 slpf::slpf_host *slp_formula_host(TSLPprob p);
+const slpf::slpf_host *slp_problem_host(TSLPprob p);
 void slp_host_names(TSLPprob p, slpf::slpf_host *h);
 slpf::slp_formula_store &slp_formula_store_of(TSLPprob p);
 int slp_user_to_tokens(TSLPprob p, int parsed, const int *types, const double *values,

@@ -119,9 +119,12 @@ void slp_coef_host(TSLPprob p, slpf_host *h) {
   h->object_name = host_object_name;
   h->column_value = host_column_value;
   h->call_function = host_call_function;
-  /* texts of user-function arguments go to the problem's string store */
-  h->string_at = slp_formula_host(p)->string_at;
-  h->string_add = slp_formula_host(p)->string_add;
+  /* texts of user-function arguments go to the problem's string store;
+   * its two entries are set once with the problem, and are read here
+   * without refreshing the problem's host, which threads evaluating
+   * formulas at once would write together */
+  h->string_at = slp_problem_host(p)->string_at;
+  h->string_add = slp_problem_host(p)->string_add;
   h->names_must_resolve = 1;
   h->zero = slp_dc(p, SLP_C_ZERO);
   h->log_level = slp_ic(p, TSLP_LOG);
