@@ -4,7 +4,7 @@ meaningful values with them: DEFAULTALG, chosen with real keys in the
 value, between its type and its default."""
 import time
 
-from gui_wizards import WIZARD, click_ctl, goto_step
+from gui_wizards import open_model_wizard, WIZARD, click_ctl, goto_step
 from qen_driver import FRAME, Qen, check, main, quit_cleanly, scratch
 
 
@@ -12,11 +12,7 @@ def body(exe, source, artifacts, started):
     config, work = scratch(artifacts)
     q = Qen(exe, artifacts, config, [], name="control_values")
     started.append(q)
-    q.wait("the frame", lambda s: s["frame"].endswith(" 1"))
-    q.focus(FRAME, small=False)
-    q.key("alt+z")
-    q.key("1")
-    q.wait("the wizard", lambda s: s.get("wizard", "").startswith("1 "))
+    open_model_wizard(q)
     goto_step(q, 7)
     q.wait("the controls step", lambda s: "ctl.wiz.s7.categories" in s)
     click_ctl(q, "wiz.s7.categories", dy=8)

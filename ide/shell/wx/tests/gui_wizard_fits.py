@@ -1,7 +1,7 @@
 """The model wizard's window shows its pages whole at the size it opens
 with: step 1's options and step 9's right column ("Sample applications")
 lie inside the window, none cut at its right edge."""
-from gui_wizards import WIZARD, goto_step
+from gui_wizards import open_model_wizard, WIZARD, goto_step
 from qen_driver import FRAME, check, main, quit_cleanly, rect, scratch, sh, Qen
 
 
@@ -29,11 +29,7 @@ def body(exe, source, artifacts, started):
     config, work = scratch(artifacts)
     q = Qen(exe, artifacts, config, [], name="wizard")
     started.append(q)
-    q.wait("the frame", lambda s: s["frame"].endswith(" 1"))
-    q.focus(FRAME, small=False)
-    q.key("alt+z")
-    q.key("1")
-    q.wait("the wizard", lambda s: s.get("wizard", "").startswith("1 "))
+    open_model_wizard(q)
     s = goto_step(q, 1)
     s = q.wait("step 1's options", lambda s: "ctl.wiz.s1.odbc" in s)
     inside(q, s, ["s1.graph", "s1.odbc", "s1.explterm", "s1.noimplicit", "s1.type4"], "step1")

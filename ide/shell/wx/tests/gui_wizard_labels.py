@@ -9,7 +9,7 @@ with its text, beside or above the control it names."""
 import time
 
 from gui_module_types import open_wizard
-from gui_wizards import WIZARD, click_ctl, goto_step
+from gui_wizards import open_model_wizard, WIZARD, click_ctl, goto_step
 from qen_driver import FRAME, check, main, quit_cleanly, scratch, Qen
 
 # label, its text, the control it names, where the label is: "left" of it
@@ -79,11 +79,7 @@ def body(exe, source, artifacts, started):
     config, work = scratch(artifacts)
     q = Qen(exe, artifacts, config, [], name="wizard_labels")
     started.append(q)
-    q.wait("the frame", lambda s: s["frame"].endswith(" 1"))
-    q.focus(FRAME, small=False)
-    q.key("alt+z")
-    q.key("1")
-    q.wait("the wizard", lambda s: s.get("wizard", "").startswith("1 "))
+    open_model_wizard(q)
     goto_step(q, 9)
     s = q.wait("step 9's columns", lambda s: "ctl.wiz.s9.two" in s)
     labels_placed(s, STEP9, q.shot("step9"))

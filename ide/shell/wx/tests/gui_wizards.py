@@ -30,6 +30,15 @@ def set_text(q, name, text):
     q.type(text)
 
 
+def open_model_wizard(q):
+    """Wizards > the model wizard from the frame's menu, once the frame is up."""
+    q.wait("the frame", lambda s: s["frame"].endswith(" 1"))
+    q.focus(FRAME, small=False)
+    q.key("alt+z")
+    q.key("1")
+    return q.wait("the wizard", lambda s: s.get("wizard", "").startswith("1 "))
+
+
 def goto_step(q, k):
     q.focus(WIZARD)
     click_ctl(q, "wiz.steps", dy=8)
