@@ -322,8 +322,10 @@ TEST(RemoteMultiHost, ACutHostAndAKilledInstanceCostTheMasterOnlyTheirBounds)
             everything += s.out() + s.err();
         EXPECT_EQ(everything.find("Sesame42"), std::string::npos) << everything;
 
-        /* the cut host's instance gives its parent up by itself */
-        EXPECT_TRUE(no_children_within(servers, 30000));
+        /* the cut host's instance gives its parent up by itself (the
+           sanitized instance in a whole test run's load took over 30 s
+           once, where alone it takes a few) */
+        EXPECT_TRUE(no_children_within(servers, 90000));
         for (const Proc &s : servers)
             kill(s.pid, SIGTERM);
         for (Proc &s : servers)
