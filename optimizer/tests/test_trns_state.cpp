@@ -169,3 +169,127 @@ TEST_F(TrnsStateTest, QuadraticRowsRoundTrip) {
   }
   TRNSdestroyprob(q);
 }
+
+/* Indicator rows, on 1 and on 0, on <= and >= rows: max x + y + 4 b0 +
+ * 4 b1 with x + y <= 16 and
+ *   x <= 3 when b0 = 1,   y <= 2 when b1 = 0,
+ *   x + y >= 15 when b1 = 1,   x - y >= 1 when b0 = 0;
+ * the optimum is 20 (b0 = 0, b1 = 1, x = 8.5, y = 7.5); the four rows
+ * held always leave no solution. Columns x, y, b0, b1. */
+class TrnsStateIndicTest : public TrnsStateTest {
+ protected:
+  const std::vector<int> rows{0, 1, 2, 3}, cols{2, 3, 3, 2}, senses{1, -1, 1, -1};
+  void loadIndicatorModel(TRNSprob r) {
+    TrnsDense d{4, 5, {'L', 'L', 'G', 'G', 'L'}, {3, 2, 15, 1, 16}, {1, 1, 4, 4},
+                {0, 0, 0, 0}, {10, 10, 1, 1},
+                {1, 0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, -1, 0, 0, 1, 1, 0, 0}};
+    const char et[] = {'B', 'B'};
+    const int ec[] = {2, 3};
+    ASSERT_EQ(d.load(r, 2, et, ec), 0);
+    ASSERT_EQ(TRNSchgobjsense(r, -1), 0);
+    ASSERT_EQ(TRNSsetindicators(r, 4, rows.data(), cols.data(), senses.data()), 0);
+  }
+  static std::vector<int> indicatorsOf(TRNSprob r) {
+    int n = 0;
+    EXPECT_EQ(TRNSgetindicators(r, &n, nullptr, nullptr, nullptr, 0), 0);
+    std::vector<int> v(3 * n);
+    EXPECT_EQ(TRNSgetindicators(r, &n, v.data(), v.data() + n, v.data() + 2 * n, n), 0);
+    return v;
+  }
+  static double solvedObjective(TRNSprob r, std::vector<double> *x) {
+    EXPECT_EQ(TRNSmipoptimize(r, ""), 0);
+    int st = 0;
+    double obj = 0;
+    TRNSgetintattrib(r, TRNS_MIPSTATUS, &st);
+    EXPECT_EQ(st, TRNS_MIP_OPTIMAL);
+    TRNSgetdblattrib(r, TRNS_MIPOBJVAL, &obj);
+    x->assign(4, 0);
+    EXPECT_EQ(TRNSgetmipsol(r, x->data(), nullptr), 0);
+    return obj;
+  }
+};
+
+TEST_F(TrnsStateIndicTest, IndicatorRowsRoundTrip) {
+  loadIndicatorModel(p);
+  ASSERT_EQ(TRNSsetprobname(p, base.c_str()), 0);
+  ASSERT_EQ(TRNSsave(p), 0) << lasterror();
+  std::string saved = read_file(base + ".svf");
+  std::vector<double> direct, restored;
+  EXPECT_EQ(solvedObjective(p, &direct), 20);
+  EXPECT_NEAR(direct[0], 8.5, 1e-6);
+
+  TRNSprob q;
+  ASSERT_EQ(TRNScreateprob(&q), 0);
+  ASSERT_EQ(TRNSrestore(q, (base + ".svf").c_str(), ""), 0) << lasterror();
+  EXPECT_EQ(indicatorsOf(q), indicatorsOf(p));
+  EXPECT_EQ(solvedObjective(q, &restored), 20);
+  for (int j = 0; j < 4; ++j) EXPECT_NEAR(restored[j], direct[j], 1e-6) << j;
+  /* Saved again (solved now, under the same name), the problem part of
+   * the file is the same. */
+  ASSERT_EQ(TRNSsetprobname(q, base.c_str()), 0);
+  ASSERT_EQ(TRNSsave(q), 0);
+  std::string again = read_file(base + ".svf");
+  EXPECT_EQ(again.substr(0, again.find("CONTROLS")), saved.substr(0, saved.find("CONTROLS")));
+  TRNSdestroyprob(q);
+}
+
+/* A broken indicator section is refused like any broken part of the file:
+ * the problem keeps what it held, indicators included. */
+TEST_F(TrnsStateIndicTest, BrokenIndicatorSectionsAreRefused) {
+  loadIndicatorModel(p);
+  ASSERT_EQ(TRNSsetprobname(p, base.c_str()), 0);
+  ASSERT_EQ(TRNSsave(p), 0) << lasterror();
+  std::string good = read_file(base + ".svf");
+  const std::string section = "INDICATORS 4\n0 2 1\n1 3 -1\n2 3 1\n3 2 -1\n";
+  ASSERT_NE(good.find(section), std::string::npos) << good.substr(0, 600);
+  auto with = [&](const std::string &from, const std::string &to) {
+    std::string s = good;
+    size_t at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? s : s.replace(at, from.size(), to);
+  };
+  const std::pair<const char *, std::string> cases[] = {
+      {"sense 0", with("1 3 -1\n", "1 3 0\n")},
+      {"sense 2", with("1 3 -1\n", "1 3 2\n")},
+      {"row out of range", with("3 2 -1\n", "5 2 -1\n")},
+      {"column out of range", with("3 2 -1\n", "3 4 -1\n")},
+      {"column not binary", with("3 2 -1\n", "3 0 -1\n")},
+      {"free row", with("R L", "R N")},
+      {"row given twice", with("3 2 -1\n", "2 2 -1\n")},
+      {"more indicators than given", with("INDICATORS 4", "INDICATORS 5")},
+      {"section missing", with(section, "")},
+      {"section in an older version", with("TRNSSTATE 3", "TRNSSTATE 2")},
+      {"unknown version", with("TRNSSTATE 3", "TRNSSTATE 4")},
+  };
+  std::string file = dir + "/bad.svf";
+  for (const auto &c : cases) {
+    write_file(file, c.second);
+    EXPECT_EQ(TRNSrestore(p, file.c_str(), ""), TRNS_ERR_FORMAT) << c.first;
+    EXPECT_FALSE(lasterror().empty()) << c.first;
+    EXPECT_EQ(indicatorsOf(p).size(), 12u) << c.first;
+  }
+}
+
+/* A file of the first version, without the sections added since, restores
+ * as it always did, and replaces the indicators the problem had. */
+TEST_F(TrnsStateIndicTest, FileOfTheFirstVersionRestores) {
+  const std::string one = "0x3ff0000000000000", zero = "0x0000000000000000";
+  const std::string v1 =
+      "TRNSSTATE 1\nNAME 2:st SENSE 1 OBJRHS " + zero + "\nSIZE 2 1 0 0 0\n"
+      "R G 0x4010000000000000 " + zero + "\n"
+      "C C " + one + " " + zero + " 0x4014000000000000 " + zero + " 1 0 " + one + "\n"
+      "C C 0x4000000000000000 " + zero + " 0x4415af1d78b58c40 " + zero + " 1 0 " + one + "\n"
+      "NAMES 1 0\nNAMES 2 0\nNAMES 3 0\nCONTROLS 0\nBASIS 0\n"
+      "LPSOL 0 0 " + zero + " 0\nMIPSOL 0 0 " + zero + " " + zero + " 0 0\n"
+      "DIRS 0 0 0 0\n\n\nEND\n";
+  loadIndicatorModel(p);
+  std::string file = dir + "/v1.svf";
+  write_file(file, v1);
+  ASSERT_EQ(TRNSrestore(p, file.c_str(), ""), 0) << lasterror();
+  EXPECT_TRUE(indicatorsOf(p).empty());
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  EXPECT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_OPTIMAL);
+  double obj = 0;
+  TRNSgetdblattrib(p, TRNS_LPOBJVAL, &obj);
+  EXPECT_EQ(obj, 4);
+}
