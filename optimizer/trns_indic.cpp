@@ -54,6 +54,14 @@ void trns_indic_copy(TRNSprob dest, TRNSprob src) {
   if (src->indic) dest->indic = new TrnsIndic(*src->indic);
 }
 
+void trns_indic_replace(TRNSprob p, const std::vector<int> &rows, const std::vector<int> &cols,
+                        const std::vector<int> &senses) {
+  trns_indic_drop(p);
+  if (rows.empty()) return;
+  p->indic = new TrnsIndic;
+  for (size_t k = 0; k < rows.size(); ++k) p->indic->rows[rows[k]] = {cols[k], senses[k]};
+}
+
 int trns_indic_count(const TRNSprob p) {
   return p->indic ? (int)p->indic->rows.size() : 0;
 }
@@ -82,27 +90,6 @@ static std::string trns_indic_named(const std::vector<std::string> &names, int k
   return std::to_string(k);
 }
 
-static int trns_indic_refused(std::string *why, int code, const std::string &text) {
-  *why = text;
-  return code;
-}
-
-int trns_indic_check(const TrnsMatrix &m, int row, int col, int sense, std::string *why) {
-  if (row < 0 || row >= m.nrows || col < 0 || col >= m.ncols)
-    return trns_indic_refused(why, TRNS_ERR_INDEX, ": row or column out of range");
-  if (sense < -1 || sense > 1)
-    return trns_indic_refused(why, TRNS_ERR_ARG, ": sense must be -1, 0 or 1");
-  if (sense == 0) return 0;
-  std::string row_name = trns_indic_named(m.rownames, row);
-  if (m.rowtype[row] == 'N')
-    return trns_indic_refused(why, TRNS_ERR_ARG, ": row " + row_name + " is free");
-  if (!trns_binary_column(m, col))
-    return trns_indic_refused(why, TRNS_ERR_ARG,
-                              " on row " + row_name + ": column " +
-                                  trns_indic_named(m.colnames, col) + " is not binary");
-  return 0;
-}
-
 extern "C" TRNS_API int TRNSsetindicators(TRNSprob p, int n, const int *rows, const int *cols,
                                           const int *senses) {
   TRNS_CHECK(p);
@@ -110,10 +97,18 @@ extern "C" TRNS_API int TRNSsetindicators(TRNSprob p, int n, const int *rows, co
   if (p->busy) return trns_fail(p, TRNS_ERR_BUSY, "problem is being optimised");
   if (n < 0 || (n > 0 && (!rows || !cols || !senses)))
     return trns_fail(p, TRNS_ERR_ARG, "invalid indicator arguments");
+  const TrnsMatrix &m = p->m;
   for (int k = 0; k < n; ++k) {
-    std::string why;
-    if (int rc = trns_indic_check(p->m, rows[k], cols[k], senses[k], &why))
-      return trns_fail(p, rc, "indicator %d%s", k, why.c_str());
+    if (rows[k] < 0 || rows[k] >= m.nrows || cols[k] < 0 || cols[k] >= m.ncols)
+      return trns_fail(p, TRNS_ERR_INDEX, "indicator %d: row or column out of range", k);
+    if (senses[k] < -1 || senses[k] > 1)
+      return trns_fail(p, TRNS_ERR_ARG, "indicator %d: sense must be -1, 0 or 1", k);
+    std::string row = trns_indic_named(m.rownames, rows[k]);
+    if (senses[k] != 0 && m.rowtype[rows[k]] == 'N')
+      return trns_fail(p, TRNS_ERR_ARG, "indicator %d: row %s is free", k, row.c_str());
+    if (senses[k] != 0 && !trns_binary_column(m, cols[k]))
+      return trns_fail(p, TRNS_ERR_ARG, "indicator %d on row %s: column %s is not binary", k,
+                       row.c_str(), trns_indic_named(m.colnames, cols[k]).c_str());
   }
   return trns_guard(p, [&] {
     if (!p->indic) p->indic = new TrnsIndic;

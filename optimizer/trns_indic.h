@@ -3,21 +3,19 @@
 #ifndef TRNS_INDIC_H
 #define TRNS_INDIC_H
 
-#include <string>
 #include <vector>
 
 #include "trns.h"
 
-struct TrnsMatrix;
-
 /* Drop or copy the indicator rows (on load, destroy and copy). */
 void trns_indic_drop(TRNSprob p);
 void trns_indic_copy(TRNSprob dest, TRNSprob src);
-/* Whether row may be marked an indicator row of column col with sense
- * (1 on 1, -1 on 0; 0 unmarks) in matrix m: 0, or the error code and the
- * refusal's text as it follows "indicator <k>" (TRNSsetindicators and the
- * state file's reader share it). */
-int trns_indic_check(const TrnsMatrix &m, int row, int col, int sense, std::string *why);
+/* The indicator rows replaced by the given ones (a state file's, checked
+ * by its reader: rows and columns in range, each row once, senses 1 or -1,
+ * columns of an integer kind; a row may be free, as a row switched off
+ * after it was marked is). */
+void trns_indic_replace(TRNSprob p, const std::vector<int> &rows, const std::vector<int> &cols,
+                        const std::vector<int> &senses);
 /* Number of indicator rows of the problem. */
 int trns_indic_count(const TRNSprob p);
 /* For a problem file, which has no form for indicator rows: each becomes a

@@ -348,18 +348,21 @@ static void trns_read_indicators(TrnsStateIn &in, TrnsState *st) {
   }
 }
 
-/* Each indicator row once, on a bounded row and a binary column, with a
- * sense of 1 or -1: as TRNSsetindicators would take it. */
+/* Each indicator row once, with a sense of 1 or -1, on a column of an
+ * integer kind: what a problem can hold. The rows may be of any type and
+ * the columns' bounds anything, since a marked row may be switched off
+ * and a marked column's bounds changed, and the file keeps such a problem
+ * as it is. */
 static int trns_check_indicators(const TrnsState &st, std::string *err) {
   std::vector<char> seen(st.m.nrows, 0);
   for (size_t k = 0; k < st.indrows.size(); ++k) {
     std::string why;
-    int row = st.indrows[k];
-    if (st.indsenses[k] == 0) why = ": sense 0";
-    else if (seen[row]++) why = ": row " + std::to_string(row) + " given twice";
-    else trns_indic_check(st.m, row, st.indcols[k], st.indsenses[k], &why);
+    int row = st.indrows[k], col = st.indcols[k];
+    if (st.indsenses[k] == 0) why = "sense 0";
+    else if (seen[row]++) why = "row " + std::to_string(row) + " given twice";
+    else if (!strchr("BI", st.m.coltype[col])) why = "column " + std::to_string(col) + " not integer";
     if (!why.empty()) {
-      *err = "indicator " + std::to_string(k) + why;
+      *err = "indicator " + std::to_string(k) + ": " + why;
       return TRNS_ERR_FORMAT;
     }
   }
@@ -520,9 +523,7 @@ static void trns_apply_solutions(TRNSprob p, TrnsState &st) {
 static int trns_apply_state(TRNSprob p, TrnsState &st) {
   p->sense = st.sense;
   if (int rc = trns_load_matrix(p, st.m, TRNS_FN_RESTORE)) return rc;
-  if (int rc = TRNSsetindicators(p, (int)st.indrows.size(), st.indrows.data(),
-                                 st.indcols.data(), st.indsenses.data()))
-    return rc;
+  trns_indic_replace(p, st.indrows, st.indcols, st.indsenses);
   for (auto &c : st.controls) p->controls[trns_param_find(c.first)] = c.second;
   p->name = st.name;
   trns_apply_solutions(p, st);

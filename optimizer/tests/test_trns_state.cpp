@@ -253,8 +253,7 @@ TEST_F(TrnsStateIndicTest, BrokenIndicatorSectionsAreRefused) {
       {"sense 2", with("1 3 -1\n", "1 3 2\n")},
       {"row out of range", with("3 2 -1\n", "5 2 -1\n")},
       {"column out of range", with("3 2 -1\n", "3 4 -1\n")},
-      {"column not binary", with("3 2 -1\n", "3 0 -1\n")},
-      {"free row", with("R L", "R N")},
+      {"column not integer", with("3 2 -1\n", "3 0 -1\n")},
       {"row given twice", with("3 2 -1\n", "2 2 -1\n")},
       {"more indicators than given", with("INDICATORS 4", "INDICATORS 5")},
       {"section missing", with(section, "")},
@@ -292,4 +291,26 @@ TEST_F(TrnsStateIndicTest, FileOfTheFirstVersionRestores) {
   double obj = 0;
   TRNSgetdblattrib(p, TRNS_LPOBJVAL, &obj);
   EXPECT_EQ(obj, 4);
+}
+
+/* A marked row switched off afterwards keeps its mark (switched on again,
+ * it is an indicator row again): the file keeps the problem as it is and
+ * restores it. */
+TEST_F(TrnsStateIndicTest, SwitchedOffIndicatorRowRoundTrips) {
+  loadIndicatorModel(p);
+  int row = 0;
+  char off = 'N';
+  ASSERT_EQ(TRNSchgrowtype(p, 1, &row, &off), 0);
+  ASSERT_EQ(TRNSsetprobname(p, base.c_str()), 0);
+  ASSERT_EQ(TRNSsave(p), 0) << lasterror();
+  TRNSprob q;
+  ASSERT_EQ(TRNScreateprob(&q), 0);
+  ASSERT_EQ(TRNSrestore(q, (base + ".svf").c_str(), ""), 0) << lasterror();
+  EXPECT_EQ(indicatorsOf(q), indicatorsOf(p));
+  char type = 0;
+  ASSERT_EQ(TRNSgetrowtype(q, &type, 0, 0), 0);
+  EXPECT_EQ(type, 'N');
+  std::vector<double> direct, restored;
+  EXPECT_EQ(solvedObjective(q, &restored), solvedObjective(p, &direct));
+  TRNSdestroyprob(q);
 }
