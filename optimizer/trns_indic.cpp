@@ -15,7 +15,8 @@
  *   binary column, for sense -1), so that the search branches: the
  *   indicator on forces t to 0.
  *
- * Equality and range rows are split into their two sides. The copy's
+ * Equality and range rows are split into their two sides; a marked row
+ * switched off since (type N) stays free. The copy's
  * incumbent is taken back into the problem's own columns and checked
  * against every indicator row; a point that violates one is never
  * reported as a solution.
@@ -274,6 +275,7 @@ static TrnsMatrix trns_indic_matrix(const TRNSprob p,
     trns_row_bounds(m, r, &lo, &up);
     trns_activity_bounds(m, byrow, r, &alo, &aup);
     char t = m.rowtype[r];
+    if (t == 'N') continue;  /* a marked row switched off holds nothing */
     if (t == 'L' || t == 'G') {
       trns_indic_side(b, complements, r, t == 'L' ? 1 : -1, m.rhs[r], alo, aup, y, sense);
       continue;
