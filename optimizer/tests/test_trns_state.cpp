@@ -314,3 +314,51 @@ TEST_F(TrnsStateIndicTest, SwitchedOffIndicatorRowRoundTrips) {
   EXPECT_EQ(solvedObjective(q, &restored), solvedObjective(p, &direct));
   TRNSdestroyprob(q);
 }
+
+/* Every other kind of a problem the file holds (semi-continuous,
+ * semi-continuous integer and partial integer columns with their limits,
+ * an SOS2 set, a range row, a quadratic objective) restores as saved:
+ * saved again the file is the same, and the restored problem solves to
+ * the saved one's optimum at the same point. */
+TEST_F(TrnsStateTest, SpecialKindsSetsAndQuadraticObjectiveRoundTrip) {
+  /* columns s (S), r (R), q (P), a, b, c (an SOS2 by 1, 2, 3) */
+  const char type[] = {'L', 'G', 'R'};
+  const double rhs[] = {11.5, 2, 3}, range[] = {0, 0, 5};
+  const double obj[] = {-1, -1, -1, 1, 2, 3}, lb[] = {0, 0, 0, 0, 0, 0};
+  const double ub[] = {6, 5, 7, 4, 4, 4};
+  const int start[] = {0, 2, 3, 5, 6, 7, 8}, idx[] = {0, 2, 0, 0, 2, 1, 1, 1};
+  const double val[] = {1, 1, 1, 1, -1, 1, 1, 1};
+  const int q1[] = {3, 3, 4}, q2[] = {3, 4, 4};
+  const double qv[] = {2, 1, 2};
+  const char et[] = {'S', 'R', 'P'};
+  const int ec[] = {0, 1, 2}, setstart[] = {0, 3}, setcol[] = {3, 4, 5};
+  const double limit[] = {2, 1, 3}, ref[] = {1, 2, 3};
+  ASSERT_EQ(TRNSloadqglobal(p, "kinds", 6, 3, type, rhs, range, obj, start, nullptr, idx, val,
+                            lb, ub, 3, q1, q2, qv, 3, 1, et, ec, limit, "2", setstart, setcol,
+                            ref),
+            0) << lasterror();
+  ASSERT_EQ(TRNSsetprobname(p, base.c_str()), 0);
+  ASSERT_EQ(TRNSsave(p), 0) << lasterror();
+  std::string saved = read_file(base + ".svf");
+  TRNSprob q;
+  ASSERT_EQ(TRNScreateprob(&q), 0);
+  ASSERT_EQ(TRNSrestore(q, (base + ".svf").c_str(), ""), 0) << lasterror();
+  ASSERT_EQ(TRNSsetprobname(q, base.c_str()), 0);
+  ASSERT_EQ(TRNSsave(q), 0);
+  EXPECT_EQ(read_file(base + ".svf"), saved);
+  double best[2];
+  std::vector<double> x[2];
+  TRNSprob both[2] = {p, q};
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(TRNSmipoptimize(both[k], ""), 0);
+    int st = 0;
+    TRNSgetintattrib(both[k], TRNS_MIPSTATUS, &st);
+    EXPECT_EQ(st, TRNS_MIP_OPTIMAL) << k;
+    TRNSgetdblattrib(both[k], TRNS_MIPOBJVAL, &best[k]);
+    x[k].assign(6, 0);
+    ASSERT_EQ(TRNSgetmipsol(both[k], x[k].data(), nullptr), 0);
+  }
+  EXPECT_NEAR(best[1], best[0], 1e-9);
+  for (int j = 0; j < 6; ++j) EXPECT_NEAR(x[1][j], x[0][j], 1e-9) << j;
+  TRNSdestroyprob(q);
+}
