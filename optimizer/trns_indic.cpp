@@ -15,7 +15,8 @@
  *   binary column, for sense -1), so that the search branches: the
  *   indicator on forces t to 0.
  *
- * Equality and range rows are split into their two sides. The copy's
+ * Equality and range rows are split into their two sides; a marked row
+ * switched off since (type N) stays free. The copy's
  * incumbent is taken back into the problem's own columns and checked
  * against every indicator row; a point that violates one is never
  * reported as a solution.
@@ -52,6 +53,14 @@ void trns_indic_drop(TRNSprob p) {
 void trns_indic_copy(TRNSprob dest, TRNSprob src) {
   trns_indic_drop(dest);
   if (src->indic) dest->indic = new TrnsIndic(*src->indic);
+}
+
+void trns_indic_replace(TRNSprob p, const std::vector<int> &rows, const std::vector<int> &cols,
+                        const std::vector<int> &senses) {
+  trns_indic_drop(p);
+  if (rows.empty()) return;
+  p->indic = new TrnsIndic;
+  for (size_t k = 0; k < rows.size(); ++k) p->indic->rows[rows[k]] = {cols[k], senses[k]};
 }
 
 int trns_indic_count(const TRNSprob p) {
@@ -266,6 +275,7 @@ static TrnsMatrix trns_indic_matrix(const TRNSprob p,
     trns_row_bounds(m, r, &lo, &up);
     trns_activity_bounds(m, byrow, r, &alo, &aup);
     char t = m.rowtype[r];
+    if (t == 'N') continue;  /* a marked row switched off holds nothing */
     if (t == 'L' || t == 'G') {
       trns_indic_side(b, complements, r, t == 'L' ? 1 : -1, m.rhs[r], alo, aup, y, sense);
       continue;
