@@ -50,6 +50,7 @@
 #include "run/wx/run_driver.h"
 #include "run_options.h"
 #include "regexp.h"
+#include "command_bars.h"
 #include "send_mail_window.h"
 #include "settings_bridge.h"
 #include "wizards/wx/wizard_dialogs.h"
@@ -717,6 +718,7 @@ void MainFrame::documentsChanged() {
     dm->FileHistoryAddFilesToMenu(recentMenu_);
     // the execution toolbar of an open document, or of none
     layExecutionBar(any || (run_ && run_->matrixOptBusy()));
+    switchCommandBars(any);
     // the new menu bar changes the client area: lay the panes and the
     // document tabs out again once the toolkit has sized it (on a busy
     // machine the first layout can come before the bar has its height)
@@ -849,6 +851,39 @@ bool MainFrame::applyLayout(const std::string &text) {
   SetSize(x, y, w, h);
   mgr_.Update();
   return true;
+}
+
+namespace {
+const std::vector<std::string> kToolbarPanes = {"NavigationToolbar", "ToolsToolbar", "ExecutionToolbar"};
+} // namespace
+
+std::string MainFrame::commandBarLayout() {
+  std::string layout;
+  for (const std::string &name : kToolbarPanes) layout += fromWx(mgr_.SavePaneInfo(mgr_.GetPane(name))) + "\n";
+  return layout;
+}
+
+void MainFrame::applyCommandBarLayout(const std::string &layout) {
+  std::vector<std::string> lines = commandBarLines(layout, kToolbarPanes);
+  if (lines.empty()) return;
+  for (const std::string &line : lines) {
+    wxAuiPaneInfo kept;
+    mgr_.LoadPaneInfo(toWx(line), kept);
+    wxAuiPaneInfo &pane = mgr_.GetPane(kept.name);
+    // the place and the look; the pane keeps its window and its buttons
+    if (pane.IsOk() && pane.IsToolbar() && kept.IsToolbar()) pane.SafeSet(kept);
+  }
+  // the execution toolbar as wide as the buttons it holds now
+  mgr_.GetPane(execBar_).BestSize(execBar_->GetBestSize());
+  mgr_.Update();
+}
+
+// Leaving one state for the other (the first document opened, the last one
+// closed), the toolbars as the user left them in the state left are kept
+// under its name, and those kept for the state entered are put back.
+void MainFrame::switchCommandBars(bool withDocument) {
+  saveCommandBars(!withDocument, commandBarLayout());
+  applyCommandBarLayout(loadCommandBars(withDocument));
 }
 
 // "Repair Window Layout": the built-in layout of the panes and toolbars.
@@ -1429,6 +1464,7 @@ void MainFrame::onClose(wxCloseEvent &e) {
   // (with the normal panes, not the studio's)
   studio::studioDocumentActivated(std::string());
   settings::saveLayout(layoutText());
+  saveCommandBars(fileMenus_, commandBarLayout());
   settings::saveRecentFiles(GetDocumentManager()->GetFileHistory());
   keepEditorAppearance(activeEditor());
   settings::saveAutoHideMode(autoHide_);
