@@ -17,8 +17,8 @@ their plots.
 A transport run: "Find All Occurrences" on "ship" lists no line of the
 header comment; a double click on the constraint array "Supply" shows a
 table of its activity, slack and dual, the figures its text view lists,
-with "Hide zero-value decision variables" greyed and the explorer's
-value tip of the array gone. A model that sets
+with "Hide zero-value decision variables" offered (as for every entity
+shown) and the explorer's value tip of the array gone. A model that sets
 "zerotol" to 0.5 shows a solution of 0.3 as 0 in the explorer's tip.
 
 The Column view's headers and bounds fit their columns; a single click on
@@ -242,7 +242,8 @@ def transport_views(exe, source, artifacts, config, work, started):
     q.shot("supply-table")
     heads = s.get("tableheads", "").split("|")[:-1]
     check(heads[-3:] == ["Activity", "Slack", "Dual"], "the constraint table's value columns: %r" % heads)
-    check(s.get("hidezero") == "0", "hiding zero-value decision variables is not offered for constraints")
+    check(s.get("hidezero", "").split()[:2] == ["1", "0"],
+          "hiding zero-value decision variables offered, unticked: %r" % s.get("hidezero"))
     check(s.get("entitytip", "") == "", "the explorer's value tip gone once its table opened: %r" % s.get("entitytip"))
     q.press_until("^Supply$", "Escape", "the table closed", lambda s: s["textview"].startswith("0 "))
     quit_cleanly(q, "the transport views")
