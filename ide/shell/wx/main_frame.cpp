@@ -870,8 +870,13 @@ void MainFrame::applyCommandBarLayout(const std::string &layout) {
     wxAuiPaneInfo kept;
     mgr_.LoadPaneInfo(toWx(line), kept);
     wxAuiPaneInfo &pane = mgr_.GetPane(kept.name);
-    // the place and the look; the pane keeps its window and its buttons
-    if (pane.IsOk() && pane.IsToolbar() && kept.IsToolbar()) pane.SafeSet(kept);
+    // a damaged line (no toolbar's, a side that is none) is passed over
+    if (!pane.IsOk() || !pane.IsToolbar() || !kept.IsToolbar() || kept.dock_direction < wxAUI_DOCK_NONE ||
+        kept.dock_direction > wxAUI_DOCK_LEFT)
+      continue;
+    // the place and the look; the pane keeps its window, its buttons and its caption
+    kept.caption = pane.caption;
+    pane.SafeSet(kept);
   }
   // the execution toolbar as wide as the buttons it holds now
   mgr_.GetPane(execBar_).BestSize(execBar_->GetBestSize());

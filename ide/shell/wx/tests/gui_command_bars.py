@@ -3,12 +3,12 @@ left them while no document was open ("CommandBars") and as he left them
 while one was ("CommandBarsFile"). View > Toolbar hides or shows them in
 one state; the other state shows its own toolbars when the frame enters it,
 and each state's toolbars come back after a restart, whether the session
-ended with a document open or none."""
+ended with a document open or none. Damaged kept layouts are passed over."""
 import os
 
 from gui_first_minutes import open_file
 from gui_run_control import retry
-from key_file import key_values
+from key_file import key_values, write_key
 from qen_driver import FRAME, Qen, check, main, quit_cleanly, scratch
 
 SHOWN, HIDDEN = "3", "0"
@@ -103,6 +103,19 @@ def body(exe, source, artifacts, started):
     open_file(q, model)
     toolbars(q, SHOWN, "fourth document")
     quit_cleanly(q, "the fourth session")
+
+    # 5: damaged layouts (a toolbar on a side that is none, text that names
+    # nothing) are passed over: the toolbars stand as the rest of the layout
+    # has them, in both states
+    values = key_values(key)
+    values["CommandBars"] = (3, b"name=ToolsToolbar;state=2106110;dir=99;layer=10;row=1;pos=0\n\x01\xff;;name=\n")
+    values["CommandBarsFile"] = (3, b"name=ExecutionToolbar;state=x;dir=-4;row=;pos=\nname=NoSuchBar;dir=1\n")
+    write_key(key, values)
+    q = start(exe, artifacts, config, [], "damaged", started)
+    toolbars(q, SHOWN, "damaged start")
+    open_file(q, model)
+    toolbars(q, SHOWN, "damaged document")
+    quit_cleanly(q, "a session with damaged layouts")
 
 
 if __name__ == "__main__":
