@@ -811,6 +811,14 @@ void MainFrame::togglePane(int id) {
   mgr_.Update();
 }
 
+// Whether a pane read from a kept layout stands on a side the docking manager
+// has: a toolbar on one of the four edges (or floating), any other pane there
+// or in the centre.
+static bool dockSideValid(const wxAuiPaneInfo &p) {
+  int last = p.IsToolbar() ? wxAUI_DOCK_LEFT : wxAUI_DOCK_CENTER;
+  return p.dock_direction >= wxAUI_DOCK_NONE && p.dock_direction <= last;
+}
+
 std::string MainFrame::layoutText() {
   wxRect r = GetRect();
   std::ostringstream o;
@@ -844,6 +852,13 @@ bool MainFrame::applyLayout(const std::string &text) {
   // laid out at once: until the manager's next update its parts point into the
   // docks the load freed, and a size event in between writes into them
   if (rest.empty() || !mgr_.LoadPerspective(toWx(rest), true)) return false;
+  // a damaged layout (a pane on a side that is none) gives the built-in one
+  wxAuiPaneInfoArray &panes = mgr_.GetAllPanes();
+  for (size_t i = 0; i < panes.GetCount(); ++i)
+    if (!dockSideValid(panes.Item(i))) {
+      mgr_.LoadPerspective(toWx(defaultLayout_), true);
+      return false;
+    }
   // the document area is always there; the saved captions are the current ones
   mgr_.GetPane("documents").Show();
   // the execution toolbar as wide as the buttons it holds now
@@ -871,9 +886,7 @@ void MainFrame::applyCommandBarLayout(const std::string &layout) {
     mgr_.LoadPaneInfo(toWx(line), kept);
     wxAuiPaneInfo &pane = mgr_.GetPane(kept.name);
     // a damaged line (no toolbar's, a side that is none) is passed over
-    if (!pane.IsOk() || !pane.IsToolbar() || !kept.IsToolbar() || kept.dock_direction < wxAUI_DOCK_NONE ||
-        kept.dock_direction > wxAUI_DOCK_LEFT)
-      continue;
+    if (!pane.IsOk() || !pane.IsToolbar() || !kept.IsToolbar() || !dockSideValid(kept)) continue;
     // the place and the look; the pane keeps its window, its buttons and its caption
     kept.caption = pane.caption;
     pane.SafeSet(kept);

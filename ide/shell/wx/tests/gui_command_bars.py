@@ -3,8 +3,10 @@ left them while no document was open ("CommandBars") and as he left them
 while one was ("CommandBarsFile"). View > Toolbar hides or shows them in
 one state; the other state shows its own toolbars when the frame enters it,
 and each state's toolbars come back after a restart, whether the session
-ended with a document open or none. Damaged kept layouts are passed over."""
+ended with a document open or none. Damaged kept layouts are passed over (a damaged pane layout gives the
+built-in one)."""
 import os
+import re
 
 from gui_first_minutes import open_file
 from gui_run_control import retry
@@ -110,9 +112,18 @@ def body(exe, source, artifacts, started):
     values = key_values(key)
     values["CommandBars"] = (3, b"name=ToolsToolbar;state=2106110;dir=99;layer=10;row=1;pos=0\n\x01\xff;;name=\n")
     values["CommandBarsFile"] = (3, b"name=ExecutionToolbar;state=x;dir=-4;row=;pos=\nname=NoSuchBar;dir=1\n")
+    # the pane layout's run pane on a side that is none: the built-in layout
+    layout = values["PaneLayoutEx"][1].decode()
+    damaged = re.sub(r"(name=pane61216;[^|]*?)dir=\d+", r"\1dir=77", layout, count=1)
+    check(damaged != layout, "the kept pane layout names the run pane: %r" % layout)
+    values["PaneLayoutEx"] = (3, damaged.encode())
     write_key(key, values)
     q = start(exe, artifacts, config, [], "damaged", started)
-    toolbars(q, SHOWN, "damaged start")
+    s = toolbars(q, SHOWN, "damaged start")
+    fx, fy, fw, fh = [int(v) for v in s["frame"].split()[:4]]
+    rx, ry, rw, rh = [int(v) for v in s["autohide"].split("|")[1].split()]
+    check(rw > 0 and abs(rx + rw - (fx + fw)) <= 12,
+          "the built-in layout's run pane at the frame's right edge: %s, frame %s" % (s["autohide"], s["frame"]))
     open_file(q, model)
     toolbars(q, SHOWN, "damaged document")
     quit_cleanly(q, "a session with damaged layouts")
