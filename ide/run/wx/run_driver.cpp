@@ -1119,6 +1119,15 @@ std::string RunDriver::testState() const {
     std::string texts;
     for (const StatsText &t : p->statsPage()->page().texts) texts += t.text + "|";
     o << "statstexts=" << texts << "\n";
+    // each text's place and drawn size on the page (x y w h)
+    o << "statsextents=";
+    {
+      const StatsWindow *sw = p->statsPage();
+      for (size_t k = 0; k < sw->page().texts.size() && k < sw->textSizes().size(); ++k)
+        o << sw->page().texts[k].x << " " << sw->page().texts[k].y << " " << sw->textSizes()[k].x << " "
+          << sw->textSizes()[k].y << "|";
+    }
+    o << "\n";
     auto shown = [](wxWindow *w) { return w->IsShownOnScreen() ? 1 : 0; };
     auto rect = [&](wxWindow *w) {
       wxPoint at = w->ClientToScreen(wxPoint(0, 0));

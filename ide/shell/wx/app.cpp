@@ -25,6 +25,7 @@
 #include "module_browser_window.h"
 #include "run/wx/run_driver.h"
 #include "popups.h"
+#include "command_bars.h"
 #include "settings_bridge.h"
 #include "startup.h"
 #include "test_probe.h"
@@ -122,6 +123,8 @@ bool QenApp::OnInit() {
     wxRect area = wxDisplay(0u).GetClientArea();
     frame->SetSize(area);
   }
+  // the toolbars as they were left the last time no document was open
+  frame->applyCommandBarLayout(loadCommandBars(false));
   // the settings' auto-hide mode: on, the run pane starts collapsed
   frame->applyAutoHide(core_.settings);
   SetTopWindow(frame);
