@@ -1,0 +1,100 @@
+// FromNlsString and ToNlsString under the locales a user may have: the
+// locale's character set is the system code page, read by the text library
+// when it starts; a UTF-8 (or C) locale gives every text as it is.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "nls_strings.h"
+#include "trnnls.h"
+
+using namespace qen;
+
+namespace {
+
+/* The text library started under a locale of the test's environment. */
+class UnderLocale {
+public:
+  explicit UnderLocale(const char *locale) {
+    const char *old = std::getenv("LC_ALL");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv("LC_ALL", locale, 1);
+    started_ = TNLSinit() == 0;
+  }
+  ~UnderLocale() {
+    if (started_) TNLSfinish();
+    if (had_) setenv("LC_ALL", old_.c_str(), 1);
+    else unsetenv("LC_ALL");
+  }
+  bool started() const { return started_; }
+
+private:
+  bool had_ = false, started_ = false;
+  std::string old_;
+};
+
+} // namespace
+
+TEST(NlsStrings, ConvertBetweenTheLocalesCharacterSetAndUtf8) {
+  struct Case { const char *locale, *ide, *system; };
+  const Case cases[] = {
+      {"de_DE.ISO-8859-1", "mod\xc3\xa8le \xc3\x84rger.vrl", "mod\xe8le \xc4rger.vrl"},
+      {"fr_FR.ISO-8859-15", "co\xc3\xbbt \xe2\x82\xac", "co\xfbt \xa4"},
+      {"ru_RU.KOI8-R", "\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb", "\xc6\xc1\xca\xcc"},
+      {"pl_PL.ISO-8859-2", "\xc5\x81\xc3\xb3\xc5\xba", "\xa3\xf3\xbc"},
+      {"de_DE.ISO-8859-1", "/plain/ascii.vrl", "/plain/ascii.vrl"},
+      {"de_DE.ISO-8859-1", "", ""},
+  };
+  for (const Case &c : cases) {
+    UnderLocale l(c.locale);
+    ASSERT_TRUE(l.started()) << c.locale;
+    EXPECT_EQ(FromNlsString(c.ide), c.system) << c.locale << " " << c.ide;
+    EXPECT_EQ(ToNlsString(c.system), c.ide) << c.locale << " " << c.ide;
+  }
+}
+
+/* Every byte of Latin-1 is the code point of the same number: the whole
+   code page against that rule, both ways. */
+TEST(NlsStrings, EveryLatin1ByteIsItsCodePoint) {
+  UnderLocale l("de_DE.ISO-8859-1");
+  ASSERT_TRUE(l.started());
+  for (int b = 1; b < 256; ++b) {
+    std::string system(1, static_cast<char>(b));
+    std::string ide;
+    if (b < 0x80) ide = system;
+    else ide = {static_cast<char>(0xC0 | (b >> 6)), static_cast<char>(0x80 | (b & 0x3F))};
+    EXPECT_EQ(ToNlsString(system), ide) << b;
+    EXPECT_EQ(FromNlsString(ide), system) << b;
+  }
+}
+
+/* UTF-8 locales, and the C locale (whose system code page is UTF-8 here),
+   hand every text on as it is, bytes that are no UTF-8 too. */
+TEST(NlsStrings, Utf8LocalesGiveTheTextAsItIs) {
+  const char *texts[] = {"mod\xc3\xa8le.vrl", "mod\xe8le.vrl", "\xff\xfe", "plain"};
+  for (const char *locale : {"C.UTF-8", "de_DE.UTF-8", "C", "POSIX"}) {
+    UnderLocale l(locale);
+    ASSERT_TRUE(l.started()) << locale;
+    for (const char *t : texts) {
+      EXPECT_EQ(FromNlsString(t), t) << locale;
+      EXPECT_EQ(ToNlsString(t), t) << locale;
+    }
+  }
+}
+
+/* Before the text library starts (and after it ends) nothing is converted. */
+TEST(NlsStrings, WithoutTheTextLibraryTextsStayAsTheyAre) {
+  EXPECT_EQ(FromNlsString("mod\xc3\xa8le"), "mod\xc3\xa8le");
+  EXPECT_EQ(ToNlsString("mod\xe8le"), "mod\xe8le");
+}
+
+TEST(NlsStrings, EnvironmentValuesInTheIdesForm) {
+  UnderLocale l("de_DE.ISO-8859-1");
+  ASSERT_TRUE(l.started());
+  setenv("QEN_NLS_TEST_VALUE", "/home/j\xfcrgen", 1);
+  EXPECT_EQ(environmentText("QEN_NLS_TEST_VALUE"), "/home/j\xc3\xbcrgen");
+  unsetenv("QEN_NLS_TEST_VALUE");
+  EXPECT_EQ(environmentText("QEN_NLS_TEST_VALUE"), "");
+}
