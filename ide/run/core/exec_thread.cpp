@@ -17,6 +17,7 @@
 #include "vlloader.h"
 #include "vlmodel.h"
 #include "vlstream.h"
+#include "nls_strings.h"
 
 namespace qen {
 
@@ -338,7 +339,7 @@ void ExecThread::Shared::runOnce() {
   rc.idle = false;
   struct stat st;
   TRNMmodel *m = rc.model;
-  if (!m || rc.compileFailed || stat((rc.modelBase + ".bim").c_str(), &st) != 0) {
+  if (!m || rc.compileFailed || stat(FromNlsString(rc.modelBase + ".bim").c_str(), &st) != 0) {
     report([](RunOutputSink &k) { k.reportError(kLoadFailed, BoxError); });
     backToIdle();
     return;
