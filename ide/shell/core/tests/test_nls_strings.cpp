@@ -3,8 +3,10 @@
 // when it starts; a UTF-8 (or C) locale gives every text as it is.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "nls_strings.h"
 #include "trnnls.h"
@@ -67,6 +69,53 @@ TEST(NlsStrings, EveryLatin1ByteIsItsCodePoint) {
     else ide = {static_cast<char>(0xC0 | (b >> 6)), static_cast<char>(0x80 | (b & 0x3F))};
     EXPECT_EQ(ToNlsString(system), ide) << b;
     EXPECT_EQ(FromNlsString(ide), system) << b;
+  }
+}
+
+namespace {
+/* Python's codec of a code page as the oracle: the UTF-8 form of each byte
+   from 1 to 255 in hex, "-" for a byte the code page leaves undefined. */
+std::vector<std::string> pythonByteTable(const std::string &codec) {
+  std::string cmd = "python3 -c 'import sys\nfor b in range(1, 256):\n try: print(bytes([b]).decode(\"" +
+                    codec + "\").encode().hex())\n except UnicodeDecodeError: print(\"-\")'";
+  std::vector<std::string> table;
+  FILE *p = popen(cmd.c_str(), "r");
+  if (!p) return table;
+  char line[32];
+  while (std::fgets(line, sizeof line, p)) {
+    std::string hex = line;
+    while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r')) hex.pop_back();
+    if (hex == "-") {
+      table.push_back(hex);
+      continue;
+    }
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    table.push_back(bytes);
+  }
+  pclose(p);
+  return table;
+}
+} // namespace
+
+/* Every byte of single-byte code pages against Python's codecs, both ways. */
+TEST(NlsStrings, SingleByteCodePagesAgreeWithPythonsCodecs) {
+  struct Case { const char *locale, *codec; };
+  const Case cases[] = {{"pl_PL.ISO-8859-2", "iso8859_2"}, {"fr_FR.ISO-8859-15", "iso8859_15"},
+                        {"ru_RU.KOI8-R", "koi8_r"},       {"uk_UA.KOI8-U", "koi8_u"},
+                        {"ru_RU.CP1251", "cp1251"},       {"de_DE.CP1252", "cp1252"}};
+  for (const Case &c : cases) {
+    std::vector<std::string> oracle = pythonByteTable(c.codec);
+    ASSERT_EQ(oracle.size(), 255u) << c.codec << ": python3 gave no table";
+    UnderLocale l(c.locale);
+    ASSERT_TRUE(l.started()) << c.locale;
+    for (int b = 1; b < 256; ++b) {
+      const std::string &ide = oracle[static_cast<size_t>(b - 1)];
+      if (ide == "-") continue;
+      std::string system(1, static_cast<char>(b));
+      EXPECT_EQ(ToNlsString(system), ide) << c.locale << " byte " << b;
+      EXPECT_EQ(FromNlsString(ide), system) << c.locale << " byte " << b;
+    }
   }
 }
 
