@@ -328,7 +328,7 @@ CompileResult ModelCompiler::compileModel(const std::string &modelPath) {
   TemporaryTarget tmp(target);
   if (!tmp.ok()) {
     host_.writeBuildMessage("Cannot write the compiled model beside " + source + ": " +
-                            std::strerror(tmp.error()));
+                            systemErrorText(tmp.error()));
     setFailed(true);
     setIdle(true);
     return CompileResult::CannotWrite;
@@ -352,7 +352,7 @@ CompileResult ModelCompiler::compileModel(const std::string &modelPath) {
   if (result == CompileResult::Ok) {
     if (!tmp.commit()) {
       host_.writeBuildMessage("Cannot replace the compiled model " + target + ": " +
-                              std::strerror(tmp.error()));
+                              systemErrorText(tmp.error()));
       setFailed(true);
       result = CompileResult::CannotWrite;
     }

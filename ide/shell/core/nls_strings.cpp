@@ -6,6 +6,7 @@
 #include "nls_strings.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "trnnls.h"
 
@@ -36,4 +37,7 @@ std::string environmentText(const char *name) {
   return v ? ToNlsString(v) : std::string();
 }
 
+std::string systemErrorText(int error) { return ToNlsString(std::strerror(error)); }
+
 } // namespace qen
+

@@ -61,7 +61,7 @@ bool ProjectPane::writeProjectFile(const std::string &path) {
   std::string doc = tree_.buildDocument(&options_);
   if (doc.empty()) return false;
   if (int e = replaceFile(path, doc)) {
-    sink_.showMessageBox(std::strerror(e), BoxError, ButtonsOk);
+    sink_.showMessageBox(systemErrorText(e), BoxError, ButtonsOk);
     return false;
   }
   tree_.setProjectPath(path);

@@ -56,13 +56,13 @@ std::string writeMailCopy(const std::string &tempDir, const std::string &name, c
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   if (!mkdtemp(buf.data())) {
-    *error = "Could not create a folder in " + tempDir + ": " + std::strerror(errno);
+    *error = "Could not create a folder in " + tempDir + ": " + systemErrorText(errno);
     return std::string();
   }
   std::string path = ToNlsString(buf.data()) + "/" + name;
   int fd = open(FromNlsString(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
-    *error = "Could not write " + path + ": " + std::strerror(errno);
+    *error = "Could not write " + path + ": " + systemErrorText(errno);
     return std::string();
   }
   size_t done = 0;
@@ -70,14 +70,14 @@ std::string writeMailCopy(const std::string &tempDir, const std::string &name, c
     ssize_t n = write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      *error = "Could not write " + path + ": " + std::strerror(errno);
+      *error = "Could not write " + path + ": " + systemErrorText(errno);
       close(fd);
       return std::string();
     }
     done += size_t(n);
   }
   if (close(fd) != 0) {
-    *error = "Could not write " + path + ": " + std::strerror(errno);
+    *error = "Could not write " + path + ": " + systemErrorText(errno);
     return std::string();
   }
   return path;

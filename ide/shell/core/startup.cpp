@@ -188,7 +188,7 @@ int startCore(CoreStartup &s, const StartupOptions &opt) {
     struct stat st;
     if (::stat(FromNlsString(s.openPath).c_str(), &st) != 0) {
       s.messages.push_back({"File '" + s.openPath + "' could not be opened: " +
-                                std::strerror(errno) + ".", BoxError});
+                                systemErrorText(errno) + ".", BoxError});
       s.openPath.clear();
     } else if (S_ISDIR(st.st_mode)) {
       s.messages.push_back({"File '" + s.openPath + "' could not be opened: it is a directory.",

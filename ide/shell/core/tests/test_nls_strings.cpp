@@ -3,8 +3,11 @@
 // when it starts; a UTF-8 (or C) locale gives every text as it is.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -146,4 +149,40 @@ TEST(NlsStrings, EnvironmentValuesInTheIdesForm) {
   EXPECT_EQ(environmentText("QEN_NLS_TEST_VALUE"), "/home/j\xc3\xbcrgen");
   unsetenv("QEN_NLS_TEST_VALUE");
   EXPECT_EQ(environmentText("QEN_NLS_TEST_VALUE"), "");
+}
+
+/* An error's text comes in the locale's language and character set: in
+   German ISO-8859-1 (the locale made with localedef in a folder of the
+   test's own) "no space left" holds an umlaut, in the IDE's form UTF-8. */
+TEST(NlsStrings, SystemErrorTextsInTheIdesForm) {
+  char dir[] = "/tmp/qen_nls_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string where = dir, name = "de_DE.ISO-8859-1";
+  std::string cmd = "localedef -i de_DE -f ISO-8859-1 '" + where + "/" + name + "' 2>&1";
+  FILE *p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char sink[256];
+  while (std::fgets(sink, sizeof sink, p)) {
+  }
+  pclose(p);
+  setenv("LOCPATH", where.c_str(), 1);
+  const char *set = std::setlocale(LC_ALL, name.c_str());
+  ASSERT_NE(set, nullptr) << "localedef (package locales) made no locale in " << where;
+  std::string raw = std::strerror(ENOSPC);
+  std::string ide;
+  {
+    UnderLocale l(name.c_str());
+    ASSERT_TRUE(l.started());
+    ide = systemErrorText(ENOSPC);
+  }
+  std::setlocale(LC_ALL, "C");
+  unsetenv("LOCPATH");
+  EXPECT_EQ(std::system(("rm -rf '" + where + "'").c_str()), 0);
+  std::string latin1ToUtf8;
+  for (unsigned char c : raw) {
+    if (c < 0x80) latin1ToUtf8 += static_cast<char>(c);
+    else latin1ToUtf8 += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+  }
+  EXPECT_NE(raw.find('\xe4'), std::string::npos) << "the German text (package libc-l10n): " << raw;
+  EXPECT_EQ(ide, latin1ToUtf8) << raw;
 }
