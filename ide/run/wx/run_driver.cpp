@@ -1031,6 +1031,10 @@ std::string RunDriver::testState() const {
   // on purpose, and the parameter text of the last run
   o << "exec=" << (d->exec.waitIdle(0) ? "idle" : "busy") << " dropped:" << droppedModels().size() << "\n";
   o << "runparams=" << d->exec.lastParameters() << "\n";
+  // the console line the model's last read got, its line end as "\n"
+  std::string read = d->exec.lastConsoleLine();
+  if (!read.empty() && read.back() == '\n') read = read.substr(0, read.size() - 1) + "\\n";
+  o << "consoleread=" << read << "\n";
   o << "outlines=" << n << "\n";
   o << d->moduleWindows->testState();
   // the first and the last lines with their style codes and marker bytes

@@ -30,6 +30,7 @@
 #include "startup.h"
 #include "test_probe.h"
 #include "dialogs.h"
+#include "nls_strings.h"
 
 namespace qen {
 
@@ -134,7 +135,7 @@ bool QenApp::OnInit() {
   splash->Destroy();
   if (const char *state = getenv("QEN_TEST_STATE"))
     if (*state) {
-      probe_.reset(new TestProbe(state));
+      probe_.reset(new TestProbe(ToNlsString(state)));
       probe_->Start(100);
     }
 
