@@ -633,9 +633,14 @@ static void trns_search_begins(TRNSprob p) {
  * MIP solve and the search runs the other ways. */
 static int trns_run_mip_root_in_search(TRNSprob p, const char *flags) {
   TrnsDriverPtr d = trns_driver_new(p, *trns_fresh_solver(p, false));
+  /* a time limit holds for the driver's root solve as for the problem's
+     own root LP (the driver's own limit holds only for its search) */
+  int maxtime = trns_ictl(p, TRNS_MAXTIME);
+  trns_driver_lp_time_limit(*d, maxtime > 0 ? maxtime : -1.0);
   std::unique_ptr<TrnsCutMgrFrame> cutmgr;
   bool rootTaken = false;
   trns_driver_on_root(*d, [&](CbcModel &model) {
+    trns_driver_lp_time_limit(*d, -1.0);
     int rootIterations = 0;
     if (!trns_driver_take_root(p, model, &rootIterations)) return false;
     rootIterations = trns_driver_root_iterations(*d);

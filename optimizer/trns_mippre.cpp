@@ -231,6 +231,11 @@ void trns_driver_on_root(TrnsDriver &d, std::function<bool(CbcModel &)> f) {
 
 int trns_driver_root_iterations(const TrnsDriver &d) { return d.rootIterations; }
 
+void trns_driver_lp_time_limit(TrnsDriver &d, double seconds) {
+  auto *osi = dynamic_cast<OsiClpSolverInterface *>(d.model.solver());
+  if (osi) osi->getModelPtr()->setMaximumSeconds(seconds);
+}
+
 static int trns_model_iterations(CbcModel &model) {
   auto *osi = dynamic_cast<OsiClpSolverInterface *>(model.solver());
   return osi ? osi->getModelPtr()->numberIterations() : 0;

@@ -68,6 +68,8 @@ bool trns_root_in_search_wanted(TRNSprob p, const char *flags);
 void trns_driver_on_root(TrnsDriver &d, std::function<bool(CbcModel &)> f);
 /* The simplex iterations of the driver's own root solve, once f is called. */
 int trns_driver_root_iterations(const TrnsDriver &d);
+/* The time limit of the LP solves on the driver's own model (-1: none). */
+void trns_driver_lp_time_limit(TrnsDriver &d, double seconds);
 
 /* The model's solved root LP (its basis and solution) as the problem's LP
  * to start from (p->lp), with the iterations it took; false when that LP
