@@ -23,6 +23,7 @@
 #include "trns_mippre.h"
 #include "trns_premap.h"
 #include "trns_search.h"
+#include "trns_setsplit.h"
 
 #include "CbcHeuristic.hpp"
 #include "CbcHeuristicFPump.hpp"
@@ -605,7 +606,7 @@ static int trns_run_mip(TRNSprob p, const char *flags, bool rootDone) {
     switch (p->lpstatus) {
       case TRNS_LP_OPTIMAL: break;
       case TRNS_LP_INFEAS: p->mipstatus = TRNS_MIP_INFEAS; return 0;
-      case TRNS_LP_UNBOUNDED: p->mipstatus = trns_unbounded_relaxation_status(p); return 0;
+      case TRNS_LP_UNBOUNDED: return trns_unbounded_root(p, flags);
       default: p->mipstatus = TRNS_MIP_LP_NOT_OPTIMAL; return 0;
     }
     if (p->m.nents() + p->m.nsets() == 0) {
