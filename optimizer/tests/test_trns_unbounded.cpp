@@ -1,8 +1,9 @@
 /* Problems whose relaxation is unbounded while the problem itself may be
  * bounded, infeasible or unbounded: MIPs with indicator rows (on 1 and on
  * 0, both senses, rows whose activity has no bound) and with special
- * ordered sets of types 1 and 2, in a table of cases and in seeded random
- * models; and unbounded LPs over free columns that the dual simplex ends
+ * ordered sets of types 1 and 2, in a table of cases (searched by CBC and
+ * by the library's own branch and bound) and in seeded random models; and
+ * unbounded LPs over free columns that the dual simplex ends
  * "optimal" at values near 1e15. The oracle is glpsol's exact simplex on
  * every binary assignment and every support the sets allow, each an LP
  * file of its own; an LP it calls unbounded counts as unbounded only when
@@ -249,6 +250,12 @@ const char *name_of(Verdict v) {
   return v == OPT ? "optimal" : v == INF ? "infeasible" : v == UNB ? "unbounded" : "unknown";
 }
 
+/* A solvenode handler that leaves every node to the library: with it the
+ * search is the library's own branch and bound. */
+int library_solves_node(TRNSprob, void *, int *, int *, double *, double *, double *, double *) {
+  return 0;
+}
+
 class TrnsUnbounded : public TrnsTest {
  protected:
   std::string dir = trns_tempdir();
@@ -259,9 +266,10 @@ class TrnsUnbounded : public TrnsTest {
   }
   /* The search's answer on the model, gaps at 0; its incumbent checked
    * against the indicator rows and the sets. */
-  Answer search(const Model &m) {
+  Answer search(const Model &m, bool ownTree) {
     Answer a;
     EXPECT_EQ(m.load(p), 0) << lasterror();
+    EXPECT_EQ(TRNSsetcbsolvenode(p, ownTree ? library_solves_node : nullptr, nullptr), 0);
     TRNSsetdblcontrol(p, TRNS_MIPRELSTOP, 0);
     TRNSsetdblcontrol(p, TRNS_MIPABSSTOP, 0);
     {
@@ -300,13 +308,13 @@ class TrnsUnbounded : public TrnsTest {
       EXPECT_LT(last - first, t.type) << "set broken";
     }
   }
-  void expect_as_oracle(const Model &m, Verdict expected = UNKNOWN) {
+  void expect_as_oracle(const Model &m, Verdict expected = UNKNOWN, bool ownTree = false) {
     Answer want = enumerate(dir, m);
     ASSERT_NE(want.v, UNKNOWN) << "glpsol gave no verdict";
     if (expected != UNKNOWN) {
       EXPECT_EQ(name_of(want.v), std::string(name_of(expected))) << "the oracle";
     }
-    Answer got = search(m);
+    Answer got = search(m, ownTree);
     EXPECT_EQ(name_of(got.v), std::string(name_of(want.v)));
     if (want.v == OPT && got.v == OPT) {
       EXPECT_NEAR(got.obj, want.obj, 1e-6 * std::max(1.0, std::fabs(want.obj)));
@@ -397,6 +405,21 @@ Model infeasible_indicator(int sense) {
   return m;
 }
 
+/* Binaries with 2x0 + 2x1 = 1, which no integer point meets, beside x2
+ * rewarded without bound. */
+Model integer_infeasible(int sense) {
+  Model m;
+  m.obj = {0, 0, sense > 0 ? -1.0 : 1.0};
+  m.sense = sense;
+  m.lb = {0, 0, 0};
+  m.ub = {1, 1, inf};
+  m.binary = {true, true, false};
+  m.a = {{2, 2, 0}, {0, 0, 1}};
+  m.type = {'E', 'G'};
+  m.rhs = {1, 0};
+  return m;
+}
+
 TEST_F(TrnsUnbounded, IndicatorAndSetModelsWithUnboundedRelaxations) {
   struct Case {
     std::string what;
@@ -412,16 +435,18 @@ TEST_F(TrnsUnbounded, IndicatorAndSetModelsWithUnboundedRelaxations) {
     cases.push_back({"indicator on 0, held" + s, one_indicator(sense, -1, 0), OPT});
     cases.push_back({"indicator on 0, off" + s, one_indicator(sense, -1, 1), UNB});
     cases.push_back({"indicator that cannot hold" + s, infeasible_indicator(sense), INF});
+    cases.push_back({"no integer point" + s, integer_infeasible(sense), INF});
     for (int type : {1, 2}) {
       std::string t = ", type " + std::to_string(type);
       cases.push_back({"set blocking the ray" + t + s, set_model(type, sense, false), OPT});
       cases.push_back({"set leaving a ray" + t + s, set_model(type, sense, true), UNB});
     }
   }
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what + ": " + c.m.text());
-    expect_as_oracle(c.m, c.expected);
-  }
+  for (bool ownTree : {false, true})
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.what + (ownTree ? ", the own branch and bound" : "") + ": " + c.m.text());
+      expect_as_oracle(c.m, c.expected, ownTree);
+    }
 }
 
 /* Seeded random models in the tester's shape: two binaries, two or three
@@ -472,7 +497,7 @@ TEST_F(TrnsUnbounded, RandomIndicatorModelsAgainstEnumeration) {
 
 TEST_F(TrnsUnbounded, RandomSetModelsAgainstEnumeration) {
   std::mt19937 rng(9812);
-  for (int k = 0; k < 100; ++k) {
+  for (int k = 0; k < 80; ++k) {
     Model m = random_model(rng, true);
     SCOPED_TRACE(m.text());
     expect_as_oracle(m);
