@@ -8,14 +8,17 @@
  * while the indicator is on), so the problem may be bounded or
  * infeasible. Such a problem is split on a set that still allows a
  * support the set forbids: each part keeps the members on one side of a
- * position and fixes the others at 0, as the search branches, and is
- * searched on a copy of its own, which splits again while its LP stays
- * unbounded. A set is settled when its free members form a support it
- * allows (every point of the part keeps it), or when none of them lacks
- * an upper bound (no ray moves them); once every set is settled the
- * feasibility search decides the part. The parts' answers make the
- * problem's: unbounded when one part is, else the best incumbent,
- * optimal only when every part was searched to its end. */
+ * position and fixes the others at 0, as the search branches, and splits
+ * again while its LP stays unbounded. A set is settled when its free
+ * members form a support it allows (every point of the part keeps it), or
+ * when none of them lacks an upper bound (no ray moves them); once every
+ * set of a part with an unbounded LP is settled the feasibility search
+ * decides the part. So whether the problem is unbounded is known before
+ * any search, as it is from the root LP of a problem without sets (a
+ * search stopped at its first solution does not hide it). Then the parts
+ * with a bounded LP are searched in turn, each on a copy of its own that
+ * carries the caller's callbacks; their answers make the problem's: the
+ * best incumbent, optimal only when every part was searched to its end. */
 #include "trns_setsplit.h"
 
 #include "trns_enginefix.h"
@@ -132,6 +135,11 @@ void take_part(TRNSprob p, TRNSprob c, Tally &t) {
   t.obj = obj;
 }
 
+void release(TRNSprob c) {
+  for (auto &cbs : c->cbs) cbs.clear();
+  TRNSdestroyprob(c);
+}
+
 /* Searches the part of p without the given members; false when the
  * search could not run (reported on p). */
 bool search_part(TRNSprob p, const std::vector<int> &zero, const char *flags, Tally &t) {
@@ -142,9 +150,36 @@ bool search_part(TRNSprob p, const std::vector<int> &zero, const char *flags, Ta
   trns_cb_destroymt(c);
   if (rc == 0) take_part(p, c, t);
   else trns_fail(p, rc, "part of the search failed: %s", c->lastmsg.c_str());
-  for (auto &cbs : c->cbs) cbs.clear();
-  TRNSdestroyprob(c);
+  release(c);
   return rc == 0;
+}
+
+/* The parts to search, in `parts` (each by the members it fixes at 0):
+ * the part without `zero` is split while its LP is unbounded and a set is
+ * not settled; a part whose LP is infeasible is dropped, one that is
+ * settled with an unbounded LP is decided by the feasibility search
+ * (*unbounded when it has a point). Nothing is shown to the caller's
+ * callbacks here: these are the search's own relaxations. False when a
+ * part could not be made (reported on p). */
+bool find_parts(TRNSprob p, const std::vector<int> &zero, const char *flags,
+                std::vector<std::vector<int>> *parts, bool *unbounded) {
+  if (*unbounded || trns_stop_reason(p)) return true;
+  TRNSprob c = part_of(p, zero);
+  if (!c) return false;
+  for (auto &cbs : c->cbs) cbs.clear();
+  int rc = TRNSlpoptimize(c, flags);
+  int status = rc == 0 ? c->lpstatus : TRNS_LP_UNFINISHED;
+  int s = status == TRNS_LP_UNBOUNDED ? set_to_split(c->m) : -1;
+  std::vector<int> first(zero), second(zero);
+  if (s >= 0) split_members(c->m, s, &first, &second);
+  else if (status == TRNS_LP_UNBOUNDED)
+    *unbounded = trns_unbounded_relaxation_status(c) != TRNS_MIP_INFEAS;
+  else if (status != TRNS_LP_INFEAS)
+    parts->push_back(zero);  /* its own search decides what its LP left open */
+  release(c);
+  if (s < 0) return true;
+  return find_parts(p, first, flags, parts, unbounded) &&
+         find_parts(p, second, flags, parts, unbounded);
 }
 
 void take_tally(TRNSprob p, const Tally &t) {
@@ -168,8 +203,7 @@ void take_tally(TRNSprob p, const Tally &t) {
 }  // namespace
 
 int trns_unbounded_root(TRNSprob p, const char *flags) {
-  int s = set_to_split(p->m);
-  if (s < 0) {
+  if (set_to_split(p->m) < 0) {
     p->mipstatus = trns_unbounded_relaxation_status(p);
     return 0;
   }
@@ -177,10 +211,10 @@ int trns_unbounded_root(TRNSprob p, const char *flags) {
     p->mipstatus = TRNS_MIP_LP_NOT_OPTIMAL;
     return 0;
   }
-  std::vector<int> first, second;
-  split_members(p->m, s, &first, &second);
+  std::vector<std::vector<int>> parts;
   Tally t;
-  for (const std::vector<int> *zero : {&first, &second}) {
+  if (!find_parts(p, {}, flags, &parts, &t.unbounded)) return p->lasterr ? p->lasterr : TRNS_ERR_SOLVER;
+  for (const std::vector<int> &zero : parts) {
     if (int reason = trns_stop_reason(p)) t.stopStatus = reason - 1;
     if (t.unbounded) break;
     if (t.stopStatus != TRNS_STOP_NONE) {  /* a part left unsearched bounds nothing */
@@ -189,7 +223,11 @@ int trns_unbounded_root(TRNSprob p, const char *flags) {
       t.bound = -p->sense * TRNS_INF;
       break;
     }
-    if (!search_part(p, *zero, flags, t)) return p->lasterr ? p->lasterr : TRNS_ERR_SOLVER;
+    if (!search_part(p, zero, flags, t)) return p->lasterr ? p->lasterr : TRNS_ERR_SOLVER;
+  }
+  if (int reason = trns_stop_reason(p)) {
+    if (t.stopStatus == TRNS_STOP_NONE) t.stopStatus = reason - 1;
+    if (parts.empty() && !t.unbounded) t.complete = false;
   }
   take_tally(p, t);
   return 0;

@@ -1,8 +1,9 @@
 /* Problems whose relaxation is unbounded while the problem itself may be
  * bounded, infeasible or unbounded: MIPs with indicator rows (on 1 and on
  * 0, both senses, rows whose activity has no bound) and with special
- * ordered sets of types 1 and 2, in a table of cases (searched by CBC and
- * by the library's own branch and bound) and in seeded random models; and
+ * ordered sets of types 1 and 2, in a table of cases (searched by CBC, by
+ * the library's own branch and bound, and stopped at the first solution,
+ * which must not hide unboundedness) and in seeded random models; and
  * unbounded LPs over free columns that the dual simplex ends
  * "optimal" at values near 1e15. The oracle is glpsol's exact simplex on
  * every binary assignment and every support the sets allow, each an LP
@@ -256,6 +257,10 @@ int library_solves_node(TRNSprob, void *, int *, int *, double *, double *, doub
   return 0;
 }
 
+/* How a model is searched: by CBC, by the library's own branch and bound,
+ * or stopped at its first solution (MAXMIPSOL 1). */
+enum Mode { CBC, OWN_TREE, FIRST_SOLUTION };
+
 class TrnsUnbounded : public TrnsTest {
  protected:
   std::string dir = trns_tempdir();
@@ -266,17 +271,21 @@ class TrnsUnbounded : public TrnsTest {
   }
   /* The search's answer on the model, gaps at 0; its incumbent checked
    * against the indicator rows and the sets. */
-  Answer search(const Model &m, bool ownTree) {
+  Answer search(const Model &m, Mode mode) {
     Answer a;
     EXPECT_EQ(m.load(p), 0) << lasterror();
-    EXPECT_EQ(TRNSsetcbsolvenode(p, ownTree ? library_solves_node : nullptr, nullptr), 0);
+    EXPECT_EQ(TRNSsetcbsolvenode(p, mode == OWN_TREE ? library_solves_node : nullptr, nullptr), 0);
+    TRNSsetintcontrol(p, TRNS_MAXMIPSOL, mode == FIRST_SOLUTION ? 1 : 0);
     TRNSsetdblcontrol(p, TRNS_MIPRELSTOP, 0);
     TRNSsetdblcontrol(p, TRNS_MIPABSSTOP, 0);
     {
       EngineLeaksIgnored engine;
       EXPECT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
     }
-    a.v = verdict_of(intattr(TRNS_MIPSTATUS));
+    int status = intattr(TRNS_MIPSTATUS);
+    a.v = verdict_of(status);
+    /* a search stopped at a solution is judged by that solution */
+    if (mode == FIRST_SOLUTION && status == TRNS_MIP_SOLUTION) a.v = OPT;
     if (a.v != OPT) return a;
     a.obj = dblattr(TRNS_MIPOBJVAL);
     std::vector<double> x(m.ncols());
@@ -308,16 +317,19 @@ class TrnsUnbounded : public TrnsTest {
       EXPECT_LT(last - first, t.type) << "set broken";
     }
   }
-  void expect_as_oracle(const Model &m, Verdict expected = UNKNOWN, bool ownTree = false) {
+  void expect_as_oracle(const Model &m, Verdict expected = UNKNOWN, Mode mode = CBC) {
     Answer want = enumerate(dir, m);
     ASSERT_NE(want.v, UNKNOWN) << "glpsol gave no verdict";
     if (expected != UNKNOWN) {
       EXPECT_EQ(name_of(want.v), std::string(name_of(expected))) << "the oracle";
     }
-    Answer got = search(m, ownTree);
+    Answer got = search(m, mode);
     EXPECT_EQ(name_of(got.v), std::string(name_of(want.v)));
-    if (want.v == OPT && got.v == OPT) {
-      EXPECT_NEAR(got.obj, want.obj, 1e-6 * std::max(1.0, std::fabs(want.obj)));
+    double tol = 1e-6 * std::max(1.0, std::fabs(want.obj));
+    if (want.v == OPT && got.v == OPT && mode == FIRST_SOLUTION) {
+      EXPECT_GE(m.sense * got.obj, m.sense * want.obj - tol) << "better than the optimum";
+    } else if (want.v == OPT && got.v == OPT) {
+      EXPECT_NEAR(got.obj, want.obj, tol);
     }
   }
 };
@@ -442,10 +454,11 @@ TEST_F(TrnsUnbounded, IndicatorAndSetModelsWithUnboundedRelaxations) {
       cases.push_back({"set leaving a ray" + t + s, set_model(type, sense, true), UNB});
     }
   }
-  for (bool ownTree : {false, true})
+  const char *modes[] = {"", ", the own branch and bound", ", stopped at its first solution"};
+  for (Mode mode : {CBC, OWN_TREE, FIRST_SOLUTION})
     for (const Case &c : cases) {
-      SCOPED_TRACE(c.what + (ownTree ? ", the own branch and bound" : "") + ": " + c.m.text());
-      expect_as_oracle(c.m, c.expected, ownTree);
+      SCOPED_TRACE(c.what + modes[mode] + ": " + c.m.text());
+      expect_as_oracle(c.m, c.expected, mode);
     }
 }
 
