@@ -43,6 +43,7 @@
  * - CBC reports a MIP unbounded when only its relaxation is. A search for
  *   any point of the MIP decides (trns_unbounded_relaxation_status). */
 #include "trns_enginefix.h"
+#include "trns_revise.h"
 
 #include "CbcModel.hpp"
 #include "CbcSOS.hpp"
@@ -246,11 +247,12 @@ void trns_confirm_lp_status(ClpSimplex *lp) {
 
 int trns_unbounded_relaxation_status(TRNSprob p) {
   TRNSprob q = nullptr;
-  /* a quadratic objective would stay in the copy: its relaxation keeps
-     the engine's word */
-  if (!p->m.qval.empty() || TRNScreateprob(&q) != 0) return TRNS_MIP_UNBOUNDED;
+  if (TRNScreateprob(&q) != 0) return TRNS_MIP_UNBOUNDED;
   int status = TRNS_MIP_UNBOUNDED;
-  if (TRNScopyprob(q, p, "") == 0) {
+  /* the copy goes without the quadratic objective too: a convex one
+     unbounded below has a ray along which it is linear, so a point is
+     as good a proof as for a linear objective */
+  if (TRNScopyprob(q, p, "") == 0 && TRNSdelqmatrix(q, -1) == 0) {
     for (auto &cbs : q->cbs) cbs.clear();  /* nothing watches this search */
     q->stopProbe = nullptr;
     q->stopOwner = p;  /* TRNSinterrupt of the problem stops it */

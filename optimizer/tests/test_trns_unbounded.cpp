@@ -597,4 +597,37 @@ TEST_F(TrnsUnbounded, RandomLpsOverFreeColumnsAgainstGlpsol) {
   }
 }
 
+/* A convex (concave when maximised) quadratic objective in x0 over
+ * binaries x0, x1 with 2x0 + 2x1 = b, and x2 >= x0 rewarded without
+ * bound: the relaxation is unbounded (its QP was reported optimal at
+ * -1e30); the problem is infeasible for b = 1 (no integer point) and
+ * unbounded for b = 2 (it was reported optimal, or infeasible). */
+TEST_F(TrnsUnbounded, ConvexMiqpsWithUnboundedRelaxations) {
+  for (int sense : {1, -1})
+    for (double b : {1.0, 2.0}) {
+      SCOPED_TRACE(std::string(sense > 0 ? "min" : "max") + " b = " + std::to_string(b));
+      const char rowtype[] = {'E', 'G'};
+      const double rhs[] = {b, 0}, obj[] = {0, 0, -1.0 * sense}, lb[] = {0, 0, 0},
+                   ub[] = {1, 1, inf};
+      const int start[] = {0, 2, 3, 4}, rows[] = {0, 1, 0, 1};
+      const double val[] = {2, -1, 2, 1};
+      const int q1[] = {0}, q2[] = {0};
+      const double qv[] = {2.0 * sense};
+      const char et[] = {'B', 'B'};
+      const int ec[] = {0, 1};
+      ASSERT_EQ(TRNSloadqglobal(p, "miqp", 3, 2, rowtype, rhs, nullptr, obj, start, nullptr, rows,
+                                val, lb, ub, 1, q1, q2, qv, 2, 0, et, ec, nullptr, nullptr,
+                                nullptr, nullptr, nullptr), 0)
+          << lasterror();
+      ASSERT_EQ(TRNSchgobjsense(p, sense), 0);
+      ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+      EXPECT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_UNBOUNDED);
+      {
+        EngineLeaksIgnored engine;
+        ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+      }
+      EXPECT_EQ(intattr(TRNS_MIPSTATUS), b == 1 ? TRNS_MIP_INFEAS : TRNS_MIP_UNBOUNDED);
+    }
+}
+
 }  // namespace
