@@ -26,6 +26,7 @@
 #include "trns_revise.h"
 #include "trns_search.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -154,32 +155,50 @@ bool search_part(TRNSprob p, const std::vector<int> &zero, const char *flags, Ta
   return rc == 0;
 }
 
+double seconds_now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+/* Whether the finding of parts must stop: an interrupt, or MAXNODE (each
+ * part's LP counts as a node) or MAXTIME reached; the reason goes into
+ * the tally. */
+bool finding_stops(TRNSprob p, Tally &t, double started) {
+  if (t.stopStatus != TRNS_STOP_NONE) return true;
+  int maxtime = trns_ictl(p, TRNS_MAXTIME);
+  if (int reason = trns_stop_reason(p)) t.stopStatus = reason - 1;
+  else if (t.nodes >= trns_ictl(p, TRNS_MAXNODE)) t.stopStatus = TRNS_STOP_NODELIMIT;
+  else if (maxtime > 0 && seconds_now() - started >= maxtime) t.stopStatus = TRNS_STOP_TIMELIMIT;
+  return t.stopStatus != TRNS_STOP_NONE;
+}
+
 /* The parts to search, in `parts` (each by the members it fixes at 0):
  * the part without `zero` is split while its LP is unbounded and a set is
  * not settled; a part whose LP is infeasible is dropped, one that is
  * settled with an unbounded LP is decided by the feasibility search
- * (*unbounded when it has a point). Nothing is shown to the caller's
+ * (t.unbounded when it has a point). Nothing is shown to the caller's
  * callbacks here: these are the search's own relaxations. False when a
  * part could not be made (reported on p). */
-bool find_parts(TRNSprob p, const std::vector<int> &zero, const char *flags,
-                std::vector<std::vector<int>> *parts, bool *unbounded) {
-  if (*unbounded || trns_stop_reason(p)) return true;
+bool find_parts(TRNSprob p, const std::vector<int> &zero, const char *flags, double started,
+                std::vector<std::vector<int>> *parts, Tally &t) {
+  if (t.unbounded || finding_stops(p, t, started)) return true;
   TRNSprob c = part_of(p, zero);
   if (!c) return false;
   for (auto &cbs : c->cbs) cbs.clear();
   int rc = TRNSlpoptimize(c, flags);
+  t.nodes++;
+  t.iterations += c->iterations;
   int status = rc == 0 ? c->lpstatus : TRNS_LP_UNFINISHED;
   int s = status == TRNS_LP_UNBOUNDED ? set_to_split(c->m) : -1;
   std::vector<int> first(zero), second(zero);
   if (s >= 0) split_members(c->m, s, &first, &second);
   else if (status == TRNS_LP_UNBOUNDED)
-    *unbounded = trns_unbounded_relaxation_status(c) != TRNS_MIP_INFEAS;
+    t.unbounded = trns_unbounded_relaxation_status(c) != TRNS_MIP_INFEAS;
   else if (status != TRNS_LP_INFEAS)
     parts->push_back(zero);  /* its own search decides what its LP left open */
   release(c);
   if (s < 0) return true;
-  return find_parts(p, first, flags, parts, unbounded) &&
-         find_parts(p, second, flags, parts, unbounded);
+  return find_parts(p, first, flags, started, parts, t) &&
+         find_parts(p, second, flags, started, parts, t);
 }
 
 void take_tally(TRNSprob p, const Tally &t) {
@@ -213,21 +232,21 @@ int trns_unbounded_root(TRNSprob p, const char *flags) {
   }
   std::vector<std::vector<int>> parts;
   Tally t;
-  if (!find_parts(p, {}, flags, &parts, &t.unbounded)) return p->lasterr ? p->lasterr : TRNS_ERR_SOLVER;
+  if (!find_parts(p, {}, flags, seconds_now(), &parts, t))
+    return p->lasterr ? p->lasterr : TRNS_ERR_SOLVER;
   for (const std::vector<int> &zero : parts) {
-    if (int reason = trns_stop_reason(p)) t.stopStatus = reason - 1;
     if (t.unbounded) break;
-    if (t.stopStatus != TRNS_STOP_NONE) {  /* a part left unsearched bounds nothing */
-      t.complete = false;
-      t.bounded = true;
-      t.bound = -p->sense * TRNS_INF;
-      break;
-    }
+    if (int reason = trns_stop_reason(p)) t.stopStatus = reason - 1;
+    if (t.stopStatus != TRNS_STOP_NONE) break;
     if (!search_part(p, zero, flags, t)) return p->lasterr ? p->lasterr : TRNS_ERR_SOLVER;
   }
-  if (int reason = trns_stop_reason(p)) {
+  if (int reason = trns_stop_reason(p))
     if (t.stopStatus == TRNS_STOP_NONE) t.stopStatus = reason - 1;
-    if (parts.empty() && !t.unbounded) t.complete = false;
+  if (t.stopStatus != TRNS_STOP_NONE && !t.unbounded) {
+    /* parts left unfound or unsearched bound nothing */
+    t.complete = false;
+    t.bounded = true;
+    t.bound = -p->sense * TRNS_INF;
   }
   take_tally(p, t);
   return 0;
