@@ -630,4 +630,43 @@ TEST_F(TrnsUnbounded, ConvexMiqpsWithUnboundedRelaxations) {
     }
 }
 
+/* k columns x_i >= 0 without bound, binaries y_i, x_i <= 5 while y_i is 1
+ * and x_i <= 3 while it is 0, max the sum of the x_i: 5k, though every
+ * x_i grows without end in the relaxation. The parts multiply with k:
+ * with k = 3 the search reaches the optimum, with k = 12 and a node limit
+ * it stops at the limit, neither optimal nor unbounded. */
+Model independent_indicators(int k) {
+  Model m;
+  m.sense = -1;
+  for (int i = 0; i < k; ++i) {
+    m.obj.push_back(0), m.lb.push_back(0), m.ub.push_back(1), m.binary.push_back(true);
+    m.obj.push_back(1), m.lb.push_back(0), m.ub.push_back(inf), m.binary.push_back(false);
+  }
+  for (int i = 0; i < k; ++i)
+    for (int on : {1, -1}) {
+      std::vector<double> row(2 * k, 0.0);
+      row[2 * i + 1] = 1;
+      m.a.push_back(row);
+      m.type.push_back('L');
+      m.rhs.push_back(on > 0 ? 5 : 3);
+      m.indicators.push_back({m.nrows() - 1, 2 * i, on});
+    }
+  return m;
+}
+
+TEST_F(TrnsUnbounded, ManyIndicatorsWithoutBoundsReachTheOptimumOrTheNodeLimit) {
+  Answer got = search(independent_indicators(3), CBC);
+  EXPECT_EQ(name_of(got.v), std::string("optimal"));
+  EXPECT_NEAR(got.obj, 15, 1e-6);
+  ASSERT_EQ(independent_indicators(12).load(p), 0) << lasterror();
+  TRNSsetintcontrol(p, TRNS_MAXNODE, 100);
+  {
+    EngineLeaksIgnored engine;
+    ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+  }
+  int status = intattr(TRNS_MIPSTATUS);
+  EXPECT_TRUE(status == TRNS_MIP_SOLUTION || status == TRNS_MIP_NO_SOL_FOUND) << status;
+  EXPECT_EQ(intattr(TRNS_STOPSTATUS), TRNS_STOP_NODELIMIT);
+}
+
 }  // namespace
