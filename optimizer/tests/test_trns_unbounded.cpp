@@ -179,8 +179,8 @@ Answer glpsol_exact(const std::string &dir, const std::string &text) {
   return a;
 }
 
-/* The verdict of one LP piece: unbounded only when its rows hold a point. */
-Answer piece(const std::string &dir, const Model &m, const std::vector<double> &lo,
+/* The verdict of one LP of the enumeration: unbounded only when its rows hold a point. */
+Answer lp_verdict(const std::string &dir, const Model &m, const std::vector<double> &lo,
              const std::vector<double> &up, const std::vector<bool> &on) {
   Answer a = glpsol_exact(dir, lp_text(m, lo, up, on, true));
   if (a.v == UNB && glpsol_exact(dir, lp_text(m, lo, up, on, false)).v == INF) a.v = INF;
@@ -224,7 +224,7 @@ Answer enumerate(const std::string &dir, const Model &m) {
       for (const Indicator &i : m.indicators)
         on[i.row] = i.sense > 0 ? lo[i.col] == 1 : lo[i.col] == 0;
       if (possible) {
-        Answer a = piece(dir, m, lo, up, on);
+        Answer a = lp_verdict(dir, m, lo, up, on);
         if (a.v == UNKNOWN || a.v == UNB) return a;
         if (a.v == OPT && (best.v != OPT || m.sense * a.obj < m.sense * best.obj)) best = a;
       }
@@ -544,7 +544,7 @@ TEST_F(TrnsUnbounded, UnboundedLpsOverFreeColumnsAreUnbounded) {
         for (int pre : {1, 0}) {
           Model m = free_columns(sense, bound);
           SCOPED_TRACE(m.text() + " algorithm '" + alg + "' presolve " + std::to_string(pre));
-          Answer want = piece(dir, m, m.lb, m.ub, std::vector<bool>(m.nrows(), true));
+          Answer want = lp_verdict(dir, m, m.lb, m.ub, std::vector<bool>(m.nrows(), true));
           ASSERT_EQ(want.v, bound >= inf ? UNB : OPT);
           ASSERT_EQ(m.load(p), 0) << lasterror();
           TRNSsetintcontrol(p, TRNS_PRESOLVE, pre);
@@ -582,7 +582,7 @@ TEST_F(TrnsUnbounded, RandomLpsOverFreeColumnsAgainstGlpsol) {
       m.rhs.push_back(pick(-20, 20));
     }
     SCOPED_TRACE(m.text());
-    Answer want = piece(dir, m, m.lb, m.ub, std::vector<bool>(nr, true));
+    Answer want = lp_verdict(dir, m, m.lb, m.ub, std::vector<bool>(nr, true));
     ASSERT_NE(want.v, UNKNOWN);
     ASSERT_EQ(m.load(p), 0) << lasterror();
     {
