@@ -23,6 +23,7 @@
 #include "trns_mippre.h"
 #include "trns_premap.h"
 #include "trns_search.h"
+#include "trns_setsplit.h"
 
 #include "CbcHeuristic.hpp"
 #include "CbcHeuristicFPump.hpp"
@@ -594,24 +595,27 @@ static TrnsDriverPtr trns_root_by_driver(TRNSprob p, const char *flags, int *ite
   return d;
 }
 
-/* What the root LP decides: 1 when it ends the MIP solve (infeasible,
- * unbounded, not solved, no entities: the LP optimum is the MIP's), 0 when
- * the search goes on. */
-static int trns_root_decides(TRNSprob p) {
+/* What the root LP decides: true when it ends the MIP solve (infeasible,
+ * unbounded, not solved, no entities: the LP optimum is the MIP's), with the
+ * solve's return code in *rc; false when the search goes on. An unbounded
+ * root is decided by trns_unbounded_root, which splits on the sets that can
+ * keep a ray's columns apart. */
+static bool trns_root_decides(TRNSprob p, const char *flags, int *rc) {
+  *rc = 0;
   switch (p->lpstatus) {
     case TRNS_LP_OPTIMAL: break;
-    case TRNS_LP_INFEAS: p->mipstatus = TRNS_MIP_INFEAS; return 1;
-    case TRNS_LP_UNBOUNDED: p->mipstatus = trns_unbounded_relaxation_status(p); return 1;
-    default: p->mipstatus = TRNS_MIP_LP_NOT_OPTIMAL; return 1;
+    case TRNS_LP_INFEAS: p->mipstatus = TRNS_MIP_INFEAS; return true;
+    case TRNS_LP_UNBOUNDED: *rc = trns_unbounded_root(p, flags); return true;
+    default: p->mipstatus = TRNS_MIP_LP_NOT_OPTIMAL; return true;
   }
   if (p->m.nents() + p->m.nsets() == 0) {
     trns_take_incumbent(p, p->lpx.data());
     p->mipstatus = TRNS_MIP_OPTIMAL;
     p->bestbound = p->mipobj;
-    return 1;
+    return true;
   }
   p->mipstatus = TRNS_MIP_LP_OPTIMAL;
-  return 0;
+  return false;
 }
 
 /* The search's start once the root LP is the problem's: node LPs by the
@@ -638,7 +642,7 @@ static int trns_run_mip_root_in_search(TRNSprob p, const char *flags) {
   int maxtime = trns_ictl(p, TRNS_MAXTIME);
   trns_driver_lp_time_limit(*d, maxtime > 0 ? maxtime : -1.0);
   std::unique_ptr<TrnsCutMgrFrame> cutmgr;
-  bool rootTaken = false;
+  bool rootTaken = false, unboundedRoot = false;
   trns_driver_on_root(*d, [&](CbcModel &model) {
     trns_driver_lp_time_limit(*d, -1.0);
     int rootIterations = 0;
@@ -650,12 +654,23 @@ static int trns_run_mip_root_in_search(TRNSprob p, const char *flags) {
     p->cbc = search;
     p->iterations += rootIterations;
     rootTaken = true;
-    if (trns_root_decides(p)) return false;
+    /* an unbounded root is decided outside the driver's run, below */
+    if (p->lpstatus == TRNS_LP_UNBOUNDED) {
+      unboundedRoot = true;
+      return false;
+    }
+    int rc = 0;
+    if (trns_root_decides(p, flags, &rc)) return false;
     cutmgr.reset(new TrnsCutMgrFrame(p));  /* the tree search begins */
     trns_search_begins(p);
     return true;
   });
-  if (trns_run_preprocessed_search(p, d.get()) && rootTaken) return 0;
+  bool searched = trns_run_preprocessed_search(p, d.get());
+  if (unboundedRoot) {
+    d.reset();
+    return trns_unbounded_root(p, flags);
+  }
+  if (searched && rootTaken) return 0;
   d.reset();
   if (!rootTaken) {
     p->mipsolAvail = false;
@@ -664,7 +679,8 @@ static int trns_run_mip_root_in_search(TRNSprob p, const char *flags) {
   }
   if (p->lpstatus != TRNS_LP_OPTIMAL || p->mipstatus != TRNS_MIP_LP_OPTIMAL) {
     cutmgr.reset();
-    if (trns_root_decides(p)) return 0;
+    int rc = 0;
+    if (trns_root_decides(p, flags, &rc)) return rc;
   }
   if (!cutmgr) cutmgr.reset(new TrnsCutMgrFrame(p));
   trns_search_begins(p);
@@ -690,7 +706,9 @@ static int trns_run_mip(TRNSprob p, const char *flags, bool rootDone) {
     driver = trns_root_by_driver(p, flags, &rootIterations);
     trns_run_lp(p, flags);
     p->iterations += rootIterations;
-    if (trns_root_decides(p) || trns_has_flag(flags, 'l')) return 0;
+    int rc = 0;
+    if (trns_root_decides(p, flags, &rc)) return rc;
+    if (trns_has_flag(flags, 'l')) return 0;
   }
   TrnsCutMgrFrame cutmgr(p);  /* the tree search begins */
   if (!p->m.qval.empty()) return trns_run_qpsearch(p);

@@ -16,7 +16,11 @@
  * tolerance, a QP of its own at ten times it; a node's point from the
  * primal alone is checked against the bound the objective's gradient
  * gives and solved by Ipopt when it is far from it. Without a verified
- * optimum, the LP over the same rows decides infeasibility.
+ * optimum, the LP over the same rows decides infeasibility. Both methods
+ * have ended "optimal" on unbounded QPs at points near 1e15 (the objective
+ * at -1e30): such an answer on a QP of its own is decided by its rays, an
+ * LP for a direction of the rows along which the objective is linear and
+ * improves.
  * Used for the QP solve and for every node of the MIQP search. */
 #include "trns_internal.h"
 
@@ -260,9 +264,61 @@ void settle_at_bounds(TRNSprob p, ClpSimplex *lp, outcome *bar) {
   *bar = o;
 }
 
+/* Whether lp's point lies beyond any plausible optimum: a value or the
+ * objective at 1e15 or more (CLP's simplex methods end "optimal" there on
+ * some unbounded QPs, the objective at -1e30). */
+bool far_point(TRNSprob p, const ClpSimplex &lp) {
+  const double *x = lp.primalColumnSolution();
+  for (int j = 0; j < lp.numberColumns(); ++j)
+    if (!(std::fabs(x[j]) < 1e15)) return true;
+  return !(std::fabs(trns_objective_of(p, x)) < 1e15);
+}
+
+/* Whether the QP of lp has a direction that improves the objective
+ * without end: d with H d = 0 (along it the convex objective is linear),
+ * within the recession cone of the rows and bounds, and c.d < 0, found by
+ * an LP over d in [-1, 1]. With a feasible point that proves the QP
+ * unbounded; without such a d a convex QP bounded below on its rows
+ * attains its minimum. */
+bool improving_ray(TRNSprob p, const ClpSimplex &lp) {
+  const TrnsMatrix &m = p->m;
+  int n = lp.numberColumns(), r = lp.numberRows();
+  std::vector<double> cost(n, 0.0), dlo(n), dup(n), rlo(r), rup(r);
+  for (int j = 0; j < n && j < m.ncols; ++j) cost[j] = p->sense * m.obj[j];
+  for (int j = 0; j < n; ++j) {
+    dlo[j] = lp.columnLower()[j] > -1e30 ? 0 : -1;
+    dup[j] = lp.columnUpper()[j] < 1e30 ? 0 : 1;
+  }
+  for (int i = 0; i < r; ++i) {
+    rlo[i] = lp.rowLower()[i] > -1e30 ? 0 : -COIN_DBL_MAX;
+    rup[i] = lp.rowUpper()[i] < 1e30 ? 0 : COIN_DBL_MAX;
+  }
+  CoinPackedMatrix a(*lp.matrix());
+  /* the rows H d = 0, one per column of the quadratic terms */
+  std::vector<std::vector<std::pair<int, double>>> h(n);
+  for (size_t k = 0; k < m.qval.size(); ++k) {
+    int i = m.qcol1[k], j = m.qcol2[k];
+    if (i >= n || j >= n) continue;
+    h[i].push_back({j, m.qval[k]});
+    if (i != j) h[j].push_back({i, m.qval[k]});
+  }
+  ClpSimplex ray;
+  ray.setLogLevel(0);
+  ray.loadProblem(a, dlo.data(), dup.data(), cost.data(), rlo.data(), rup.data());
+  for (int i = 0; i < n; ++i) {
+    if (h[i].empty()) continue;
+    std::vector<int> cols;
+    std::vector<double> vals;
+    for (const auto &e : h[i]) cols.push_back(e.first), vals.push_back(e.second);
+    ray.addRow((int)cols.size(), cols.data(), vals.data(), 0.0, 0.0);
+  }
+  ray.dual();
+  return ray.isProvenOptimal() && ray.objectiveValue() < -1e-9;
+}
+
 }  // namespace
 
-void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool thorough, bool node) {
+static void trns_qp_solve_once(TRNSprob p, ClpSimplex *lp, bool thorough, bool node) {
   bool presolve = trns_ictl(p, TRNS_PRESOLVE) != 0;
   ClpSimplex start(*lp);
   barrier(lp);
@@ -299,4 +355,12 @@ void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool thorough, bool node) {
     return;
   }
   if (take_primal) take_solution(lp, primal);
+}
+
+void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool thorough, bool node) {
+  trns_qp_solve_once(p, lp, thorough, node);
+  /* an optimum far out on a QP of its own is decided by its rays */
+  if (!node && lp->status() == 0 && far_point(p, *lp) && !rows_infeasible(lp) &&
+      improving_ray(p, *lp))
+    lp->setProblemStatus(2);
 }
