@@ -137,6 +137,25 @@ TEST_F(TslpKnitroTest, EachProblemHoldsItsOwnReference) {
   slp.back() = nullptr;
 }
 
+/* A host that makes a problem per solve binds the library once per
+ * problem: the last problem's unload must not unmap it (with Ipopt and
+ * its linear solvers behind it), or every next binding loads and
+ * relocates them all again. */
+TEST_F(TslpKnitroTest, TheLibraryStaysLoadedAfterTheLastProblemReleasesIt) {
+  if (resident(TKNITRO_DIR) || resident(TKNITRO_STUB_DIR))
+    GTEST_SKIP() << "a library of an earlier test of this process is still loaded";
+  use_real();
+  ASSERT_EQ(TSLPhook_knitro(p, 0, 0, nullptr, nullptr), 0);
+  slp_knitro_unload(p);
+  EXPECT_EQ(p->knitro_library, nullptr);
+  EXPECT_TRUE(resident(TKNITRO_DIR));
+  char rel[256] = "";
+  EXPECT_EQ(slp_knitro_api.KTR_get_release(255, rel), 0);
+  EXPECT_EQ(std::string(rel).rfind("tknitro", 0), 0u);
+  ASSERT_EQ(TSLPhook_knitro(p, 0, 0, nullptr, nullptr), 0);
+  EXPECT_NE(p->knitro_library, nullptr);
+}
+
 TEST_F(TslpKnitroTest, ACopyDoesNotInheritTheBinding) {
   use_real();
   ASSERT_EQ(TSLPhook_knitro(p, 0, 0, nullptr, nullptr), 0);
