@@ -2,7 +2,8 @@
  * binding of this process has loaded one), the real library found through
  * TSLP_KNITRO_PATH with its release text, module path and messages, a
  * second binding that does nothing, a copy built without KTR_addcompcons,
- * silence with print flag 0, references held per problem, and the
+ * silence with print flag 0, references held per problem, the library kept
+ * mapped after its last reference is dropped, and the
  * handle checks of the export. */
 #include "knitro_fixture.h"
 
@@ -142,8 +143,6 @@ TEST_F(TslpKnitroTest, EachProblemHoldsItsOwnReference) {
  * its linear solvers behind it), or every next binding loads and
  * relocates them all again. */
 TEST_F(TslpKnitroTest, TheLibraryStaysLoadedAfterTheLastProblemReleasesIt) {
-  if (resident(TKNITRO_DIR) || resident(TKNITRO_STUB_DIR))
-    GTEST_SKIP() << "a library of an earlier test of this process is still loaded";
   use_real();
   ASSERT_EQ(TSLPhook_knitro(p, 0, 0, nullptr, nullptr), 0);
   slp_knitro_unload(p);
