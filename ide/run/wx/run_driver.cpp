@@ -1085,6 +1085,7 @@ std::string RunDriver::testState() const {
     o << "usergraph=" << gp.x << " " << gp.y << " " << gs.x << " " << gs.y << " " << (g->IsShownOnScreen() ? 1 : 0)
       << " " << gd.count << " " << points << " " << gd.plot.left << " " << gd.plot.top << " " << gd.plot.right << " "
       << gd.plot.bottom << "\n";
+    o << "usergraphbottom=" << g->bottomLabelsTestState() << "\n";
     int tab = p->tabBar()->FindPage(p->userGraphPage()), tx = -1, ty = -1;
     wxSize bsz = p->tabBar()->GetClientSize();
     for (int y = bsz.y - 2; tab >= 0 && y > bsz.y - 60 && tx < 0; y -= 3)
@@ -1171,6 +1172,7 @@ std::string RunDriver::testState() const {
     // the Simplex chart's vertical axes: titles and numbers apart
     o << "simplexchart=" << rect(p->objectivePage()->upper()) << "\n";
     o << "simplexaxes=" << p->objectivePage()->upper()->axesTestState() << "\n";
+    o << "simplexbottom=" << p->objectivePage()->upper()->bottomLabelsTestState() << "\n";
     o << "statspage=" << rect(p->statsPage()) << "\n";
     {
       StatsWindow *sw = p->statsPage();

@@ -1195,6 +1195,12 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     MatrixDialogHost host;
     host.buildMessage = [this](const std::string &t) { writeBuildMessage(t); };
     host.clearBuildMessages = [this] { buildList_->Clear(); };
+    host.resetViews = [this] {
+      runPane_->userGraph()->resetGraph();
+      runPane_->clearOutput();
+      entities_->clear();
+      if (!paneShown(ids::PaneRun)) togglePane(ids::PaneRun);
+    };
     host.output = [this](const std::string &t, int style) {
       int line = runPane_->outputLineCount() - 1;
       runPane_->outputAppend(t + "\n");
