@@ -931,6 +931,15 @@ execute(vlrun *R)
     uint32_t *cur; /* a conditional jump or a call, for its stop check */
     uint32_t w;
     int st;
+    /* a run of real operations (real_chain): the value on top, the value
+     * of a push, the instruction after ip, the words of that push */
+    double acc = 0, b = 0;
+    uint32_t next = 0;
+    int len = 0;
+    /* the last dense array whose entries were taken (vlarrfast.h), dropped
+     * (DROP_VIEW) before any code outside this loop runs */
+    arrview view;
+    memset(&view, 0, sizeof view);
 
     static void *const table[256] = {
 #define S &&op_slow
@@ -946,7 +955,7 @@ execute(vlrun *R)
         /* 32-35 */ &&op_inline, S, S, S,
         /* 36-43 */ S4, S4,
         /* 44-47 */ S, &&op_pushgi, &&op_pushgr, &&op_pushg8,
-        /* 48-51 */ S, &&op_pushl, &&op_pushl, &&op_pushl,
+        /* 48-51 */ S, &&op_pushl, &&op_pushl, &&op_pushld,
         /* 52-55 */ S, &&op_pushi, &&op_pushr, &&op_pushd,
         /* 56-63 */ S4, S4,
         /* 64-67 */ S, &&op_popgi, &&op_popgr, &&op_popg8,
@@ -987,10 +996,12 @@ execute(vlrun *R)
         goto *table[w & 0xFF];                                                                     \
     } while (0)
 #define PARAM() ((int)(w >> 16))
+#define DROP_VIEW() (view.ref = nullptr)
 
     NEXT();
 
 op_slow:
+    DROP_VIEW();
     R->ip = ip - 1;
     ctx->top = top;
     st = step(R);
@@ -1051,6 +1062,7 @@ op_ret: {
     ctx->pbstack[2] = pb;
     if (pb)
         pb[2] = nullptr;
+    DROP_VIEW(); /* the frame's memory is given back */
     ip = (uint32_t *)fp[VLFRAME_RETURN].p;
     void *mark = fp[VLFRAME_MARK].p;
     fp = (vlcell *)fp[VLFRAME_CALLER].p;
@@ -1091,6 +1103,7 @@ op_jz:
 #undef CONDJUMP
 
 stop_at_jump:
+    DROP_VIEW();
     SYNC();
     R->cur = cur;
     st = handle_status(R, VLST_STOP);
@@ -1299,6 +1312,11 @@ pushl_result:
         ip++;
         goto op_call;
     }
+    /* and the next local (`A(i, j - 1)') */
+    if (0 && (ip[1] & 0xFFFF) == VLOP_PUSHLI) {
+        w = *++ip;
+        goto op_pushl;
+    }
     NEXT();
 }
 #undef a
@@ -1391,33 +1409,144 @@ op_pushr:
     (++top)->p = word_addr(*++ip);
     NEXT();
 
-    /* A real constant as the right operand of +, -, * or / (not a
-     * divisor 0, whose result the general step gives): both at once. */
-op_pushd: {
+op_pushd:
     if (top >= limit)
         goto op_slow;
-    double c;
-    memcpy(&c, ip + 1, 8);
-    if (top > ctx->base) {
-        switch (ip[3] & 0xFF) {
-        case VLOP_ADDD: top->r += c; ip += 3; NEXT();
-        case VLOP_SUBD: top->r -= c; ip += 3; NEXT();
-        case VLOP_MULD: top->r *= c; ip += 3; NEXT();
-        case VLOP_DIVD:
-            if (c == 0)
-                break;
-            top->r /= c;
-            ip += 3;
-            NEXT();
-        default:
-            break;
-        }
-    }
-    memcpy(top + 1, &c, 8);
+    memcpy(&acc, ip + 1, 8);
+    ip += 2;
+    goto real_chain;
+
+op_pushld:
+    if (top >= limit)
+        goto op_slow;
+    memcpy(&acc, fp + PARAM(), 8);
+    goto real_chain;
+
+    /* A run of real pushes, operations, and a store at its end (`x := x *
+     * 0.999 + 0.001', `y := y + x / 3.0'): the value that the last push or
+     * operation leaves on top is held in acc, and the cell top + 1 it
+     * stands for is written only when an instruction the run does not take
+     * follows. A push followed by +, -, * or / (`* 0.999', `/ x') is one
+     * operation on acc; an operation alone takes its left operand from the
+     * top cell; another push writes acc to its cell first and holds the
+     * new value. Whatever would take the general step (a divisor 0, a
+     * missing left operand, no room for the next cell) writes acc to its
+     * cell and runs as the plain instructions do. ip: the last word taken;
+     * top + 1 lies at or below the limit. */
+real_chain: {
+    /* what the next instruction does with acc: one indirect jump */
+    static void *const real_next[256] = {
+#define X &&real_spill
+#define X4 X, X, X, X
+#define X16 X4, X4, X4, X4
+        /* 0-47 */ X16, X16, X4, X4, X4, X, X, X, &&real_pushgd,
+        /* 48-55 */ X, &&real_pushli, X, &&real_pushld, X, X, X, &&real_pushd,
+        /* 56-71 */ X4, X4, X, X, X, &&real_popgd, X, X, X, &&real_popld,
+        /* 72-99 */ X16, X4, X4, X4,
+        /* 100-103 */ X, X, X, &&real_add,
+        /* 104-107 */ X, X, X, &&real_sub,
+        /* 108-111 */ X, X, X, &&real_mul,
+        /* 112-115 */ X, X, X, &&real_div,
+        /* 116-255 */ X4, X4, X4, X16, X16, X16, X16, X16, X16, X16, X16,
+    };
+#undef X
+#define X &&real_push
+    /* what the instruction after a push does with the pushed value */
+    static void *const real_with[256] = {
+        /* 0-99 */ X16, X16, X16, X16, X16, X16, X4,
+        /* 100-103 */ X, X, X, &&real_addb,
+        /* 104-107 */ X, X, X, &&real_subb,
+        /* 108-111 */ X, X, X, &&real_mulb,
+        /* 112-115 */ X, X, X, &&real_divb,
+        /* 116-255 */ X4, X4, X4, X16, X16, X16, X16, X16, X16, X16, X16,
+#undef X16
+#undef X4
+#undef X
+    };
+    static_assert(VLOP_PUSHGD == 47 && VLOP_PUSHLI == 49 && VLOP_PUSHLD == 51 && VLOP_PUSHD == 55 &&
+                      VLOP_POPGD == 67 && VLOP_POPLD == 71 && VLOP_ADDD == 103 &&
+                      VLOP_SUBD == 107 && VLOP_MULD == 111 && VLOP_DIVD == 115,
+                  "the tables of a run of real operations");
+#define REAL_NEXT()                                                                                \
+    do {                                                                                           \
+        next = ip[1];                                                                              \
+        goto *real_next[next & 0xFF];                                                              \
+    } while (0)
+    REAL_NEXT();
+
+real_pushd:
+    memcpy(&b, ip + 2, 8);
+    len = 3;
+    goto *real_with[ip[4] & 0xFF];
+real_pushgd:
+    memcpy(&b, word_addr(ip[2]), 8);
+    len = 2;
+    goto *real_with[ip[3] & 0xFF];
+real_pushld:
+    memcpy(&b, fp + (next >> 16), 8);
+    len = 1;
+    goto *real_with[ip[2] & 0xFF];
+real_pushli:
+    /* an integer local as a real (`+ k') */
+    if ((ip[2] & 0xFF) != VLOP_I2D)
+        goto real_spill;
+    b = (double)fp[next >> 16].i;
+    len = 2;
+    goto *real_with[ip[3] & 0xFF];
+
+    /* the pushed value as the right operand of acc */
+real_addb: acc += b; ip += len + 1; REAL_NEXT();
+real_subb: acc -= b; ip += len + 1; REAL_NEXT();
+real_mulb: acc *= b; ip += len + 1; REAL_NEXT();
+real_divb:
+    if (b == 0)
+        goto real_push;
+    acc /= b;
+    ip += len + 1;
+    REAL_NEXT();
+    /* any other use: acc takes its cell, the pushed value is held */
+real_push:
+    if (top + 1 >= limit)
+        goto real_spill;
+    memcpy(top + 1, &acc, 8);
     top++;
+    acc = b;
+    ip += len;
+    REAL_NEXT();
+
+    /* acc as the right operand, the top cell as the left */
+#define REAL_LEFT(expr)                                                                            \
+    do {                                                                                           \
+        if (top <= ctx->base)                                                                      \
+            goto real_spill;                                                                       \
+        acc = (expr);                                                                              \
+        top--;                                                                                     \
+        ip++;                                                                                      \
+        REAL_NEXT();                                                                               \
+    } while (0)
+real_add: REAL_LEFT(top->r + acc);
+real_sub: REAL_LEFT(top->r - acc);
+real_mul: REAL_LEFT(top->r * acc);
+real_div:
+    if (acc == 0)
+        goto real_spill;
+    REAL_LEFT(top->r / acc);
+#undef REAL_LEFT
+
+real_popgd:
+    memcpy(word_addr(ip[2]), &acc, 8);
     ip += 2;
     NEXT();
+real_popld:
+    memcpy(fp + (next >> 16), &acc, 8);
+    ip++;
+    NEXT();
+#undef REAL_NEXT
 }
+real_spill:
+    memcpy(top + 1, &acc, 8);
+    top++;
+    NEXT();
 
     /* Globals: the operand is the address of the value. */
     /* A global integer with a local as the right operand of + (`s + i'):
@@ -1435,6 +1564,16 @@ op_pushgi:
             ip += 2;
             goto int_result;
         }
+    }
+    /* a constant after it (`n < 10000000', `s mod 7'), or an increment
+     * (`n += 1'): no dispatch */
+    if ((ip[1] & 0xFF) == VLOP_PUSHI) {
+        w = *++ip;
+        goto op_pushi;
+    }
+    if ((ip[1] & 0xFF) == VLOP_INC) {
+        w = *++ip;
+        goto op_inc;
     }
     NEXT();
 
@@ -1455,10 +1594,9 @@ op_pushgr:
 op_pushg8:
     if (top >= limit)
         goto op_slow;
-    memcpy(top + 1, word_addr(ip[1]), 8);
-    top++;
+    memcpy(&acc, word_addr(ip[1]), 8);
     ip++;
-    NEXT();
+    goto real_chain;
 
 op_popgi:
     if (top <= ctx->base)
@@ -1633,6 +1771,7 @@ op_cmpd:
 op_builtin: {
     int n = PARAM();
     if (n != 18 && n != 16) {
+        DROP_VIEW();
         /* any other built-in as the general step calls it (op_builtin),
          * without its decoding: a built-in takes no cells the step would
          * check. What follows a call that went well, with no stop asked
@@ -1688,17 +1827,25 @@ array_entry: {
     int n = PARAM();
     uint32_t code;
     int ndim;
-    char *slot = (char *)arr_fastentry(ctx, top, &code, &ndim);
+    char *slot;
+    if (top->p != view.ref || !view.ref)
+        arr_takeview(ctx, top->p, &view);
+    if (view.ref) {
+        slot = (char *)arr_viewentry(ctx, &view, top);
+        code = view.code;
+        ndim = view.ndim;
+    } else {
+        slot = (char *)arr_fastentry(ctx, top, &code, &ndim);
+    }
     if (!slot || code < VLTY_INT || (code > VLTY_BOOL && (n != 18 || !arr_isobjcode(code))))
         goto op_slow;
     top -= ndim;
     if (n == 18) {
-        /* a real in one 8-byte store: the operation that takes it reads
-         * it with one 8-byte load, which two 4-byte stores could not pass
-         * on to it */
+        /* a real: held for the run of real operations after it */
         if (code == VLTY_REAL) {
-            memcpy(top, slot, 8);
-            NEXT();
+            memcpy(&acc, slot, 8);
+            top--;
+            goto real_chain;
         }
         vlcell v;
         v.r = 0;
@@ -1782,6 +1929,7 @@ op_incl: {
 op_decl: INTOP(__builtin_sub_overflow, fp[PARAM()].i, 1, fp[PARAM()].i, 0, 0);
 #undef INTOP
 
+#undef DROP_VIEW
 #undef PARAM
 #undef NEXT
 #undef RELOAD
