@@ -1029,12 +1029,11 @@ op_call: {
     vlcell *nfp = hdr + VLFRAME_HDRCELLS;
     /* The frame starts zeroed. Rather than a call of memset, each cell is
      * cleared here unless it is written whole below: the header cells get
-     * their value words, the argument slots their cells. */
-    for (int k = 0; k < VLFRAME_HDRCELLS; k++)
-        memset(hdr[k].bytes + 4, 0, 4);
-    nfp[0].u = 0, memset(nfp[0].bytes + 4, 0, 4);
+     * their pointers, the argument slots their cells. */
+    static_assert(sizeof(void *) == sizeof(vlcell), "a pointer fills a cell");
+    nfp[0].p = nullptr;
     for (int k = nargs + 1; k < nslots; k++)
-        nfp[k].u = 0, memset(nfp[k].bytes + 4, 0, 4);
+        nfp[k].p = nullptr;
     nfp[VLFRAME_MARK].p = hdr;
     nfp[VLFRAME_CALLER].p = fp;
     nfp[VLFRAME_RETURN].p = operand;
