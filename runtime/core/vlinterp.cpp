@@ -907,6 +907,34 @@ static inline void copy_cell(vlcell *to, const vlcell *from)
     memcpy(to->bytes + 4, &hi, 4);
 }
 
+/* The table of what an integer operation with a constant right operand
+ * jumps to, for the labels P_mod, P_addi, P_subi, P_muli, P_lti, P_lei,
+ * P_gei, P_gti, P_eqi, P_nei and P_plain (every other opcode). */
+#define INT_CONST_TABLE(P)                                                                         \
+    {                                                                                              \
+        /* 0-31 */ ICT16(P), ICT16(P),                                                             \
+        /* 32-35 */ &&P##_mod, ICT(P), ICT(P), ICT(P),                                             \
+        /* 36-99 */ ICT16(P), ICT16(P), ICT16(P), ICT16(P),                                        \
+        /* 100-103 */ ICT(P), ICT(P), &&P##_addi, ICT(P),                                          \
+        /* 104-107 */ ICT(P), ICT(P), &&P##_subi, ICT(P),                                          \
+        /* 108-111 */ ICT(P), ICT(P), &&P##_muli, ICT(P),                                          \
+        /* 112-129 */ ICT16(P), ICT(P), ICT(P),                                                    \
+        /* 130-133 */ &&P##_lti, ICT(P), ICT(P), ICT(P),                                           \
+        /* 134-137 */ &&P##_lei, ICT(P), ICT(P), ICT(P),                                           \
+        /* 138-141 */ &&P##_gei, ICT(P), ICT(P), ICT(P),                                           \
+        /* 142-145 */ &&P##_gti, ICT(P), ICT(P), &&P##_eqi,                                        \
+        /* 146-149 */ ICT(P), ICT(P), ICT(P), &&P##_nei,                                           \
+        /* 150-255 */ ICT(P), ICT(P), ICT4(P), ICT16(P), ICT16(P), ICT16(P), ICT16(P), ICT16(P),   \
+        ICT16(P),                                                                                  \
+    }
+#define ICT(P) &&P##_plain
+#define ICT4(P) ICT(P), ICT(P), ICT(P), ICT(P)
+#define ICT16(P) ICT4(P), ICT4(P), ICT4(P), ICT4(P)
+static_assert(VLOP_INLINE == 32 && VLOP_ADDI == 102 && VLOP_SUBI == 106 && VLOP_MULI == 110 &&
+                  VLOP_LTI == 130 && VLOP_LEI == 134 && VLOP_GEI == 138 && VLOP_GTI == 142 &&
+                  VLOP_EQI == 145 && VLOP_NEI == 149,
+              "the table of integer operations with a constant");
+
 /* The dispatch loop. The instruction pointer, the stack top, its limit and
  * the frame pointer live in locals; they are written back to R and the
  * context (SYNC) before anything that can observe them runs — the general
@@ -1227,42 +1255,42 @@ pushl_plain:
      * would take the general step (an overflow, a divisor 0 or -1) runs
      * as the plain instructions do. */
 pushl_const: {
-    int32_t c = (int32_t)ip[2];
-    uint32_t next = ip[3];
-    switch (next & 0xFF) {
-    case VLOP_LTI: r = a < c; goto pushl_cmp;
-    case VLOP_LEI: r = a <= c; goto pushl_cmp;
-    case VLOP_GEI: r = a >= c; goto pushl_cmp;
-    case VLOP_GTI: r = a > c; goto pushl_cmp;
-    case VLOP_EQI: r = a == c; goto pushl_cmp;
-    case VLOP_NEI: r = a != c; goto pushl_cmp;
-    case VLOP_ADDI:
-        if (__builtin_add_overflow(a, c, &r))
-            break;
-        ip += 3;
-        goto pushl_result;
-    case VLOP_SUBI:
-        if (__builtin_sub_overflow(a, c, &r))
-            break;
-        ip += 3;
-        goto pushl_result;
-    case VLOP_MULI:
-        if (__builtin_mul_overflow(a, c, &r))
-            break;
-        ip += 3;
-        goto pushl_result;
-    case VLOP_INLINE:
-        if ((next >> 16) != 13 || c == 0 || c == -1)
-            break;
-        r = a % c;
-        ip += 3;
-        goto pushl_result;
-    default:
-        break;
-    }
+    /* the operation after the constant: one indirect jump */
+    static void *const const_with[256] = INT_CONST_TABLE(plc);
+#define c ((int32_t)ip[2]) /* the constant, read where it is used */
+    goto *const_with[ip[3] & 0xFF];
+plc_lti: r = a < c; goto pushl_cmp;
+plc_lei: r = a <= c; goto pushl_cmp;
+plc_gei: r = a >= c; goto pushl_cmp;
+plc_gti: r = a > c; goto pushl_cmp;
+plc_eqi: r = a == c; goto pushl_cmp;
+plc_nei: r = a != c; goto pushl_cmp;
+plc_addi:
+    if (__builtin_add_overflow(a, c, &r))
+        goto plc_plain;
+    ip += 3;
+    goto pushl_result;
+plc_subi:
+    if (__builtin_sub_overflow(a, c, &r))
+        goto plc_plain;
+    ip += 3;
+    goto pushl_result;
+plc_muli:
+    if (__builtin_mul_overflow(a, c, &r))
+        goto plc_plain;
+    ip += 3;
+    goto pushl_result;
+plc_mod:
+    if ((ip[3] >> 16) != 13 || c == 0 || c == -1)
+        goto plc_plain;
+    r = a % c;
+    ip += 3;
+    goto pushl_result;
+plc_plain:
     copy_cell(top + 1, slot);
     top++;
     NEXT();
+#undef c
 }
 
 pushl_loop: {
@@ -1326,49 +1354,49 @@ pushl_result:
      * step; otherwise the constant is pushed and the operation runs as
      * always. */
 op_pushi: {
+    static void *const const_with[256] = INT_CONST_TABLE(pci);
     if (top >= limit)
         goto op_slow;
-    uint32_t next = ip[2];
-    int32_t c = (int32_t)ip[1], r;
-    if (top > ctx->base) {
-        switch (next & 0xFF) {
-        case VLOP_ADDI:
-            if (__builtin_add_overflow(top->i, c, &r))
-                break;
-            top->i = r;
-            ip += 2;
-            goto int_result;
-        case VLOP_SUBI:
-            if (__builtin_sub_overflow(top->i, c, &r))
-                break;
-            top->i = r;
-            ip += 2;
-            goto int_result;
-        case VLOP_MULI:
-            if (__builtin_mul_overflow(top->i, c, &r))
-                break;
-            top->i = r;
-            ip += 2;
-            goto int_result;
-        case VLOP_INLINE:
-            if ((next >> 16) != 13 || c == 0 || c == -1)
-                break;
-            top->i %= c;
-            ip += 2;
-            goto int_result;
-        /* a comparison with the constant and the conditional jump after
-         * it (`while (n < 10000000)'): the pops, the jump and the stop poll
-         * of the comparison and the jump */
-        case VLOP_LTI: r = top->i < c; goto pushi_cmp;
-        case VLOP_LEI: r = top->i <= c; goto pushi_cmp;
-        case VLOP_GEI: r = top->i >= c; goto pushi_cmp;
-        case VLOP_GTI: r = top->i > c; goto pushi_cmp;
-        case VLOP_EQI: r = top->i == c; goto pushi_cmp;
-        case VLOP_NEI: r = top->i != c; goto pushi_cmp;
-        default:
-            break;
-        }
-    }
+    int32_t r;
+    if (top <= ctx->base)
+        goto pushi_plain;
+#define c ((int32_t)ip[1]) /* the constant, read where it is used */
+    goto *const_with[ip[2] & 0xFF];
+pci_addi:
+    if (__builtin_add_overflow(top->i, c, &r))
+        goto pushi_plain;
+    top->i = r;
+    ip += 2;
+    goto int_result;
+pci_subi:
+    if (__builtin_sub_overflow(top->i, c, &r))
+        goto pushi_plain;
+    top->i = r;
+    ip += 2;
+    goto int_result;
+pci_muli:
+    if (__builtin_mul_overflow(top->i, c, &r))
+        goto pushi_plain;
+    top->i = r;
+    ip += 2;
+    goto int_result;
+pci_mod:
+    if ((ip[2] >> 16) != 13 || c == 0 || c == -1)
+        goto pushi_plain;
+    top->i %= c;
+    ip += 2;
+    goto int_result;
+    /* a comparison with the constant and the conditional jump after it
+     * (`while (n < 10000000)'): the pops, the jump and the stop poll of the
+     * comparison and the jump */
+pci_lti: r = top->i < c; goto pushi_cmp;
+pci_lei: r = top->i <= c; goto pushi_cmp;
+pci_gei: r = top->i >= c; goto pushi_cmp;
+pci_gti: r = top->i > c; goto pushi_cmp;
+pci_eqi: r = top->i == c; goto pushi_cmp;
+pci_nei: r = top->i != c; goto pushi_cmp;
+#undef c
+pci_plain:
     goto pushi_plain;
 pushi_cmp:
     if (ip[3] == vlop_word(VLOP_JNZ, VLK_REF, 0) || ip[3] == vlop_word(VLOP_JZ, VLK_REF, 0)) {
@@ -1913,8 +1941,8 @@ op_incl: {
     if (__builtin_add_overflow(fp[n].i, 1, &r))
         goto op_slow;
     fp[n].i = r;
-    if ((ip[1] & 0xFF) != VLOP_PUSHLI || (int)(ip[1] >> 16) != n || (ip[2] & 0xFF) != VLOP_PUSHI ||
-        (ip[4] & 0xFF) != VLOP_LEI || (ip[5] & 0xFF) != VLOP_JNZ)
+    if (ip[1] != vlop_word(VLOP_PUSHLI, VLK_NONE, n) || ip[2] != vlop_word(VLOP_PUSHI, VLK_IMM, 0) ||
+        ip[4] != vlop_word(VLOP_LEI, VLK_NONE, 0) || ip[5] != vlop_word(VLOP_JNZ, VLK_REF, 0))
         NEXT();
     cur = ip + 5;
     uint32_t target = ip[6];
@@ -1934,6 +1962,10 @@ op_decl: INTOP(__builtin_sub_overflow, fp[PARAM()].i, 1, fp[PARAM()].i, 0, 0);
 #undef RELOAD
 #undef SYNC
 }
+#undef ICT16
+#undef ICT4
+#undef ICT
+#undef INT_CONST_TABLE
 
 /* ---- Entry points ------------------------------------------------------------------ */
 
