@@ -943,11 +943,13 @@ static_assert(VLOP_INLINE == 32 && VLOP_ADDI == 102 && VLOP_SUBI == 106 && VLOP_
  * finds no room, goes through step(), which behaves exactly as the loop
  * always did. One indirect jump through the table per instruction.
  *
- * The loop is built without vectorising, global common subexpressions and
- * block-copy pattern matching: on i386 these merge the dispatch jumps and
- * spill the stack top to memory, which costs more than they save here. */
+ * The loop is built without vectorising, global common subexpressions,
+ * block-copy pattern matching and cross-jumping: these merge the dispatch
+ * jumps (one indirect jump that every handler reaches predicts worse than
+ * one in each) and spill the stack top to memory, which costs more than
+ * they save here. */
 __attribute__((optimize("no-tree-vectorize", "no-tree-slp-vectorize", "no-gcse",
-                        "no-tree-loop-distribute-patterns"))) static int
+                        "no-tree-loop-distribute-patterns", "no-crossjumping"))) static int
 execute(vlrun *R)
 {
     TRNMcontext *ctx = R->ctx;
