@@ -944,12 +944,16 @@ static_assert(VLOP_INLINE == 32 && VLOP_ADDI == 102 && VLOP_SUBI == 106 && VLOP_
  * always did. One indirect jump through the table per instruction.
  *
  * The loop is built without vectorising, global common subexpressions,
- * block-copy pattern matching and cross-jumping: these merge the dispatch
- * jumps (one indirect jump that every handler reaches predicts worse than
- * one in each) and spill the stack top to memory, which costs more than
- * they save here. */
+ * block-copy pattern matching, cross-jumping and store merging: these
+ * merge the dispatch jumps (one indirect jump that every handler reaches
+ * predicts worse than one in each), spill the stack top to memory, and
+ * turn a cell's copy as two 4-byte words (copy_cell) into one 8-byte load,
+ * which cannot take over the 4-byte store of an integer just written to
+ * that cell and waits until it is done (`s := i - s': 2.4 times the
+ * time). */
 __attribute__((optimize("no-tree-vectorize", "no-tree-slp-vectorize", "no-gcse",
-                        "no-tree-loop-distribute-patterns", "no-crossjumping"))) static int
+                        "no-tree-loop-distribute-patterns", "no-crossjumping",
+                        "no-store-merging"))) static int
 execute(vlrun *R)
 {
     TRNMcontext *ctx = R->ctx;
