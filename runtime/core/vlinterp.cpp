@@ -1861,8 +1861,9 @@ array_entry: {
     uint32_t code;
     int ndim;
     char *slot;
-    if (top->p != view.ref || !view.ref)
-        arr_takeview(ctx, top->p, &view);
+    /* an array that is not dense takes the built-in */
+    if ((top->p != view.ref || !view.ref) && !arr_takeview(ctx, top->p, &view))
+        goto op_slow;
     if (view.ref) {
         slot = (char *)arr_viewentry(ctx, &view, top);
         code = view.code;

@@ -43,13 +43,16 @@ typedef struct arrview {
 } arrview;
 
 /* The view of the array at p when it is a dense array of one or two
- * dimensions (view->ref is p), else view->ref is null. */
-static inline void arr_takeview(const TRNMcontext *ctx, const void *p, arrview *view)
+ * dimensions (view->ref is p), else view->ref is null. 1 when p is a dense
+ * array (of any number of dimensions), else 0. */
+static inline int arr_takeview(const TRNMcontext *ctx, const void *p, arrview *view)
 {
     const vlarray *a = vlrefarray(ctx, p);
     view->ref = nullptr;
-    if (!a || a->rget != arr_denseget || !a->root || a->ndim < 1 || a->ndim > 2)
-        return;
+    if (!a || a->rget != arr_denseget || !a->root)
+        return 0;
+    if (a->ndim < 1 || a->ndim > 2)
+        return 1;
     const vlset *const *sets = a->ndim == 1 ? &a->sets.one : a->sets.many;
     for (int k = 0; k < a->ndim; k++) {
         view->first[k] = sets[k]->first;
@@ -60,6 +63,7 @@ static inline void arr_takeview(const TRNMcontext *ctx, const void *p, arrview *
     view->elsize = arr_elsize(view->code);
     view->ndim = a->ndim;
     view->ref = p;
+    return 1;
 }
 
 /* The entry of the viewed array at the indices below top (dimension 0
