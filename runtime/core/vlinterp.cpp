@@ -943,17 +943,18 @@ static_assert(VLOP_INLINE == 32 && VLOP_ADDI == 102 && VLOP_SUBI == 106 && VLOP_
  * finds no room, goes through step(), which behaves exactly as the loop
  * always did. One indirect jump through the table per instruction.
  *
+ * Integer results are written as whole cells (set_int): the compiler makes
+ * a cell's copy (copy_cell) one 8-byte load, which cannot take over a
+ * 4-byte store just made to the cell and waits until it is done (a loop of
+ * `s := i - s' took 2.4 times the time).
+ *
  * The loop is built without vectorising, global common subexpressions,
- * block-copy pattern matching, cross-jumping and store merging: these
- * merge the dispatch jumps (one indirect jump that every handler reaches
- * predicts worse than one in each), spill the stack top to memory, and
- * turn a cell's copy as two 4-byte words (copy_cell) into one 8-byte load,
- * which cannot take over the 4-byte store of an integer just written to
- * that cell and waits until it is done (`s := i - s': 2.4 times the
- * time). */
+ * block-copy pattern matching and cross-jumping: these merge the dispatch
+ * jumps (one indirect jump that every handler reaches predicts worse than
+ * one in each) and spill the stack top to memory, which costs more than
+ * they save here. */
 __attribute__((optimize("no-tree-vectorize", "no-tree-slp-vectorize", "no-gcse",
-                        "no-tree-loop-distribute-patterns", "no-crossjumping",
-                        "no-store-merging"))) static int
+                        "no-tree-loop-distribute-patterns", "no-crossjumping"))) static int
 execute(vlrun *R)
 {
     TRNMcontext *ctx = R->ctx;
@@ -965,15 +966,6 @@ execute(vlrun *R)
     uint32_t *cur; /* a conditional jump or a call, for its stop check */
     uint32_t w;
     int st;
-    /* a run of real operations (real_chain): the value on top, the value
-     * of a push, the instruction after ip, the words of that push */
-    double acc = 0, b = 0;
-    uint32_t next = 0;
-    int len = 0;
-    /* the last dense array whose entries were taken (vlarrfast.h), dropped
-     * (DROP_VIEW) before any code outside this loop runs */
-    arrview view;
-    memset(&view, 0, sizeof view);
 
     static void *const table[256] = {
 #define S &&op_slow
@@ -989,7 +981,7 @@ execute(vlrun *R)
         /* 32-35 */ &&op_inline, S, S, S,
         /* 36-43 */ S4, S4,
         /* 44-47 */ S, &&op_pushgi, &&op_pushgr, &&op_pushg8,
-        /* 48-51 */ S, &&op_pushl, &&op_pushl, &&op_pushld,
+        /* 48-51 */ S, &&op_pushl, &&op_pushl, &&op_pushl,
         /* 52-55 */ S, &&op_pushi, &&op_pushr, &&op_pushd,
         /* 56-63 */ S4, S4,
         /* 64-67 */ S, &&op_popgi, &&op_popgr, &&op_popg8,
@@ -1030,12 +1022,10 @@ execute(vlrun *R)
         goto *table[w & 0xFF];                                                                     \
     } while (0)
 #define PARAM() ((int)(w >> 16))
-#define DROP_VIEW() (view.ref = nullptr)
 
     NEXT();
 
 op_slow:
-    DROP_VIEW();
     R->ip = ip - 1;
     ctx->top = top;
     st = step(R);
@@ -1095,7 +1085,6 @@ op_ret: {
     ctx->pbstack[2] = pb;
     if (pb)
         pb[2] = nullptr;
-    DROP_VIEW(); /* the frame's memory is given back */
     ip = (uint32_t *)fp[VLFRAME_RETURN].p;
     void *mark = fp[VLFRAME_MARK].p;
     fp = (vlcell *)fp[VLFRAME_CALLER].p;
@@ -1136,7 +1125,6 @@ op_jz:
 #undef CONDJUMP
 
 stop_at_jump:
-    DROP_VIEW();
     SYNC();
     R->cur = cur;
     st = handle_status(R, VLST_STOP);
@@ -1234,19 +1222,19 @@ pushl_ret:
 pushl_addi:
     if (top <= ctx->base || __builtin_add_overflow(top->i, a, &r))
         goto pushl_plain;
-    top->i = r;
+    set_int(top, r);
     ip++;
     NEXT();
 pushl_subi:
     if (top <= ctx->base || __builtin_sub_overflow(top->i, a, &r))
         goto pushl_plain;
-    top->i = r;
+    set_int(top, r);
     ip++;
     NEXT();
 pushl_muli:
     if (top <= ctx->base || __builtin_mul_overflow(top->i, a, &r))
         goto pushl_plain;
-    top->i = r;
+    set_int(top, r);
     ip++;
     NEXT();
 pushl_plain:
@@ -1311,7 +1299,7 @@ pushl_loop: {
         ip += 4;
         goto stop_at_jump;
     }
-    slot->i = a + 1; /* below last: no overflow */
+    set_int(slot, a + 1); /* below last: no overflow */
     ip += 6;
     uint32_t *to = (uint32_t *)word_addr(ip[1]);
     if (to < ip && stop_requested(m))
@@ -1345,11 +1333,6 @@ pushl_result:
         ip++;
         goto op_call;
     }
-    /* and the next local (`A(i, j - 1)') */
-    if (0 && (ip[1] & 0xFFFF) == VLOP_PUSHLI) {
-        w = *++ip;
-        goto op_pushl;
-    }
     NEXT();
 }
 #undef a
@@ -1360,49 +1343,49 @@ pushl_result:
      * step; otherwise the constant is pushed and the operation runs as
      * always. */
 op_pushi: {
-    static void *const const_with[256] = INT_CONST_TABLE(pci);
     if (top >= limit)
         goto op_slow;
-    int32_t r;
-    if (top <= ctx->base)
-        goto pushi_plain;
-#define c ((int32_t)ip[1]) /* the constant, read where it is used */
-    goto *const_with[ip[2] & 0xFF];
-pci_addi:
-    if (__builtin_add_overflow(top->i, c, &r))
-        goto pushi_plain;
-    top->i = r;
-    ip += 2;
-    goto int_result;
-pci_subi:
-    if (__builtin_sub_overflow(top->i, c, &r))
-        goto pushi_plain;
-    top->i = r;
-    ip += 2;
-    goto int_result;
-pci_muli:
-    if (__builtin_mul_overflow(top->i, c, &r))
-        goto pushi_plain;
-    top->i = r;
-    ip += 2;
-    goto int_result;
-pci_mod:
-    if ((ip[2] >> 16) != 13 || c == 0 || c == -1)
-        goto pushi_plain;
-    top->i %= c;
-    ip += 2;
-    goto int_result;
-    /* a comparison with the constant and the conditional jump after it
-     * (`while (n < 10000000)'): the pops, the jump and the stop poll of the
-     * comparison and the jump */
-pci_lti: r = top->i < c; goto pushi_cmp;
-pci_lei: r = top->i <= c; goto pushi_cmp;
-pci_gei: r = top->i >= c; goto pushi_cmp;
-pci_gti: r = top->i > c; goto pushi_cmp;
-pci_eqi: r = top->i == c; goto pushi_cmp;
-pci_nei: r = top->i != c; goto pushi_cmp;
-#undef c
-pci_plain:
+    uint32_t next = ip[2];
+    int32_t c = (int32_t)ip[1], r;
+    if (top > ctx->base) {
+        switch (next & 0xFF) {
+        case VLOP_ADDI:
+            if (__builtin_add_overflow(top->i, c, &r))
+                break;
+            set_int(top, r);
+            ip += 2;
+            goto int_result;
+        case VLOP_SUBI:
+            if (__builtin_sub_overflow(top->i, c, &r))
+                break;
+            set_int(top, r);
+            ip += 2;
+            goto int_result;
+        case VLOP_MULI:
+            if (__builtin_mul_overflow(top->i, c, &r))
+                break;
+            set_int(top, r);
+            ip += 2;
+            goto int_result;
+        case VLOP_INLINE:
+            if ((next >> 16) != 13 || c == 0 || c == -1)
+                break;
+            top->i %= c;
+            ip += 2;
+            goto int_result;
+        /* a comparison with the constant and the conditional jump after
+         * it (`while (n < 10000000)'): the pops, the jump and the stop poll
+         * of the comparison and the jump */
+        case VLOP_LTI: r = top->i < c; goto pushi_cmp;
+        case VLOP_LEI: r = top->i <= c; goto pushi_cmp;
+        case VLOP_GEI: r = top->i >= c; goto pushi_cmp;
+        case VLOP_GTI: r = top->i > c; goto pushi_cmp;
+        case VLOP_EQI: r = top->i == c; goto pushi_cmp;
+        case VLOP_NEI: r = top->i != c; goto pushi_cmp;
+        default:
+            break;
+        }
+    }
     goto pushi_plain;
 pushi_cmp:
     if (ip[3] == vlop_word(VLOP_JNZ, VLK_REF, 0) || ip[3] == vlop_word(VLOP_JZ, VLK_REF, 0)) {
@@ -1442,144 +1425,33 @@ op_pushr:
     (++top)->p = word_addr(*++ip);
     NEXT();
 
-op_pushd:
+    /* A real constant as the right operand of +, -, * or / (not a
+     * divisor 0, whose result the general step gives): both at once. */
+op_pushd: {
     if (top >= limit)
         goto op_slow;
-    memcpy(&acc, ip + 1, 8);
-    ip += 2;
-    goto real_chain;
-
-op_pushld:
-    if (top >= limit)
-        goto op_slow;
-    memcpy(&acc, fp + PARAM(), 8);
-    goto real_chain;
-
-    /* A run of real pushes, operations, and a store at its end (`x := x *
-     * 0.999 + 0.001', `y := y + x / 3.0'): the value that the last push or
-     * operation leaves on top is held in acc, and the cell top + 1 it
-     * stands for is written only when an instruction the run does not take
-     * follows. A push followed by +, -, * or / (`* 0.999', `/ x') is one
-     * operation on acc; an operation alone takes its left operand from the
-     * top cell; another push writes acc to its cell first and holds the
-     * new value. Whatever would take the general step (a divisor 0, a
-     * missing left operand, no room for the next cell) writes acc to its
-     * cell and runs as the plain instructions do. ip: the last word taken;
-     * top + 1 lies at or below the limit. */
-real_chain: {
-    /* what the next instruction does with acc: one indirect jump */
-    static void *const real_next[256] = {
-#define X &&real_spill
-#define X4 X, X, X, X
-#define X16 X4, X4, X4, X4
-        /* 0-47 */ X16, X16, X4, X4, X4, X, X, X, &&real_pushgd,
-        /* 48-55 */ X, &&real_pushli, X, &&real_pushld, X, X, X, &&real_pushd,
-        /* 56-71 */ X4, X4, X, X, X, &&real_popgd, X, X, X, &&real_popld,
-        /* 72-99 */ X16, X4, X4, X4,
-        /* 100-103 */ X, X, X, &&real_add,
-        /* 104-107 */ X, X, X, &&real_sub,
-        /* 108-111 */ X, X, X, &&real_mul,
-        /* 112-115 */ X, X, X, &&real_div,
-        /* 116-255 */ X4, X4, X4, X16, X16, X16, X16, X16, X16, X16, X16,
-    };
-#undef X
-#define X &&real_push
-    /* what the instruction after a push does with the pushed value */
-    static void *const real_with[256] = {
-        /* 0-99 */ X16, X16, X16, X16, X16, X16, X4,
-        /* 100-103 */ X, X, X, &&real_addb,
-        /* 104-107 */ X, X, X, &&real_subb,
-        /* 108-111 */ X, X, X, &&real_mulb,
-        /* 112-115 */ X, X, X, &&real_divb,
-        /* 116-255 */ X4, X4, X4, X16, X16, X16, X16, X16, X16, X16, X16,
-#undef X16
-#undef X4
-#undef X
-    };
-    static_assert(VLOP_PUSHGD == 47 && VLOP_PUSHLI == 49 && VLOP_PUSHLD == 51 && VLOP_PUSHD == 55 &&
-                      VLOP_POPGD == 67 && VLOP_POPLD == 71 && VLOP_ADDD == 103 &&
-                      VLOP_SUBD == 107 && VLOP_MULD == 111 && VLOP_DIVD == 115,
-                  "the tables of a run of real operations");
-#define REAL_NEXT()                                                                                \
-    do {                                                                                           \
-        next = ip[1];                                                                              \
-        goto *real_next[next & 0xFF];                                                              \
-    } while (0)
-    REAL_NEXT();
-
-real_pushd:
-    memcpy(&b, ip + 2, 8);
-    len = 3;
-    goto *real_with[ip[4] & 0xFF];
-real_pushgd:
-    memcpy(&b, word_addr(ip[2]), 8);
-    len = 2;
-    goto *real_with[ip[3] & 0xFF];
-real_pushld:
-    memcpy(&b, fp + (next >> 16), 8);
-    len = 1;
-    goto *real_with[ip[2] & 0xFF];
-real_pushli:
-    /* an integer local as a real (`+ k') */
-    if ((ip[2] & 0xFF) != VLOP_I2D)
-        goto real_spill;
-    b = (double)fp[next >> 16].i;
-    len = 2;
-    goto *real_with[ip[3] & 0xFF];
-
-    /* the pushed value as the right operand of acc */
-real_addb: acc += b; ip += len + 1; REAL_NEXT();
-real_subb: acc -= b; ip += len + 1; REAL_NEXT();
-real_mulb: acc *= b; ip += len + 1; REAL_NEXT();
-real_divb:
-    if (b == 0)
-        goto real_push;
-    acc /= b;
-    ip += len + 1;
-    REAL_NEXT();
-    /* any other use: acc takes its cell, the pushed value is held */
-real_push:
-    if (top + 1 >= limit)
-        goto real_spill;
-    memcpy(top + 1, &acc, 8);
+    double c;
+    memcpy(&c, ip + 1, 8);
+    if (top > ctx->base) {
+        switch (ip[3] & 0xFF) {
+        case VLOP_ADDD: top->r += c; ip += 3; NEXT();
+        case VLOP_SUBD: top->r -= c; ip += 3; NEXT();
+        case VLOP_MULD: top->r *= c; ip += 3; NEXT();
+        case VLOP_DIVD:
+            if (c == 0)
+                break;
+            top->r /= c;
+            ip += 3;
+            NEXT();
+        default:
+            break;
+        }
+    }
+    memcpy(top + 1, &c, 8);
     top++;
-    acc = b;
-    ip += len;
-    REAL_NEXT();
-
-    /* acc as the right operand, the top cell as the left */
-#define REAL_LEFT(expr)                                                                            \
-    do {                                                                                           \
-        if (top <= ctx->base)                                                                      \
-            goto real_spill;                                                                       \
-        acc = (expr);                                                                              \
-        top--;                                                                                     \
-        ip++;                                                                                      \
-        REAL_NEXT();                                                                               \
-    } while (0)
-real_add: REAL_LEFT(top->r + acc);
-real_sub: REAL_LEFT(top->r - acc);
-real_mul: REAL_LEFT(top->r * acc);
-real_div:
-    if (acc == 0)
-        goto real_spill;
-    REAL_LEFT(top->r / acc);
-#undef REAL_LEFT
-
-real_popgd:
-    memcpy(word_addr(ip[2]), &acc, 8);
     ip += 2;
     NEXT();
-real_popld:
-    memcpy(fp + (next >> 16), &acc, 8);
-    ip++;
-    NEXT();
-#undef REAL_NEXT
 }
-real_spill:
-    memcpy(top + 1, &acc, 8);
-    top++;
-    NEXT();
 
     /* Globals: the operand is the address of the value. */
     /* A global integer with a local as the right operand of + (`s + i'):
@@ -1593,20 +1465,10 @@ op_pushgi:
     if ((ip[1] & 0xFFFF) == VLOP_PUSHLI && ip[2] == vlop_word(VLOP_ADDI, VLK_NONE, 0)) {
         int32_t r;
         if (!__builtin_add_overflow(top->i, fp[ip[1] >> 16].i, &r)) {
-            top->i = r;
+            set_int(top, r);
             ip += 2;
             goto int_result;
         }
-    }
-    /* a constant after it (`n < 10000000', `s mod 7'), or an increment
-     * (`n += 1'): no dispatch */
-    if ((ip[1] & 0xFF) == VLOP_PUSHI) {
-        w = *++ip;
-        goto op_pushi;
-    }
-    if ((ip[1] & 0xFF) == VLOP_INC) {
-        w = *++ip;
-        goto op_inc;
     }
     NEXT();
 
@@ -1627,9 +1489,10 @@ op_pushgr:
 op_pushg8:
     if (top >= limit)
         goto op_slow;
-    memcpy(&acc, word_addr(ip[1]), 8);
+    memcpy(top + 1, word_addr(ip[1]), 8);
+    top++;
     ip++;
-    goto real_chain;
+    NEXT();
 
 op_popgi:
     if (top <= ctx->base)
@@ -1701,7 +1564,7 @@ op_dup:
             goto op_slow;                                                                          \
         if (builtin(x, y, &r))                                                                     \
             goto op_slow;                                                                          \
-        dest = r;                                                                                  \
+        dest;                                                                                      \
         top -= pop;                                                                                \
         NEXT();                                                                                    \
     } while (0)
@@ -1715,7 +1578,7 @@ op_dup:
             goto op_slow;                                                                          \
         if (builtin(top[-1].i, top->i, &r))                                                        \
             goto op_slow;                                                                          \
-        top[-1].i = r;                                                                             \
+        set_int(top - 1, r);                                                                             \
         top--;                                                                                     \
         if ((ip[1] & 0xFC) == VLOP_RET) {                                                          \
             ip++;                                                                                  \
@@ -1772,7 +1635,7 @@ op_ner: BINOP(p, (void *)(uintptr_t)(a->p != top->p));
 op_divi:
     if (top - ctx->base < 2 || top->i == 0 || (top->i == -1 && top[-1].i == INT32_MIN))
         goto op_slow;
-    top[-1].i /= top->i;
+    set_int(top - 1, top[-1].i / top->i);
     top--;
     NEXT();
 
@@ -1804,7 +1667,6 @@ op_cmpd:
 op_builtin: {
     int n = PARAM();
     if (n != 18 && n != 16) {
-        DROP_VIEW();
         /* any other built-in as the general step calls it (op_builtin),
          * without its decoding: a built-in takes no cells the step would
          * check. What follows a call that went well, with no stop asked
@@ -1860,26 +1722,17 @@ array_entry: {
     int n = PARAM();
     uint32_t code;
     int ndim;
-    char *slot;
-    /* an array that is not dense takes the built-in */
-    if ((top->p != view.ref || !view.ref) && !arr_takeview(ctx, top->p, &view))
-        goto op_slow;
-    if (view.ref) {
-        slot = (char *)arr_viewentry(ctx, &view, top);
-        code = view.code;
-        ndim = view.ndim;
-    } else {
-        slot = (char *)arr_fastentry(ctx, top, &code, &ndim);
-    }
+    char *slot = (char *)arr_fastentry(ctx, top, &code, &ndim);
     if (!slot || code < VLTY_INT || (code > VLTY_BOOL && (n != 18 || !arr_isobjcode(code))))
         goto op_slow;
     top -= ndim;
     if (n == 18) {
-        /* a real: held for the run of real operations after it */
+        /* a real in one 8-byte store: the operation that takes it reads
+         * it with one 8-byte load, which two 4-byte stores could not pass
+         * on to it */
         if (code == VLTY_REAL) {
-            memcpy(&acc, slot, 8);
-            top--;
-            goto real_chain;
+            memcpy(top, slot, 8);
+            NEXT();
         }
         vlcell v;
         v.r = 0;
@@ -1920,24 +1773,24 @@ array_entry: {
 op_inline:
     if (PARAM() != 13 || top - ctx->base < 2 || top->i == 0 || top->i == -1)
         goto op_slow;
-    top[-1].i %= top->i;
+    set_int(top - 1, top[-1].i % top->i);
     top--;
     NEXT();
 
 op_not:
     if (top <= ctx->base)
         goto op_slow;
-    top->i ^= 1;
+    set_int(top, top->i ^ 1);
     NEXT();
     /* `n += 1' of a global: the store follows without a dispatch */
 op_inc: {
     int32_t r;
     if (top <= ctx->base || __builtin_add_overflow(top->i, 1, &r))
         goto op_slow;
-    top->i = r;
+    set_int(top, r);
     goto int_result;
 }
-op_dec: INTOP(__builtin_sub_overflow, top->i, 1, top->i, 0, 1);
+op_dec: INTOP(__builtin_sub_overflow, top->i, 1, set_int(top, r), 0, 1);
     /* The closing of a range loop below a constant bound, INCL n; PUSHLI n;
      * PUSHI c; LEI; JNZ top, is one step: the same increment (an overflow
      * takes the general step), test, jump and stop poll, the jump being
@@ -1960,10 +1813,9 @@ op_incl: {
         goto stop_at_jump;
     NEXT();
 }
-op_decl: INTOP(__builtin_sub_overflow, fp[PARAM()].i, 1, fp[PARAM()].i, 0, 0);
+op_decl: INTOP(__builtin_sub_overflow, fp[PARAM()].i, 1, set_int(fp + PARAM(), r), 0, 0);
 #undef INTOP
 
-#undef DROP_VIEW
 #undef PARAM
 #undef NEXT
 #undef RELOAD
