@@ -907,34 +907,6 @@ static inline void copy_cell(vlcell *to, const vlcell *from)
     memcpy(to->bytes + 4, &hi, 4);
 }
 
-/* The table of what an integer operation with a constant right operand
- * jumps to, for the labels P_mod, P_addi, P_subi, P_muli, P_lti, P_lei,
- * P_gei, P_gti, P_eqi, P_nei and P_plain (every other opcode). */
-#define INT_CONST_TABLE(P)                                                                         \
-    {                                                                                              \
-        /* 0-31 */ ICT16(P), ICT16(P),                                                             \
-        /* 32-35 */ &&P##_mod, ICT(P), ICT(P), ICT(P),                                             \
-        /* 36-99 */ ICT16(P), ICT16(P), ICT16(P), ICT16(P),                                        \
-        /* 100-103 */ ICT(P), ICT(P), &&P##_addi, ICT(P),                                          \
-        /* 104-107 */ ICT(P), ICT(P), &&P##_subi, ICT(P),                                          \
-        /* 108-111 */ ICT(P), ICT(P), &&P##_muli, ICT(P),                                          \
-        /* 112-129 */ ICT16(P), ICT(P), ICT(P),                                                    \
-        /* 130-133 */ &&P##_lti, ICT(P), ICT(P), ICT(P),                                           \
-        /* 134-137 */ &&P##_lei, ICT(P), ICT(P), ICT(P),                                           \
-        /* 138-141 */ &&P##_gei, ICT(P), ICT(P), ICT(P),                                           \
-        /* 142-145 */ &&P##_gti, ICT(P), ICT(P), &&P##_eqi,                                        \
-        /* 146-149 */ ICT(P), ICT(P), ICT(P), &&P##_nei,                                           \
-        /* 150-255 */ ICT(P), ICT(P), ICT4(P), ICT16(P), ICT16(P), ICT16(P), ICT16(P), ICT16(P),   \
-        ICT16(P),                                                                                  \
-    }
-#define ICT(P) &&P##_plain
-#define ICT4(P) ICT(P), ICT(P), ICT(P), ICT(P)
-#define ICT16(P) ICT4(P), ICT4(P), ICT4(P), ICT4(P)
-static_assert(VLOP_INLINE == 32 && VLOP_ADDI == 102 && VLOP_SUBI == 106 && VLOP_MULI == 110 &&
-                  VLOP_LTI == 130 && VLOP_LEI == 134 && VLOP_GEI == 138 && VLOP_GTI == 142 &&
-                  VLOP_EQI == 145 && VLOP_NEI == 149,
-              "the table of integer operations with a constant");
-
 /* The dispatch loop. The instruction pointer, the stack top, its limit and
  * the frame pointer live in locals; they are written back to R and the
  * context (SYNC) before anything that can observe them runs — the general
@@ -1249,42 +1221,42 @@ pushl_plain:
      * would take the general step (an overflow, a divisor 0 or -1) runs
      * as the plain instructions do. */
 pushl_const: {
-    /* the operation after the constant: one indirect jump */
-    static void *const const_with[256] = INT_CONST_TABLE(plc);
-#define c ((int32_t)ip[2]) /* the constant, read where it is used */
-    goto *const_with[ip[3] & 0xFF];
-plc_lti: r = a < c; goto pushl_cmp;
-plc_lei: r = a <= c; goto pushl_cmp;
-plc_gei: r = a >= c; goto pushl_cmp;
-plc_gti: r = a > c; goto pushl_cmp;
-plc_eqi: r = a == c; goto pushl_cmp;
-plc_nei: r = a != c; goto pushl_cmp;
-plc_addi:
-    if (__builtin_add_overflow(a, c, &r))
-        goto plc_plain;
-    ip += 3;
-    goto pushl_result;
-plc_subi:
-    if (__builtin_sub_overflow(a, c, &r))
-        goto plc_plain;
-    ip += 3;
-    goto pushl_result;
-plc_muli:
-    if (__builtin_mul_overflow(a, c, &r))
-        goto plc_plain;
-    ip += 3;
-    goto pushl_result;
-plc_mod:
-    if ((ip[3] >> 16) != 13 || c == 0 || c == -1)
-        goto plc_plain;
-    r = a % c;
-    ip += 3;
-    goto pushl_result;
-plc_plain:
+    int32_t c = (int32_t)ip[2];
+    uint32_t next = ip[3];
+    switch (next & 0xFF) {
+    case VLOP_LTI: r = a < c; goto pushl_cmp;
+    case VLOP_LEI: r = a <= c; goto pushl_cmp;
+    case VLOP_GEI: r = a >= c; goto pushl_cmp;
+    case VLOP_GTI: r = a > c; goto pushl_cmp;
+    case VLOP_EQI: r = a == c; goto pushl_cmp;
+    case VLOP_NEI: r = a != c; goto pushl_cmp;
+    case VLOP_ADDI:
+        if (__builtin_add_overflow(a, c, &r))
+            break;
+        ip += 3;
+        goto pushl_result;
+    case VLOP_SUBI:
+        if (__builtin_sub_overflow(a, c, &r))
+            break;
+        ip += 3;
+        goto pushl_result;
+    case VLOP_MULI:
+        if (__builtin_mul_overflow(a, c, &r))
+            break;
+        ip += 3;
+        goto pushl_result;
+    case VLOP_INLINE:
+        if ((next >> 16) != 13 || c == 0 || c == -1)
+            break;
+        r = a % c;
+        ip += 3;
+        goto pushl_result;
+    default:
+        break;
+    }
     copy_cell(top + 1, slot);
     top++;
     NEXT();
-#undef c
 }
 
 pushl_loop: {
@@ -1821,10 +1793,6 @@ op_decl: INTOP(__builtin_sub_overflow, fp[PARAM()].i, 1, set_int(fp + PARAM(), r
 #undef RELOAD
 #undef SYNC
 }
-#undef ICT16
-#undef ICT4
-#undef ICT
-#undef INT_CONST_TABLE
 
 /* ---- Entry points ------------------------------------------------------------------ */
 
