@@ -153,12 +153,25 @@ def control_moved_onto_a_later_group_shows(exe, artifacts, started):
     # released back over the palette it makes nothing
     s = q.state()
     bx, by = xy(s, "palette_BUTTON")
-    move(bx, by)
-    sh("xdotool", "mousedown", "1")
-    try:
+    # a press or a motion a loaded display drops is made again: the drag is
+    # let go over the palette, where it makes nothing, and begun anew
+    for attempt in range(3):
+        move(bx, by)
+        sh("xdotool", "mousedown", "1")
         for k in range(1, 9):
             move_pointer(bx + (fx + 60 - bx) * k // 8, by + (fy + 400 - by) * k // 8)
-        q.wait("the copy cursor over the free surface", lambda s: s["palette_cursor"] == "copy")
+        try:
+            q.wait("the copy cursor over the free surface", lambda s: s["palette_cursor"] == "copy",
+                   timeout=TIMEOUT / 3)
+            break
+        except Failure:
+            if q.proc.poll() is not None or attempt == 2:
+                sh("xdotool", "mouseup", "1")
+                raise
+            move_pointer(bx, by)
+            sh("xdotool", "mouseup", "1")
+            q.wait("the drag let go", lambda s: s["palette_cursor"] == "")
+    try:
         # a motion a loaded display drops is made again, a pixel aside
         for k in range(6):
             move_pointer(fx + c[1] + 40 + k % 2, fy + c[2] + c[4] // 2)
