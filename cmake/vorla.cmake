@@ -64,18 +64,23 @@ function(vorla_test_file_alone var file)
   set(${var} ${alone} PARENT_SCOPE)
 endfunction()
 
-# vorla_test_programs(<prefix> FILES... [SUPPORT...] LIBS... [LABELS...]):
-# the programs of a folder's test files (see above), each linked with the
-# SUPPORT sources. Sets <prefix>_TEST_PROGRAMS in the caller to the programs
+# vorla_test_programs(<prefix> FILES... [SUPPORT...] LIBS... [LABELS...]
+# [ALONE names...]): the programs of a folder's test files (see above), each
+# linked with the SUPPORT sources; the files named in ALONE (without .cpp)
+# keep programs of their own too (a suite name that two files give to
+# different fixtures: GoogleTest refuses it within one program). Sets <prefix>_TEST_PROGRAMS in the caller to the programs
 # made, and records for every file <prefix>_<file> the program holding its
 # cases, which vorla_test_target gives.
 function(vorla_test_programs prefix)
-  cmake_parse_arguments(T "" "" "FILES;SUPPORT;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "" "FILES;SUPPORT;LIBS;LABELS;ALONE" ${ARGN})
   set(programs)
   set(shared)
   foreach(src ${T_FILES})
     get_filename_component(name ${src} NAME_WE)
     vorla_test_file_alone(alone ${src})
+    if(name IN_LIST T_ALONE)
+      set(alone TRUE)
+    endif()
     if(alone)
       vorla_test(${prefix}_${name} SOURCES ${src} ${T_SUPPORT} LIBS ${T_LIBS} LABELS ${T_LABELS})
       set(program ${prefix}_${name})
@@ -145,15 +150,16 @@ function(vorla_fuzz name)
   set_property(GLOBAL APPEND PROPERTY VORLA_FUZZ_TARGETS ${name})
 endfunction()
 
-# vorla_test_dir(<prefix> <dir> LIBS...): the test programs of the files of
-# dir (see vorla_test_programs), the files of dir/support linked into each
+# vorla_test_dir(<prefix> <dir> LIBS... [ALONE names...]): the test programs
+# of the files of dir (see vorla_test_programs), the files of dir/support linked into each
 # and both folders on their include path. Sets <prefix>_TEST_PROGRAMS in the
 # caller.
 function(vorla_test_dir prefix dir)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "LIBS;ALONE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   file(GLOB helpers CONFIGURE_DEPENDS ${dir}/support/*.cpp)
-  vorla_test_programs(${prefix} FILES ${sources} SUPPORT ${helpers} LIBS ${T_LIBS})
+  vorla_test_programs(${prefix} FILES ${sources} SUPPORT ${helpers} LIBS ${T_LIBS}
+                      ALONE ${T_ALONE})
   foreach(program ${${prefix}_TEST_PROGRAMS})
     target_include_directories(${program} PRIVATE ${dir} ${dir}/support)
   endforeach()
