@@ -925,8 +925,14 @@ static inline void copy_cell(vlcell *to, const vlcell *from)
  * jumps (one indirect jump that every handler reaches predicts worse than
  * one in each) and spill the stack top to memory, which costs more than
  * they save here. */
-__attribute__((optimize("no-tree-vectorize", "no-tree-slp-vectorize", "no-gcse",
-                        "no-tree-loop-distribute-patterns", "no-crossjumping"))) static int
+#if defined(__GNUC__) && !defined(__clang__)
+#define VL_DISPATCH_LOOP                                                                 \
+    __attribute__((optimize("no-tree-vectorize", "no-tree-slp-vectorize", "no-gcse",    \
+                            "no-tree-loop-distribute-patterns", "no-crossjumping")))
+#else
+#define VL_DISPATCH_LOOP /* clang (the fuzz build) has no per-function optimisation options */
+#endif
+VL_DISPATCH_LOOP static int
 execute(vlrun *R)
 {
     TRNMcontext *ctx = R->ctx;
