@@ -21,6 +21,8 @@
  * best incumbent, optimal only when every part was searched to its end. */
 #include "trns_setsplit.h"
 
+#include "trns_searchcopy.h"
+
 #include "trns_enginefix.h"
 #include "trns_internal.h"
 #include "trns_revise.h"
@@ -29,6 +31,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -85,31 +88,12 @@ struct Tally {
   int nodes = 0, sols = 0, iterations = 0, stopStatus = TRNS_STOP_NONE;
 };
 
-/* The part of p with the given members fixed at 0, carrying p's
- * callbacks (the presolve handlers ran on p), stop probe and directives;
- * null after a failure, reported on p. */
+/* The part of p with the given members fixed at 0; null after a failure,
+ * reported on p. */
 TRNSprob part_of(TRNSprob p, const std::vector<int> &zero) {
-  TRNSprob c = nullptr;
-  if (int rc = TRNScreateprob(&c)) {
-    trns_fail(p, rc, "cannot create a part of the search");
-    return nullptr;
-  }
-  c->controls = p->controls;
-  TRNScopycallbacks(c, p);
-  c->cbs[TRNS_CBK_PRESOLVE].clear();
-  c->stopOwner = p;
-  c->sense = p->sense;
-  c->name = p->name;
   TrnsMatrix m = p->m;
   for (int j : zero) m.ub[j] = 0;
-  if (int rc = trns_load_matrix(c, m)) {
-    trns_fail(p, rc, "part of the search not loaded: %s", c->lastmsg.c_str());
-    for (auto &cbs : c->cbs) cbs.clear();
-    TRNSdestroyprob(c);
-    return nullptr;
-  }
-  trns_dirs_copy(c, p);
-  return c;
+  return trns_search_copy(p, std::move(m), "part of the search");
 }
 
 void take_part(TRNSprob p, TRNSprob c, Tally &t) {
@@ -136,10 +120,7 @@ void take_part(TRNSprob p, TRNSprob c, Tally &t) {
   t.obj = obj;
 }
 
-void release(TRNSprob c) {
-  for (auto &cbs : c->cbs) cbs.clear();
-  TRNSdestroyprob(c);
-}
+void release(TRNSprob c) { trns_search_copy_release(c); }
 
 /* Searches the part of p without the given members; false when the
  * search could not run (reported on p). */
