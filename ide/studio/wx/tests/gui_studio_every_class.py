@@ -7,7 +7,7 @@ and the captions come back unchanged (windows-1252 and beyond)."""
 import os
 
 from studio_driver import (Failure, ModelRun, check, click, close_studio, drop_from_palette, form_model, main,
-                           obj, set_caption, sh, start_studio, xy)
+                           obj, save_form, set_caption, sh, start_studio, xy)
 from qen_driver import Qen
 
 # palette key, object name, top-left corner on the form
@@ -67,10 +67,7 @@ def body(exe, vorla, source, artifacts, started):
     check(not bad, "likenesses:\n" + "\n".join(bad))
     set_caption(q, fx, fy, "TAD_INPUT_1", INPUT_TEXT)
     set_caption(q, fx, fy, "TAD_TEXT_1", TEXT_TEXT)
-    s = q.state()
-    sx, sy = xy(s, "save_button")
-    click(sx, sy)
-    s = q.wait("saved", lambda s: s.get("event") == "saved")
+    s = save_form(q)
     q.shot("saved")
     geometry = {name: obj(s, name)[1:5] for _, name, _, _ in LAYOUT}
     close_studio(q)
