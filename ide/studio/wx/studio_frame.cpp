@@ -1211,11 +1211,11 @@ class EventsDialog : public wxDialog {
         wxFlexGridSizer *grid = new wxFlexGridSizer(2, 4, 4);
         grid->AddGrowableCol(1);
         grid->Add(new wxStaticText(this, wxID_ANY, "Object Type:"), 0, wxALIGN_CENTER_VERTICAL);
-        grid->Add(new wxTextCtrl(this, wxID_ANY, W(c.type), wxDefaultPosition, wxDefaultSize,
-                                 wxTE_READONLY), 1, wxEXPAND);
+        type = new wxTextCtrl(this, wxID_ANY, W(c.type), wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+        grid->Add(type, 1, wxEXPAND);
         grid->Add(new wxStaticText(this, wxID_ANY, "Object Name:"), 0, wxALIGN_CENTER_VERTICAL);
-        grid->Add(new wxTextCtrl(this, wxID_ANY, W(c.name), wxDefaultPosition, wxDefaultSize,
-                                 wxTE_READONLY), 1, wxEXPAND);
+        name = new wxTextCtrl(this, wxID_ANY, W(c.name), wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+        grid->Add(name, 1, wxEXPAND);
         col->Add(grid, 0, wxEXPAND | wxALL, 6);
         col->Add(new wxStaticText(this, wxID_ANY, "Event:"), 0, wxLEFT | wxRIGHT, 6);
         events = sortedCombo(c.events, c.selectedEvent);
@@ -1251,6 +1251,7 @@ class EventsDialog : public wxDialog {
         col->SetMinSize(ConvertDialogToPixels(wxSize(195, -1)).x, -1);
         SetSizerAndFit(col);
     }
+    wxTextCtrl *type, *name;
     wxComboBox *events, *files;
     wxComboBox *dropped = nullptr; /* the one whose list is shown */
     wxButton *ok;
@@ -1266,6 +1267,9 @@ class EventsDialog : public wxDialog {
             box->Append(W(t));
         if (selected >= 0)
             box->SetStringSelection(W(texts[(size_t)selected]));
+        /* as wide as the dialog, not as its longest item: a long path
+           scrolls in the edit field instead of widening the dialog */
+        box->SetMinSize(wxSize(ConvertDialogToPixels(wxSize(60, -1)).x, -1));
         return box;
     }
 };
@@ -1463,12 +1467,14 @@ void StudioHost::writeState(const char *event)
     s << "prop_group_name_value=" << U(props->GetPropertyValueAsString("GroupName")) << "\n";
     s << "status=" << said_ << "\n";
     if (gOpenDialog) {
-        s << "dialog=1\n";
         auto rect = [](wxWindow *w) {
             wxRect r = w->GetScreenRect();
             return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) +
                    "," + std::to_string(r.height);
         };
+        s << "dialog=1\n";
+        s << "dlg_type=" << U(gOpenDialog->type->GetValue()) << "\n";
+        s << "dlg_name=" << U(gOpenDialog->name->GetValue()) << "\n";
         s << "dlg_event_combo=" << rect(gOpenDialog->events) << "\n";
         s << "dlg_events=" << comboItems(gOpenDialog->events) << "\n";
         s << "dlg_event_text=" << U(gOpenDialog->events->GetValue()) << "\n";
