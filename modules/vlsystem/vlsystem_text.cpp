@@ -1,8 +1,11 @@
 /*
  * The text type of the stand-in vlsystem: a counted, growable byte string
- * with a terminating zero. Holds the type's operations (create, delete,
- * copy, to and from a string), the three table entries other modules call
- * (length, bytes, set length) and the language function `text(s)`.
+ * with a terminating zero. Holds the pools texts come from (one per model,
+ * cut from chunks of the arena, released whole at the model's reset), the
+ * storage of a text's bytes by its length, the type's operations (create,
+ * delete, copy, to and from a string), the three table entries other
+ * modules call (length, bytes, set length) and the language function
+ * `text(s)`.
  */
 #include <stddef.h>
 #include <stdio.h>

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_models.h"
+#include "../bench_models.h"
 
 namespace {
 
