@@ -174,11 +174,17 @@ static size_t big_capacity(const char *buf)
 
 /* A heap block of at least n + 1 bytes (doubling from the old capacity
  * while that stays below 1 GiB), linked into the pool; null when no memory. */
-static char *big_new(vlsysctx *p, int n, size_t old)
+static size_t big_grown(int n, size_t old)
 {
     size_t cap = old ? old : VLTEXT_CLASS_MAX * 2;
     while (cap < (size_t)n + 1)
         cap = cap > ((size_t)1 << 29) ? (size_t)n + 1 : cap * 2;
+    return cap;
+}
+
+static char *big_new(vlsysctx *p, int n)
+{
+    size_t cap = big_grown(n, 0);
     vlbigbuf *b = (vlbigbuf *)malloc(sizeof(vlbigbuf) + cap);
     if (!b)
         return nullptr;
@@ -189,6 +195,26 @@ static char *big_new(vlsysctx *p, int n, size_t old)
         p->big->prev = b;
     p->big = b;
     return (char *)(b + 1);
+}
+
+/* The heap block of buf grown for n + 1 bytes in place or moved by
+ * realloc (so a long text's growth need not copy), its bytes and its
+ * links kept; null when no memory (buf unchanged). */
+static char *big_grow(vlsysctx *p, char *buf, int n)
+{
+    vlbigbuf *b = (vlbigbuf *)buf - 1;
+    size_t cap = big_grown(n, b->capacity);
+    vlbigbuf *m = (vlbigbuf *)realloc(b, sizeof(vlbigbuf) + cap);
+    if (!m)
+        return nullptr;
+    m->capacity = cap;
+    if (m->prev)
+        m->prev->next = m;
+    else
+        p->big = m;
+    if (m->next)
+        m->next->prev = m;
+    return (char *)(m + 1);
 }
 
 static void big_free(vlsysctx *p, char *buf)
@@ -235,14 +261,17 @@ static int text_resize(TRNMcontext *ctx, vltext *t, int n)
     int was = storage_of(t->length), will = storage_of(n);
     bool same = was == will && (will != VLTEXT_CLASSES || big_capacity(t->u.heap) >= (size_t)n + 1);
     unguard(vltext_buf(t), was);
-    if (!same) {
+    if (!same && was == VLTEXT_CLASSES && will == VLTEXT_CLASSES) {
+        char *buf = in_pool(p, [&] { return big_grow(p, t->u.heap, n); });
+        if (!buf)
+            return 1;
+        t->u.heap = buf;
+    } else if (!same) {
         char *old = vltext_buf(t);
         char *buf = nullptr;
         if (will >= 0) {
             buf = in_pool(p, [&] {
-                return will == VLTEXT_CLASSES
-                           ? big_new(p, n, was == VLTEXT_CLASSES ? big_capacity(old) : 0)
-                           : (char *)piece_take(ctx, p, will);
+                return will == VLTEXT_CLASSES ? big_new(p, n) : (char *)piece_take(ctx, p, will);
             });
             if (!buf) {
                 guard_tail(vltext_buf(t), was, t->length);

@@ -308,7 +308,7 @@ TEST_F(Json, OrdersToReport)
  * (growing and shrinking across every change), saved. */
 TEST_F(Json, ValuesOfEverySizeKeepTheirBytesWhenLoadedAndResized)
 {
-    const int lengths[] = {0, 2049, 7, 70000, 8, 16, 2048, 15, 17, 1, 4096, 31, 32, 2047, 4097, 9, 0};
+    const int lengths[] = {0, 2049, 70000, 7, 4096, 8, 16, 2048, 15, 17, 1, 4097, 4096, 31, 32, 2047, 9, 0};
     std::string in = "[", rotated = "[";
     const int count = (int)(sizeof lengths / sizeof lengths[0]);
     auto value = [](int k, int len) {
