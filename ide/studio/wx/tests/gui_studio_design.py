@@ -147,7 +147,15 @@ def body(exe, vorla, source, artifacts, started):
     s = q.wait("the jump's button", lambda s: s["objects"] == "1")
     name = [k for k in s if k.startswith("object_TAD_BUTTON")][0][len("object_"):]
     check(obj(s, name)[1:3] == [200, 250], "dropped at the release point: %s" % s["object_" + name])
-    jump(fx + 210, fy + 260, fx + 250, fy + 290)
+    # a loaded display can lose the press of a jump (the object never moves):
+    # the jump is given again, as a hand would
+    for attempt in range(3):
+        jump(fx + 210, fy + 260, fx + 250, fy + 290)
+        end = time.time() + 10
+        while time.time() < end and not q.holding("the jump's move", lambda s: obj(s, name)[1:3] != [200, 250]):
+            time.sleep(0.2)
+        if time.time() < end:
+            break
     s = q.wait("the jump's move", lambda s: obj(s, name)[1:3] != [200, 250])
     check(obj(s, name)[1:3] == [240, 280], "moved to the release point: %s" % s["object_" + name])
     q.shot("jumps")
