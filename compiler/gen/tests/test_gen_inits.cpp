@@ -510,6 +510,67 @@ TEST_F(GenInits, MalformedFilesEndTheRunWithTheReadersMessage)
     }
 }
 
+/* A message about the file fails the block as a failing item does, also
+ * when every item was filled: the run ends, or under ioctrl goes on with
+ * iostatus set. E-33 comes only when an item is left unfilled. A label
+ * given twice is ignored, as its message says; text after the last item
+ * the block needs is not read. */
+TEST_F(GenInits, EveryReportedFaultOfATextFileFailsTheBlock)
+{
+    struct Case {
+        const char *text, *want; /* a part of the messages, "" for none */
+        bool fails;
+        const char *missing; /* the E-33 list, "" for none */
+    } cases[] = {
+        {"a: 1 junk words b: 2", "`:' expected after `junk'", true, ""},
+        {"x y z\na: 1\nb: 2", "`:' expected after `x'", true, ""},
+        {"a: 1\nm 6\nb: 2", "`:' expected after `m'", true, ""},
+        {"a: 1\nb 2", "`:' expected after `b'", true, "`b'"},
+        {"a: 1\nb: 2\nm 6", "", false, ""},
+        {"a: 1e999\nb: 2", "real number out of range", true, "`a'"},
+        {"a: 1\n\"b: 2\nb: 3", "Unfinished string", true, "`b'"},
+        {"a: 1\n) b: 2", "character `)' cannot start a string", true, ""},
+        {"!@encoding: nosuch\na: 1\nb: 2", "unsupported encoding", true, ""},
+        {"a: 1\na: 3\nb: 2", "Duplicate label `a' at line 2", false, ""},
+    };
+    const std::string f = file("bad.dat");
+    for (const Case &c : cases) {
+        spit(f, c.text);
+        for (bool ioctrl : {false, true}) {
+            SCOPED_TRACE(std::string(c.text) + (ioctrl ? " (ioctrl)" : ""));
+            std::string src = model(
+                std::string("parameters\n F = \"\"\n IOC = false\nend-parameters\n") +
+                "declarations a, b: integer end-declarations\n"
+                "setparam(\"ioctrl\", IOC)\n"
+                "initializations from F\n a b\n end-initializations\n"
+                "writeln(a, \" \", b, \" \", getparam(\"iostatus\") <> 0)");
+            Result r = run(src, ("F=" + f + (ioctrl ? ",IOC=true" : "")).c_str());
+            ASSERT_EQ(r.rc, 0) << r.msgs;
+            EXPECT_NE(r.err.find(c.want), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.empty(), !c.fails && !*c.want) << r.err;
+            size_t e33 = r.err.find("failed for: ");
+            EXPECT_EQ(e33 == std::string::npos ? "" : r.err.substr(e33 + 12, strlen(c.missing)),
+                      c.missing) << r.err;
+            EXPECT_EQ(e33 != std::string::npos, *c.missing != 0) << r.err;
+            bool filled = !*c.missing;
+            if (!c.fails) {
+                EXPECT_EQ(r.status, 0);
+                EXPECT_EQ(r.out, "1 2 false\n");
+            } else if (ioctrl) {
+                EXPECT_EQ(r.status, 0) << r.err;
+                EXPECT_EQ(r.out.substr(r.out.size() - 5), "true\n") << r.out;
+                if (filled) {
+                    EXPECT_EQ(r.out, "1 2 true\n");
+                }
+            } else {
+                EXPECT_NE(r.status, 0) << r.out;
+                EXPECT_EQ(r.out, "");
+                EXPECT_NE(r.err.find("Error located at line"), std::string::npos) << r.err;
+            }
+        }
+    }
+}
+
 /* The raw and bin formats have no room for a text longer than its field
  * or for a check of what was read: what would come back cut or shifted
  * fails the item with a message instead. */
