@@ -679,8 +679,10 @@ TEST_F(InitFmt, EncodingLineWrittenAndHonoured)
     std::string f8 = path("u8.dat");
     EXPECT_EQ(block(1, f8.c_str(), {{"s", 0x1003, &s}}), 0);
     EXPECT_EQ(slurp(f8), "s: 'caf\xc3\xa9'\n") << "UTF-8 needs no line";
+    /* an unknown name: read on in the previous encoding, but the block fails */
     spit(f, "!@encoding: no-such-enc\ns: x\n");
-    std::string err = error_of([&] { EXPECT_EQ(block(0, f.c_str(), {{"s", 0x1003, &back}}), 0); });
+    std::string err =
+        error_of([&] { EXPECT_EQ(block(0, f.c_str(), {{"s", 0x1003, &back}}), VLST_IO); });
     EXPECT_NE(err.find("unsupported encoding or binary stream"), std::string::npos) << err;
     EXPECT_STREQ(back, "x");
 }
