@@ -13,6 +13,7 @@
 #include <string.h>
 
 #include <fstream>
+#include <random>
 
 #include "genfixture.h"
 #include "trnm_ni.h"
@@ -566,6 +567,64 @@ TEST_F(GenInits, EveryReportedFaultOfATextFileFailsTheBlock)
                 EXPECT_NE(r.status, 0) << r.out;
                 EXPECT_EQ(r.out, "");
                 EXPECT_NE(r.err.find("Error located at line"), std::string::npos) << r.err;
+            }
+        }
+    }
+}
+
+/* Seeded files of three entries with faults mixed in (stray words, labels
+ * without colon, characters that start no label, bad values, unfinished
+ * brackets and strings): whenever a message other than a duplicate's is
+ * printed the block fails, and every item that E-33 does not name holds
+ * the value its entry gives. */
+TEST_F(GenInits, RandomFaultyFilesFailWheneverAMessageIsGiven)
+{
+    const char *faults[] = {"junk", "m 6", ")", "x y z", "1e999", "q: [1 2", "'str",
+                            "[1 2]", "a w: 9", ": 4"};
+    const char *badvalues[] = {"x", "1e999", "2.5", "\"s"};
+    const std::string f = file("r.dat");
+    const std::string src = model(
+        "parameters\n F = \"\"\nend-parameters\n"
+        "declarations a, b, c: integer end-declarations\n"
+        "setparam(\"ioctrl\", true)\n"
+        "initializations from F\n a b c\n end-initializations\n"
+        "writeln(a, \" \", b, \" \", c, \" \", getparam(\"iostatus\") <> 0)");
+    std::mt19937 rng(98);
+    for (int round = 0; round < 60; round++) {
+        std::string labels = "abc", text;
+        std::shuffle(labels.begin(), labels.end(), rng);
+        int value[3] = {0, 0, 0};
+        for (char l : labels) {
+            if (rng() % 3 == 0)
+                text += std::string(faults[rng() % 10]) + "\n";
+            value[l - 'a'] = (int)(rng() % 100) + 1;
+            std::string v = std::to_string(value[l - 'a']);
+            if (rng() % 6 == 0)
+                v = badvalues[rng() % 4];
+            text += std::string(1, l) + ": " + v + "\n";
+        }
+        if (rng() % 3 == 0)
+            text += std::string(faults[rng() % 10]) + "\n";
+        spit(f, text);
+        SCOPED_TRACE(text);
+        Result r = run(src, ("F=" + f).c_str());
+        ASSERT_EQ(r.rc, 0) << r.msgs;
+        ASSERT_EQ(r.status, 0) << r.err;
+        int got[3] = {-1, -1, -1};
+        char failed[8] = "";
+        ASSERT_EQ(sscanf(r.out.c_str(), "%d %d %d %7s", &got[0], &got[1], &got[2], failed), 4)
+            << r.out;
+        bool message = false;
+        for (size_t at = r.err.find("Vorla: E-"); at != std::string::npos;
+             at = r.err.find("Vorla: E-", at + 1))
+            message |= r.err.compare(at, 11, "Vorla: E-30") != 0;
+        EXPECT_EQ(std::string(failed) == "true", message) << r.err;
+        size_t e33 = r.err.find("failed for: ");
+        std::string missing = e33 == std::string::npos ? "" : r.err.substr(e33);
+        for (int i = 0; i < 3; i++) {
+            std::string named = std::string("`") + (char)('a' + i) + "'";
+            if (missing.find(named) == std::string::npos) {
+                EXPECT_EQ(got[i], value[i]) << (char)('a' + i) << "\n" << r.err;
             }
         }
     }
