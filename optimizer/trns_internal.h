@@ -365,6 +365,10 @@ int trns_problem_convex(TRNSprob p);
  * point must hold at the primal tolerance); trns_miqp.cpp: the branch and
  * bound over such QPs of a quadratic objective with integer columns. */
 void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool thorough, bool node = false);
+/* The least objective (sense times the library's) a convex QP can reach
+ * over lp's rows and bounds, proven from any point x by the objective's
+ * linearisation there; -inf when none is proven. */
+double trns_qp_bound(TRNSprob p, const ClpSimplex &lp, const double *x);
 int trns_run_qpsearch(TRNSprob p);
 /* trns_qcqp.cpp: problems with quadratic constraints, solved instead of
  * the LP/QP and the MIP search. */

@@ -1,28 +1,30 @@
-/* trns_qp.cpp: solving a convex QP held in a ClpSimplex. CLP's QP primal
- * simplex is not reliable on its own: it reports some feasible problems
- * (columns bounded to zero, for one) as primal infeasible and cycles on
- * others, while its barrier solves them. So a QP goes to the barrier
- * (on the KKT system) first, and its answer is taken when it ends optimal
- * with a point that is feasible (rows and bounds checked here against the
- * problem's own matrix). Otherwise the primal simplex runs on the same
- * problem (with CLP's presolve and, when the barrier has no optimum,
- * without it too: either way alone has ended "optimal" far from the
- * optimum) and its optimum is taken when its point passes the same check,
- * or, for a QP of its own, when the barrier's does not either. A thorough
- * solve (a QP of its own, the incumbent of a MIQP) runs both methods
- * always and keeps the verified point with the better objective: the
- * barrier's point carries a small dual residual that the simplex may
+/* trns_qp.cpp: solving a convex QP held in a ClpSimplex, and the proven
+ * least objective of a convex QP from any point (trns_qp_bound). CLP's
+ * QP primal simplex is not reliable on its own: it reports some feasible
+ * problems (columns bounded to zero, for one) as primal infeasible and
+ * cycles on others, while its barrier solves them; and the barrier has
+ * ended "optimal" at a feasible point far from the optimum. So an answer
+ * is an optimum only when its point holds the rows and bounds (checked
+ * here against the problem's own matrix) and its objective is within the
+ * gap tolerance of the least value the objective's linearisation at it
+ * gives over the rows. A QP goes to the barrier (on the KKT system)
+ * first, and its answer is taken when it is so proven. Otherwise the
+ * primal simplex runs on the same problem (with CLP's presolve and
+ * without it: either way alone has ended "optimal" far from the optimum)
+ * and the proven, else the feasible, else the better answer is kept;
+ * without a proven optimum Ipopt solves the QP too. A thorough solve (a
+ * QP of its own, the incumbent of a MIQP) runs both CLP methods always:
+ * the barrier's point carries a small dual residual that the simplex may
  * improve on. The nodes of the MIQP search check points at the primal
- * tolerance, a QP of its own at ten times it; a node's point from the
- * primal alone is checked against the bound the objective's gradient
- * gives and solved by Ipopt when it is far from it. Without a verified
- * optimum, the LP over the same rows decides infeasibility.
+ * tolerance, a QP of its own at ten times it. Without a feasible point,
+ * the LP over the same rows decides infeasibility.
  * Used for the QP solve and for every node of the MIQP search. */
 #include "trns_internal.h"
 
 #include "ClpCholeskyBase.hpp"
 #include "ClpInterior.hpp"
 #include "ClpSimplex.hpp"
+#include "ClpQuadraticObjective.hpp"
 #include "ClpSolve.hpp"
 
 #include <algorithm>
@@ -58,8 +60,11 @@ bool feasible(const TrnsMatrix &m, const double *x, const double *lb, const doub
   return true;
 }
 
+bool near_optimal(TRNSprob p, ClpSimplex *lp);
+
 struct outcome {
-  bool ok = false;
+  bool ok = false;      /* the point holds the rows and bounds */
+  bool proven = false;  /* and is an optimum by trns_qp_bound */
   double obj = 0;
 };
 
@@ -77,22 +82,91 @@ outcome judge(TRNSprob p, ClpSimplex *lp, bool node) {
                     : std::max(1e-7, 10 * lp->primalTolerance());
   o.ok = feasible(p->m, x, lp->columnLower(), lp->columnUpper(), tol);
   o.obj = trns_objective_of(p, x);
+  o.proven = o.ok && st == 0 && near_optimal(p, lp);
   return o;
 }
 
+/* The primal and dual values of another solve of the same problem into
+ * lp. */
+void take_point(ClpSimplex *lp, ClpSimplex &from) {
+  int n = lp->numberColumns(), r = lp->numberRows();
+  std::memcpy(lp->primalColumnSolution(), from.primalColumnSolution(), sizeof(double) * n);
+  std::memcpy(lp->dualColumnSolution(), from.dualColumnSolution(), sizeof(double) * n);
+  std::memcpy(lp->primalRowSolution(), from.primalRowSolution(), sizeof(double) * r);
+  std::memcpy(lp->dualRowSolution(), from.dualRowSolution(), sizeof(double) * r);
+}
+
+/* Column j of lp negated: its matrix column, cost, bounds and the
+ * quadratic terms it shares with other columns (its square keeps its
+ * sign). */
+void negate_column(ClpSimplex *lp, int j) {
+  CoinPackedMatrix *a = lp->matrix();
+  double *val = a->getMutableElements();
+  for (CoinBigIndex k = a->getVectorFirst(j); k < a->getVectorLast(j); ++k) val[k] = -val[k];
+  lp->objective()[j] = -lp->objective()[j];
+  double lo = lp->columnLower()[j], up = lp->columnUpper()[j];
+  lp->setColumnLower(j, -up);
+  lp->setColumnUpper(j, -lo);
+  ClpQuadraticObjective *q = dynamic_cast<ClpQuadraticObjective *>(lp->objectiveAsObject());
+  if (!q) return;
+  CoinPackedMatrix *qm = q->quadraticObjective();
+  double *qv = qm->getMutableElements();
+  const int *row = qm->getIndices();
+  for (int c = 0; c < qm->getNumCols(); ++c)
+    for (CoinBigIndex k = qm->getVectorFirst(c); k < qm->getVectorLast(c); ++k)
+      if ((c == j) != (row[k] == j)) qv[k] = -qv[k];
+}
+
+/* The columns bounded above only: CLP's barrier fails on them (an
+ * assertion ending the process, or a run that never ends), so it solves
+ * the problem with them negated, bounded below. */
+std::vector<int> upper_only_columns(const ClpSimplex &lp) {
+  std::vector<int> cols;
+  for (int j = 0; j < lp.numberColumns(); ++j)
+    if (lp.columnLower()[j] <= -1e30 && lp.columnUpper()[j] < 1e30) cols.push_back(j);
+  return cols;
+}
+
 /* The barrier on the KKT system, which takes a quadratic objective with
- * off-diagonal terms (the normal equations abort on them). */
+ * off-diagonal terms (the normal equations abort on them), on a copy
+ * whose columns bounded above only are negated; its answer goes back
+ * into lp in lp's columns. Not run where it would fail. */
+/* Whether lp has a column in no row bounded on one side only: CLP's
+ * barrier fails an assertion on it, ending the process. */
+bool half_bounded_empty_column(const ClpSimplex &lp) {
+  const CoinPackedMatrix *a = lp.matrix();
+  for (int j = 0; j < lp.numberColumns(); ++j) {
+    bool lo = lp.columnLower()[j] > -1e30, up = lp.columnUpper()[j] < 1e30;
+    if (lo != up && a->getVectorSize(j) == 0) return true;
+  }
+  return false;
+}
+
 void barrier(ClpSimplex *lp) {
+  if (half_bounded_empty_column(*lp)) {
+    lp->setProblemStatus(4); /* not run: the other methods decide */
+    return;
+  }
+  std::vector<int> flipped = upper_only_columns(*lp);
+  ClpSimplex work(*lp);
+  work.setNewRowCopy(nullptr);
+  for (int j : flipped) negate_column(&work, j);
   ClpInterior ip;
-  ip.borrowModel(*lp);
+  ip.borrowModel(work);
   ip.setLogLevel(0);
   ClpCholeskyBase *chol = new ClpCholeskyBase();
   chol->setKKT(true);
   ip.setCholesky(chol);
   ip.primalDual();
   int status = ip.status();
-  ip.returnModel(*lp);
+  ip.returnModel(work);
+  for (int j : flipped) {
+    work.primalColumnSolution()[j] = -work.primalColumnSolution()[j];
+    work.dualColumnSolution()[j] = -work.dualColumnSolution()[j];
+  }
+  take_point(lp, work);
   lp->setProblemStatus(status);
+  lp->setNumberIterations(lp->numberIterations() + work.numberIterations());
 }
 
 /* Whether the rows and bounds of lp admit no point at all: the dual
@@ -117,11 +191,7 @@ void run(ClpSimplex *lp, ClpSolve::SolveType how, bool presolve) {
 /* The solution, status and iterations of another solve of the same
  * problem into lp. */
 void take_solution(ClpSimplex *lp, ClpSimplex &from) {
-  int n = lp->numberColumns(), r = lp->numberRows();
-  std::memcpy(lp->primalColumnSolution(), from.primalColumnSolution(), sizeof(double) * n);
-  std::memcpy(lp->dualColumnSolution(), from.dualColumnSolution(), sizeof(double) * n);
-  std::memcpy(lp->primalRowSolution(), from.primalRowSolution(), sizeof(double) * r);
-  std::memcpy(lp->dualRowSolution(), from.dualRowSolution(), sizeof(double) * r);
+  take_point(lp, from);
   lp->setProblemStatus(from.status());
   lp->setNumberIterations(lp->numberIterations() + from.numberIterations());
 }
@@ -135,15 +205,10 @@ std::unique_ptr<ClpSimplex> primal_optimum(TRNSprob p, const ClpSimplex &start, 
   return lp;
 }
 
-/* Whether the point of lp, which holds the rows, is within the gap
- * tolerance of the QP's optimum. The objective is convex, so at its
- * gradient g at x the optimum is at least f(x) + g.(y - x), with y the
- * point of the rows that minimises g.y (an LP, which the dual simplex
- * solves reliably): g.(x - y) bounds how far x is from it. */
-bool near_optimal(TRNSprob p, ClpSimplex *lp) {
+/* The gradient of the objective at x, in minimised form (sense times
+ * the library's objective), over lp's columns. */
+std::vector<double> gradient(TRNSprob p, const double *x, int n) {
   const TrnsMatrix &m = p->m;
-  const double *x = lp->primalColumnSolution();
-  int n = lp->numberColumns();
   std::vector<double> g(m.obj.begin(), m.obj.end());
   g.resize(n, 0.0);
   for (size_t k = 0; k < m.qval.size(); ++k) {
@@ -156,25 +221,27 @@ bool near_optimal(TRNSprob p, ClpSimplex *lp) {
     }
   }
   for (double &v : g) v *= p->sense;
-  ClpSimplex linear;
-  linear.setLogLevel(0);
-  linear.loadProblem(*lp->matrix(), lp->columnLower(), lp->columnUpper(), g.data(),
-                     lp->rowLower(), lp->rowUpper());
-  linear.dual();
-  if (linear.status() != 0) return false;
-  const double *y = linear.primalColumnSolution();
-  double gap = 0;
-  for (int j = 0; j < n; ++j) gap += g[j] * (x[j] - y[j]);
-  return gap <= 1e-6 * (1 + std::fabs(trns_objective_of(p, x)));
+  return g;
 }
 
-/* A node's QP whose barrier has no verified optimum solved by Ipopt: its
- * point taken into lp, as optimal, when it holds the rows and is better
- * than the primal's verified point (CLP's QP primal can end "optimal" far
- * from the optimum, as it did on the relaxations of models with logical
- * constraints, and the search then drops nodes that hold the optimum).
- * Only a node without cut rows: Ipopt sees the problem's rows. */
-bool interior_point(TRNSprob p, ClpSimplex *lp, const ClpSimplex &primal, const outcome &pri) {
+/* Whether the point of lp, which holds the rows, is within the gap
+ * tolerance of the QP's optimum (trns_qp_bound). A feasible point is no
+ * proof: the barrier has ended "optimal" at the far corner of a box
+ * (133 where the optimum is 1). */
+bool near_optimal(TRNSprob p, ClpSimplex *lp) {
+  const double *x = lp->primalColumnSolution();
+  double f = trns_objective_of(p, x), bound = trns_qp_bound(p, *lp, x);
+  return p->sense * f - bound <= 1e-6 * (1 + std::fabs(f));
+}
+
+/* A QP whose barrier and primal have no proven optimum solved by Ipopt:
+ * its point taken into lp, as optimal, when it holds the rows and is
+ * better than the feasible point the others have, or proven while theirs
+ * are not (CLP's QP primal can end "optimal" far from the optimum, as it
+ * did on the relaxations of models with logical constraints, and the
+ * search then drops nodes that hold the optimum). Only a QP without cut
+ * rows: Ipopt sees the problem's rows. */
+bool interior_point(TRNSprob p, ClpSimplex *lp, const outcome &other) {
   if (lp->numberRows() != p->m.nrows) return false;
   std::vector<double> x, dual, dj;
   if (!trns_ipopt_qp(p, lp->columnLower(), lp->columnUpper(), &x, &dual, &dj)) return false;
@@ -182,7 +249,9 @@ bool interior_point(TRNSprob p, ClpSimplex *lp, const ClpSimplex &primal, const 
                 std::max(1e-9, lp->primalTolerance())))
     return false;
   double obj = trns_objective_of(p, x.data());
-  if (primal.status() == 0 && pri.ok && p->sense * obj >= p->sense * pri.obj) return false;
+  bool proven = p->sense * obj - trns_qp_bound(p, *lp, x.data()) <= 1e-6 * (1 + std::fabs(obj));
+  if (other.ok && !(proven && !other.proven) && p->sense * obj >= p->sense * other.obj)
+    return false;
   int n = lp->numberColumns(), r = lp->numberRows();
   std::memcpy(lp->primalColumnSolution(), x.data(), sizeof(double) * n);
   std::memcpy(lp->dualColumnSolution(), dj.data(), sizeof(double) * n);
@@ -196,16 +265,26 @@ bool interior_point(TRNSprob p, ClpSimplex *lp, const ClpSimplex &primal, const 
   return true;
 }
 
+/* Whether the answer a (status sa) is to be preferred to b (status sb):
+ * a proven optimum first, then a feasible point, then the better
+ * objective. */
+bool preferred(TRNSprob p, const outcome &a, int sa, const outcome &b, int sb) {
+  bool aok = sa == 0 && a.ok, bok = sb == 0 && b.ok;
+  if (aok != bok) return aok;
+  if (!aok) return false;
+  if (a.proven != b.proven) return a.proven;
+  return p->sense * a.obj < p->sense * b.obj;
+}
+
 /* The better of the primal's two ways when the barrier has no optimum
  * to weigh it against: CLP's QP primal can end "optimal" at a feasible
  * point far from the optimum, with its presolve or without it, so the
- * other way runs too and the better verified point is kept. */
+ * other way runs too and the preferred answer is kept. */
 void better_primal(TRNSprob p, const ClpSimplex &start, bool presolve, bool node,
                    std::unique_ptr<ClpSimplex> *primal, outcome *pri) {
   outcome other;
   std::unique_ptr<ClpSimplex> second = primal_optimum(p, start, presolve, node, &other);
-  bool first_ok = (*primal)->status() == 0 && pri->ok, second_ok = second->status() == 0 && other.ok;
-  if (second_ok && (!first_ok || p->sense * other.obj < p->sense * pri->obj)) {
+  if (preferred(p, other, second->status(), *pri, (*primal)->status())) {
     primal->swap(second);
     *pri = other;
   }
@@ -262,35 +341,70 @@ void settle_at_bounds(TRNSprob p, ClpSimplex *lp, outcome *bar) {
 
 }  // namespace
 
+/* A slope within the optimality tolerance on a column unbounded the way
+ * it improves is taken as none: at an optimum the gradient vanishes there
+ * only to the tolerance (-3e-8 on a free column), and the linearisation
+ * would have no least value. */
+void clean_unbounded_slopes(const ClpSimplex &lp, std::vector<double> *g) {
+  const double tol = 1e-7;
+  for (int j = 0; j < lp.numberColumns(); ++j) {
+    double &v = (*g)[j];
+    bool open_up = lp.columnUpper()[j] >= 1e30, open_down = lp.columnLower()[j] <= -1e30;
+    if ((v < 0 && v > -tol && open_up) || (v > 0 && v < tol && open_down)) v = 0;
+  }
+}
+
+/* The least objective a convex QP reaches over lp's rows and bounds, in
+ * minimised form, from any point x: the objective lies above its
+ * linearisation at x, so the optimum is at least f(x) + g.(y - x), with
+ * g the gradient at x and y the point of the rows minimising g.y (an LP,
+ * which the dual simplex solves reliably when it has an optimum). -inf
+ * when that LP has no optimum: the dual simplex can call a problem
+ * without a least value infeasible, so no verdict of infeasibility is
+ * taken from it. */
+double trns_qp_bound(TRNSprob p, const ClpSimplex &lp, const double *x) {
+  int n = lp.numberColumns();
+  std::vector<double> g = gradient(p, x, n);
+  clean_unbounded_slopes(lp, &g);
+  ClpSimplex linear;
+  linear.setLogLevel(0);
+  linear.loadProblem(*lp.matrix(), lp.columnLower(), lp.columnUpper(), g.data(), lp.rowLower(),
+                     lp.rowUpper());
+  linear.dual();
+  if (linear.status() != 0) return -INFINITY;
+  const double *y = linear.primalColumnSolution();
+  double f = p->sense * trns_objective_of(p, x);
+  for (int j = 0; j < n; ++j) f += g[j] * (y[j] - x[j]);
+  return f;
+}
+
 void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool thorough, bool node) {
   bool presolve = trns_ictl(p, TRNS_PRESOLVE) != 0;
   ClpSimplex start(*lp);
   barrier(lp);
   outcome bar = judge(p, lp, node);
   if (!node) settle_at_bounds(p, lp, &bar);  /* a node's bound needs no polish */
-  bool barrier_optimum = bar.ok && lp->status() == 0;
-  if (barrier_optimum && !thorough) return; /* a verified optimum */
+  bool barrier_point = bar.ok && lp->status() == 0;
+  if (bar.proven && !thorough) return; /* a proven optimum */
   outcome pri;
   std::unique_ptr<ClpSimplex> found = primal_optimum(p, start, presolve, node, &pri);
-  if (!barrier_optimum) better_primal(p, start, !presolve, node, &found, &pri);
+  if (!bar.proven) better_primal(p, start, !presolve, node, &found, &pri);
   ClpSimplex &primal = *found;
   bool primal_verified = primal.status() == 0 && pri.ok;
-  if (!barrier_optimum && !primal_verified && rows_infeasible(lp)) {
+  if (!barrier_point && !primal_verified && rows_infeasible(lp)) {
     /* the QP primal's verdict of infeasibility is not reliable on its
      * own, nor is a barrier that did not finish: the rows decide it */
     lp->setProblemStatus(1);
     return;
   }
-  /* a node's point of the primal alone, far from its bound or missing,
-   * is solved by Ipopt */
-  if (!barrier_optimum && node && !(primal_verified && near_optimal(p, &primal)) &&
-      interior_point(p, lp, primal, pri))
+  /* without a proven optimum Ipopt solves it too */
+  if (!bar.proven && !pri.proven &&
+      interior_point(p, lp, preferred(p, pri, primal.status(), bar, lp->status()) ? pri : bar))
     return;
   /* a point that fails the check is never a node's optimum; a QP of its
    * own takes the primal's when the barrier's fails too */
   bool take_primal = primal.status() == 0 && (pri.ok || (!bar.ok && !node));
-  if (take_primal && barrier_optimum)
-    take_primal = pri.ok && p->sense * pri.obj < p->sense * bar.obj;
+  if (take_primal && barrier_point) take_primal = preferred(p, pri, primal.status(), bar, 0);
   if (!take_primal && !bar.ok) {
     /* Neither method has a verified optimum and the rows admit points:
      * no optimum, but the primal's verdict (unbounded, stopped) where
