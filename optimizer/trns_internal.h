@@ -360,11 +360,11 @@ int trns_qp_convex(TRNSprob p);
 /* trns_qcqp.cpp: 1 when objective and quadratic rows are convex, else 0 */
 int trns_problem_convex(TRNSprob p);
 
-/* trns_qp.cpp: a convex QP solved in place, by barrier and primal simplex
- * with the verified better answer kept (node: a node of a search, whose
+/* trns_qp.cpp: a convex QP solved in place, by barrier, Ipopt and primal
+ * simplex with the proven answer kept (node: a node of a search, whose
  * point must hold at the primal tolerance); trns_miqp.cpp: the branch and
  * bound over such QPs of a quadratic objective with integer columns. */
-void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool thorough, bool node = false);
+void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool node = false);
 /* The least objective (sense times the library's) a convex QP can reach
  * over lp's rows and bounds, proven from any point x by the objective's
  * linearisation there; -inf when none is proven. */

@@ -302,12 +302,12 @@ relaxed solve_status(const ClpSimplex &lp) {
 }
 
 /* The relaxation of a node, solved in lp. */
-relaxed relax(search &s, const node &n, ClpSimplex &lp, bool thorough = false) {
+relaxed relax(search &s, const node &n, ClpSimplex &lp) {
   for (size_t k = 0; k < s.cols.size(); ++k)
     if (n.lb[k] > n.ub[k] + 1e-9) return r_infeasible;
   lp.setLogLevel(0);
   node_qp(s, n, lp);
-  trns_qp_solve(s.p, &lp, thorough, true);
+  trns_qp_solve(s.p, &lp, true);
   return solve_status(lp);
 }
 
@@ -550,7 +550,7 @@ relaxed node_rounds(search &s, node &n, ClpSimplex &lp) {
     if (infeasible) return r_infeasible;
     if (cuts.sizeRowCuts() == 0 || round + 1 >= k_cut_rounds) return r_solved;
     add_cut_rows(s, n, lp, cuts);
-    trns_qp_solve(p, &lp, false, true);
+    trns_qp_solve(p, &lp, true);
     if (lp.status() != 0) return solve_status(lp);
   }
 }
@@ -576,7 +576,7 @@ relaxed top_rounds(search &s, node &n, ClpSimplex &lp) {
     });
     add_cut_rows(s, n, lp, cuts);
     if (cuts.sizeRowCuts() == 0) return r_solved;
-    trns_qp_solve(p, &lp, false, true);
+    trns_qp_solve(p, &lp, true);
     if (lp.status() != 0) return solve_status(lp);
     if (!again) return r_solved;
   }
@@ -763,7 +763,7 @@ bool stopped(search &s, int maxnode) {
 }
 
 /* The continuous part of a point whose entities hold, solved again
- * thoroughly with its entities held where the point has them: integers
+ * with its entities held where the point has them: integers
  * fixed, S and R columns and set members at 0 kept there and the others
  * above the limit, P columns below the limit fixed. False when that QP
  * has no solution. */
@@ -782,7 +782,7 @@ bool resolve_fixed(search &s, const std::vector<double> &point, std::vector<doub
     fixed.ub.push_back(hi);
   }
   ClpSimplex lp(*s.p->lp);
-  if (relax(s, fixed, lp, true) != r_solved) return false;
+  if (relax(s, fixed, lp) != r_solved) return false;
   const double *sol = lp.primalColumnSolution();
   out->assign(sol, sol + s.p->m.ncols);
   for (int j : s.cols) {

@@ -1,23 +1,24 @@
 /* trns_qp.cpp: solving a convex QP held in a ClpSimplex, and the proven
  * least objective of a convex QP from any point (trns_qp_bound). CLP's
- * QP primal simplex is not reliable on its own: it reports some feasible
- * problems (columns bounded to zero, for one) as primal infeasible and
- * cycles on others, while its barrier solves them; and the barrier has
- * ended "optimal" at a feasible point far from the optimum. So an answer
- * is an optimum only when its point holds the rows and bounds (checked
- * here against the problem's own matrix) and its objective is within the
- * gap tolerance of the least value the objective's linearisation at it
- * gives over the rows. A QP goes to the barrier (on the KKT system)
- * first, and its answer is taken when it is so proven. Otherwise the
- * primal simplex runs on the same problem (with CLP's presolve and
- * without it: either way alone has ended "optimal" far from the optimum)
- * and the proven, else the feasible, else the better answer is kept;
- * without a proven optimum Ipopt solves the QP too. A thorough solve (a
- * QP of its own, the incumbent of a MIQP) runs both CLP methods always:
- * the barrier's point carries a small dual residual that the simplex may
- * improve on. The nodes of the MIQP search check points at the primal
- * tolerance, a QP of its own at ten times it. Without a feasible point,
- * the LP over the same rows decides infeasibility.
+ * QP methods are not reliable on their own: the primal simplex reports
+ * some feasible problems (columns bounded to zero, for one) as primal
+ * infeasible and cycles without end on others, heeding no limit; the
+ * barrier has ended "optimal" at a feasible point far from the optimum,
+ * runs without end on some problems with columns bounded above only and
+ * fails an assertion on some with a column in no row bounded on one side.
+ * So an answer is an optimum only when its point holds the rows and
+ * bounds (checked here against the problem's own matrix) and its
+ * objective is within the gap tolerance of the least value the
+ * objective's linearisation at it gives over the rows. A QP goes to the
+ * barrier (on the KKT system, in a form without those columns) first,
+ * and its answer is taken when it is so proven; else Ipopt's, when
+ * proven. Otherwise the primal simplex runs (with CLP's presolve and
+ * without it: either way alone has ended "optimal" far from the optimum;
+ * not on problems with the columns it cycles on) and the proven, else
+ * the feasible, else the better answer of the methods is kept. The nodes
+ * of the MIQP search check points at the primal tolerance, a QP of its
+ * own at ten times it. Without a feasible point, the LP over the same
+ * rows decides infeasibility.
  * Used for the QP solve and for every node of the MIQP search. */
 #include "trns_internal.h"
 
@@ -117,9 +118,7 @@ void negate_column(ClpSimplex *lp, int j) {
       if ((c == j) != (row[k] == j)) qv[k] = -qv[k];
 }
 
-/* The columns bounded above only: CLP's barrier fails on them (an
- * assertion ending the process, or a run that never ends), so it solves
- * the problem with them negated, bounded below. */
+/* The columns bounded above only. */
 std::vector<int> upper_only_columns(const ClpSimplex &lp) {
   std::vector<int> cols;
   for (int j = 0; j < lp.numberColumns(); ++j)
@@ -127,46 +126,59 @@ std::vector<int> upper_only_columns(const ClpSimplex &lp) {
   return cols;
 }
 
-/* The barrier on the KKT system, which takes a quadratic objective with
- * off-diagonal terms (the normal equations abort on them), on a copy
- * whose columns bounded above only are negated; its answer goes back
- * into lp in lp's columns. Not run where it would fail. */
-/* Whether lp has a column in no row bounded on one side only: CLP's
- * barrier fails an assertion on it, ending the process. */
-bool half_bounded_empty_column(const ClpSimplex &lp) {
+/* The columns of lp in no row bounded on one side only. */
+std::vector<int> half_bounded_empty_columns(const ClpSimplex &lp) {
+  std::vector<int> cols;
   const CoinPackedMatrix *a = lp.matrix();
   for (int j = 0; j < lp.numberColumns(); ++j) {
     bool lo = lp.columnLower()[j] > -1e30, up = lp.columnUpper()[j] < 1e30;
-    if (lo != up && a->getVectorSize(j) == 0) return true;
+    if (lo != up && a->getVectorSize(j) == 0) cols.push_back(j);
   }
-  return false;
+  return cols;
 }
 
-void barrier(ClpSimplex *lp) {
-  if (half_bounded_empty_column(*lp)) {
-    lp->setProblemStatus(4); /* not run: the other methods decide */
+/* Runs solve on lp in the form CLP's barrier takes: on a copy whose
+ * columns bounded above only are negated, bounded below (the barrier
+ * runs without end on some problems with them), and whose columns in no
+ * row bounded on one side each get a free row of their own, which
+ * changes nothing (the barrier fails an assertion on some of them, ending
+ * the process). The answer goes back into lp in lp's columns. */
+template <class F> void in_solver_form(ClpSimplex *lp, F solve) {
+  std::vector<int> flipped = upper_only_columns(*lp), lonely = half_bounded_empty_columns(*lp);
+  if (flipped.empty() && lonely.empty()) {
+    solve(lp);
     return;
   }
-  std::vector<int> flipped = upper_only_columns(*lp);
   ClpSimplex work(*lp);
   work.setNewRowCopy(nullptr);
   for (int j : flipped) negate_column(&work, j);
-  ClpInterior ip;
-  ip.borrowModel(work);
-  ip.setLogLevel(0);
-  ClpCholeskyBase *chol = new ClpCholeskyBase();
-  chol->setKKT(true);
-  ip.setCholesky(chol);
-  ip.primalDual();
-  int status = ip.status();
-  ip.returnModel(work);
+  const double one = 1.0;
+  for (int j : lonely) work.addRow(1, &j, &one, -COIN_DBL_MAX, COIN_DBL_MAX);
+  solve(&work);
   for (int j : flipped) {
     work.primalColumnSolution()[j] = -work.primalColumnSolution()[j];
     work.dualColumnSolution()[j] = -work.dualColumnSolution()[j];
   }
   take_point(lp, work);
-  lp->setProblemStatus(status);
-  lp->setNumberIterations(lp->numberIterations() + work.numberIterations());
+  lp->setProblemStatus(work.status());
+  lp->setNumberIterations(work.numberIterations());
+}
+
+/* The barrier on the KKT system, which takes a quadratic objective with
+ * off-diagonal terms (the normal equations abort on them). */
+void barrier(ClpSimplex *lp) {
+  in_solver_form(lp, [](ClpSimplex *model) {
+    ClpInterior ip;
+    ip.borrowModel(*model);
+    ip.setLogLevel(0);
+    ClpCholeskyBase *chol = new ClpCholeskyBase();
+    chol->setKKT(true);
+    ip.setCholesky(chol);
+    ip.primalDual();
+    int status = ip.status();
+    ip.returnModel(*model);
+    model->setProblemStatus(status);
+  });
 }
 
 /* Whether the rows and bounds of lp admit no point at all: the dual
@@ -196,11 +208,25 @@ void take_solution(ClpSimplex *lp, ClpSimplex &from) {
   lp->setNumberIterations(lp->numberIterations() + from.numberIterations());
 }
 
-/* The QP primal simplex on a copy of start, its point judged. */
+/* Whether CLP's QP primal may cycle without end on lp, heeding neither
+ * its iteration limit nor an interrupt: it did on small problems with a
+ * column bounded above only or a column in no row bounded on one side,
+ * with its presolve and without. */
+bool primal_cycles(const ClpSimplex &lp) {
+  return !upper_only_columns(lp).empty() || !half_bounded_empty_columns(lp).empty();
+}
+
+/* The QP primal simplex on a copy of start, its point judged; not run
+ * where it may cycle without end, and stopped after a number of
+ * iterations far beyond what its problem needs when it does not cycle,
+ * within the iteration limit asked for. */
 std::unique_ptr<ClpSimplex> primal_optimum(TRNSprob p, const ClpSimplex &start, bool presolve,
                                            bool node, outcome *judged) {
   std::unique_ptr<ClpSimplex> lp(new ClpSimplex(start));
-  run(lp.get(), ClpSolve::usePrimal, presolve);
+  int cap = 1000 + 50 * (start.numberRows() + start.numberColumns());
+  lp->setMaximumIterations(std::min(cap, start.maximumIterations()));
+  if (primal_cycles(start)) lp->setProblemStatus(4); /* not run: the others decide */
+  else run(lp.get(), ClpSolve::usePrimal, presolve);
   *judged = judge(p, lp.get(), node);
   return lp;
 }
@@ -239,9 +265,10 @@ bool near_optimal(TRNSprob p, ClpSimplex *lp) {
  * better than the feasible point the others have, or proven while theirs
  * are not (CLP's QP primal can end "optimal" far from the optimum, as it
  * did on the relaxations of models with logical constraints, and the
- * search then drops nodes that hold the optimum). Only a QP without cut
- * rows: Ipopt sees the problem's rows. */
-bool interior_point(TRNSprob p, ClpSimplex *lp, const outcome &other) {
+ * search then drops nodes that hold the optimum); with proven_only, only
+ * a proven optimum. Only a QP without cut rows: Ipopt sees the problem's
+ * rows. */
+bool interior_point(TRNSprob p, ClpSimplex *lp, const outcome &other, bool proven_only = false) {
   if (lp->numberRows() != p->m.nrows) return false;
   std::vector<double> x, dual, dj;
   if (!trns_ipopt_qp(p, lp->columnLower(), lp->columnUpper(), &x, &dual, &dj)) return false;
@@ -250,6 +277,7 @@ bool interior_point(TRNSprob p, ClpSimplex *lp, const outcome &other) {
     return false;
   double obj = trns_objective_of(p, x.data());
   bool proven = p->sense * obj - trns_qp_bound(p, *lp, x.data()) <= 1e-6 * (1 + std::fabs(obj));
+  if (proven_only && !proven) return false;
   if (other.ok && !(proven && !other.proven) && p->sense * obj >= p->sense * other.obj)
     return false;
   int n = lp->numberColumns(), r = lp->numberRows();
@@ -378,14 +406,17 @@ double trns_qp_bound(TRNSprob p, const ClpSimplex &lp, const double *x) {
   return f;
 }
 
-void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool thorough, bool node) {
+void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool node) {
   bool presolve = trns_ictl(p, TRNS_PRESOLVE) != 0;
   ClpSimplex start(*lp);
   barrier(lp);
   outcome bar = judge(p, lp, node);
   if (!node) settle_at_bounds(p, lp, &bar);  /* a node's bound needs no polish */
   bool barrier_point = bar.ok && lp->status() == 0;
-  if (bar.proven && !thorough) return; /* a proven optimum */
+  if (bar.proven) return; /* a proven optimum */
+  /* Ipopt before CLP's QP primal, which can cycle without end heeding no
+   * limit (four columns, a few rows) */
+  if (interior_point(p, lp, bar, true)) return;
   outcome pri;
   std::unique_ptr<ClpSimplex> found = primal_optimum(p, start, presolve, node, &pri);
   if (!bar.proven) better_primal(p, start, !presolve, node, &found, &pri);
