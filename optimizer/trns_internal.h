@@ -367,7 +367,8 @@ int trns_problem_convex(TRNSprob p);
 void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool node = false);
 /* The least objective (sense times the library's) a convex QP can reach
  * over lp's rows and bounds, proven from any point x by the objective's
- * linearisation there; -inf when none is proven. */
+ * linearisation there; +inf when the rows have no point, -inf when no
+ * bound is proven. */
 double trns_qp_bound(TRNSprob p, const ClpSimplex &lp, const double *x);
 int trns_run_qpsearch(TRNSprob p);
 /* trns_qcqp.cpp: problems with quadratic constraints, solved instead of

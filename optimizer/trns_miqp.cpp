@@ -687,10 +687,12 @@ std::vector<double> midpoints(const search &s, const node &n) {
 
 /* The node's proven bound from its solved QP at x: the least objective
  * the QP's linearisation at x allows (a point the QP engines call optimal
- * may be far from the optimum), never below the parent's. */
+ * may be far from the optimum), never below the parent's; +inf when the
+ * node's rows have no point. */
 double proven_bound(const search &s, const node &n, const ClpSimplex &lp, const double *x) {
-  double obj = minimised(s, x);
-  return std::max(n.bound, std::min(obj, trns_qp_bound(s.p, lp, x)));
+  double least = trns_qp_bound(s.p, lp, x);
+  if (least == k_inf) return k_inf;
+  return std::max(n.bound, std::min(minimised(s, x), least));
 }
 
 /* One node: solve, report, and branch or take its point. */
@@ -713,6 +715,10 @@ void process(search &s, node n) {
   const double *sol = lp.primalColumnSolution();
   std::vector<double> x(sol, sol + p->m.ncols);
   double bound = proven_bound(s, n, lp, x.data());
+  if (bound == k_inf) { /* the node's rows have no point */
+    node_infeasible(s);
+    return;
+  }
   s.curbound = std::max(s.curbound, bound);
   if (prunable(s, bound)) {
     node_cutoff(s, n.num);

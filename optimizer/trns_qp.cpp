@@ -61,7 +61,11 @@ bool feasible(const TrnsMatrix &m, const double *x, const double *lb, const doub
   return true;
 }
 
-bool near_optimal(TRNSprob p, ClpSimplex *lp);
+/* The relative gap within which a point is proven optimal: a node's
+ * bound is proven by the search itself, a QP of its own is its answer. */
+double proof_tolerance(bool node) { return node ? 1e-6 : 1e-8; }
+
+bool near_optimal(TRNSprob p, ClpSimplex *lp, bool node);
 
 struct outcome {
   bool ok = false;      /* the point holds the rows and bounds */
@@ -83,7 +87,7 @@ outcome judge(TRNSprob p, ClpSimplex *lp, bool node) {
                     : std::max(1e-7, 10 * lp->primalTolerance());
   o.ok = feasible(p->m, x, lp->columnLower(), lp->columnUpper(), tol);
   o.obj = trns_objective_of(p, x);
-  o.proven = o.ok && st == 0 && near_optimal(p, lp);
+  o.proven = o.ok && st == 0 && near_optimal(p, lp, node);
   return o;
 }
 
@@ -183,7 +187,7 @@ void barrier(ClpSimplex *lp) {
 
 /* Whether the rows and bounds of lp admit no point at all: the dual
  * simplex on the same problem with no objective. */
-bool rows_infeasible(ClpSimplex *lp) {
+bool rows_infeasible(const ClpSimplex *lp) {
   ClpSimplex rows;
   rows.setLogLevel(0);
   rows.loadProblem(*lp->matrix(), lp->columnLower(), lp->columnUpper(), nullptr,
@@ -254,10 +258,10 @@ std::vector<double> gradient(TRNSprob p, const double *x, int n) {
  * tolerance of the QP's optimum (trns_qp_bound). A feasible point is no
  * proof: the barrier has ended "optimal" at the far corner of a box
  * (133 where the optimum is 1). */
-bool near_optimal(TRNSprob p, ClpSimplex *lp) {
+bool near_optimal(TRNSprob p, ClpSimplex *lp, bool node) {
   const double *x = lp->primalColumnSolution();
   double f = trns_objective_of(p, x), bound = trns_qp_bound(p, *lp, x);
-  return p->sense * f - bound <= 1e-6 * (1 + std::fabs(f));
+  return p->sense * f - bound <= proof_tolerance(node) * (1 + std::fabs(f));
 }
 
 /* A QP whose barrier and primal have no proven optimum solved by Ipopt:
@@ -268,7 +272,8 @@ bool near_optimal(TRNSprob p, ClpSimplex *lp) {
  * search then drops nodes that hold the optimum); with proven_only, only
  * a proven optimum. Only a QP without cut rows: Ipopt sees the problem's
  * rows. */
-bool interior_point(TRNSprob p, ClpSimplex *lp, const outcome &other, bool proven_only = false) {
+bool interior_point(TRNSprob p, ClpSimplex *lp, const outcome &other, bool node,
+                    bool proven_only = false) {
   if (lp->numberRows() != p->m.nrows) return false;
   std::vector<double> x, dual, dj;
   if (!trns_ipopt_qp(p, lp->columnLower(), lp->columnUpper(), &x, &dual, &dj)) return false;
@@ -276,7 +281,8 @@ bool interior_point(TRNSprob p, ClpSimplex *lp, const outcome &other, bool prove
                 std::max(1e-9, lp->primalTolerance())))
     return false;
   double obj = trns_objective_of(p, x.data());
-  bool proven = p->sense * obj - trns_qp_bound(p, *lp, x.data()) <= 1e-6 * (1 + std::fabs(obj));
+  bool proven = p->sense * obj - trns_qp_bound(p, *lp, x.data()) <=
+                proof_tolerance(node) * (1 + std::fabs(obj));
   if (proven_only && !proven) return false;
   if (other.ok && !(proven && !other.proven) && p->sense * obj >= p->sense * other.obj)
     return false;
@@ -382,14 +388,22 @@ void clean_unbounded_slopes(const ClpSimplex &lp, std::vector<double> *g) {
   }
 }
 
+/* f(x) + g.(y - x) in minimised form. */
+double linearised_least(TRNSprob p, const double *x, const std::vector<double> &g,
+                        const double *y, int n) {
+  double f = p->sense * trns_objective_of(p, x);
+  for (int j = 0; j < n; ++j) f += g[j] * (y[j] - x[j]);
+  return f;
+}
+
 /* The least objective a convex QP reaches over lp's rows and bounds, in
  * minimised form, from any point x: the objective lies above its
  * linearisation at x, so the optimum is at least f(x) + g.(y - x), with
  * g the gradient at x and y the point of the rows minimising g.y (an LP,
- * which the dual simplex solves reliably when it has an optimum). -inf
- * when that LP has no optimum: the dual simplex can call a problem
- * without a least value infeasible, so no verdict of infeasibility is
- * taken from it. */
+ * which the dual simplex solves reliably when it has an optimum). When
+ * that LP has none: +inf when the rows have no point (the dual simplex
+ * can call a problem without a least value infeasible: the primal
+ * simplex confirms it, or the rows alone decide it), else -inf. */
 double trns_qp_bound(TRNSprob p, const ClpSimplex &lp, const double *x) {
   int n = lp.numberColumns();
   std::vector<double> g = gradient(p, x, n);
@@ -399,11 +413,13 @@ double trns_qp_bound(TRNSprob p, const ClpSimplex &lp, const double *x) {
   linear.loadProblem(*lp.matrix(), lp.columnLower(), lp.columnUpper(), g.data(), lp.rowLower(),
                      lp.rowUpper());
   linear.dual();
-  if (linear.status() != 0) return -INFINITY;
-  const double *y = linear.primalColumnSolution();
-  double f = p->sense * trns_objective_of(p, x);
-  for (int j = 0; j < n; ++j) f += g[j] * (y[j] - x[j]);
-  return f;
+  if (linear.status() == 0) return linearised_least(p, x, g, linear.primalColumnSolution(), n);
+  if (linear.status() == 1) {
+    linear.primal(); /* the dual simplex's verdict of infeasibility needs a second */
+    if (linear.status() == 0) return linearised_least(p, x, g, linear.primalColumnSolution(), n);
+    if (linear.status() == 1) return INFINITY;
+  }
+  return rows_infeasible(&lp) ? INFINITY : -INFINITY;
 }
 
 void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool node) {
@@ -416,7 +432,7 @@ void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool node) {
   if (bar.proven) return; /* a proven optimum */
   /* Ipopt before CLP's QP primal, which can cycle without end heeding no
    * limit (four columns, a few rows) */
-  if (interior_point(p, lp, bar, true)) return;
+  if (interior_point(p, lp, bar, node, true)) return;
   outcome pri;
   std::unique_ptr<ClpSimplex> found = primal_optimum(p, start, presolve, node, &pri);
   if (!bar.proven) better_primal(p, start, !presolve, node, &found, &pri);
@@ -430,7 +446,7 @@ void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool node) {
   }
   /* without a proven optimum Ipopt solves it too */
   if (!bar.proven && !pri.proven &&
-      interior_point(p, lp, preferred(p, pri, primal.status(), bar, lp->status()) ? pri : bar))
+      interior_point(p, lp, preferred(p, pri, primal.status(), bar, lp->status()) ? pri : bar, node))
     return;
   /* a point that fails the check is never a node's optimum; a QP of its
    * own takes the primal's when the barrier's fails too */
