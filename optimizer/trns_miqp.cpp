@@ -221,7 +221,9 @@ bool prunable(search &s, double bound) {
   double rel = trns_dctl(s.p, TRNS_MIPRELSTOP);
   if (bound < s.best - abs && !(rel > 0 && bound >= s.best - rel * std::fabs(s.best)))
     return false;
-  if (bound < s.best - 1e-9) s.prunedBound = std::min(s.prunedBound, bound);
+  /* a proven bound lies below its node's optimum by up to the tolerance
+   * of the proof: no gap is dropped within it */
+  if (bound < s.best - 1e-6 * (1 + std::fabs(s.best))) s.prunedBound = std::min(s.prunedBound, bound);
   return true;
 }
 
