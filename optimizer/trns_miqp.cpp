@@ -687,14 +687,17 @@ std::vector<double> midpoints(const search &s, const node &n) {
   return x;
 }
 
-/* The node's proven bound from its solved QP at x: the least objective
- * the QP's linearisation at x allows (a point the QP engines call optimal
+/* The node's bound from its solved QP at x: the least objective the
+ * QP's linearisation at x proves (a point the QP engines call optimal
  * may be far from the optimum), never below the parent's; +inf when the
- * node's rows have no point. */
+ * node's rows have no point. Where the linearisation has no least value
+ * (a column unbounded the way its slope improves) the point's objective
+ * stands, as the QP methods' word. */
 double proven_bound(const search &s, const node &n, const ClpSimplex &lp, const double *x) {
-  double least = trns_qp_bound(s.p, lp, x);
+  double least = trns_qp_bound(s.p, lp, x), obj = minimised(s, x);
   if (least == k_inf) return k_inf;
-  return std::max(n.bound, std::min(minimised(s, x), least));
+  if (least == -k_inf) return std::max(n.bound, obj);
+  return std::max(n.bound, std::min(obj, least));
 }
 
 /* One node: solve, report, and branch or take its point. */

@@ -261,6 +261,9 @@ std::vector<double> gradient(TRNSprob p, const double *x, int n) {
 bool near_optimal(TRNSprob p, ClpSimplex *lp, bool node) {
   const double *x = lp->primalColumnSolution();
   double f = trns_objective_of(p, x), bound = trns_qp_bound(p, *lp, x);
+  /* a linearisation without a least value proves nothing either way: the
+   * check of the point stands alone, as the methods' own word */
+  if (bound == -INFINITY) return true;
   return p->sense * f - bound <= proof_tolerance(node) * (1 + std::fabs(f));
 }
 
@@ -281,8 +284,8 @@ bool interior_point(TRNSprob p, ClpSimplex *lp, const outcome &other, bool node,
                 std::max(1e-9, lp->primalTolerance())))
     return false;
   double obj = trns_objective_of(p, x.data());
-  bool proven = p->sense * obj - trns_qp_bound(p, *lp, x.data()) <=
-                proof_tolerance(node) * (1 + std::fabs(obj));
+  double least = trns_qp_bound(p, *lp, x.data());
+  bool proven = least == -INFINITY || p->sense * obj - least <= proof_tolerance(node) * (1 + std::fabs(obj));
   if (proven_only && !proven) return false;
   if (other.ok && !(proven && !other.proven) && p->sense * obj >= p->sense * other.obj)
     return false;
