@@ -292,12 +292,12 @@ bool interior_point(TRNSprob p, ClpSimplex *lp, const outcome &other, bool node,
   int n = lp->numberColumns(), r = lp->numberRows();
   std::memcpy(lp->primalColumnSolution(), x.data(), sizeof(double) * n);
   std::memcpy(lp->dualColumnSolution(), dj.data(), sizeof(double) * n);
-  std::memcpy(lp->dualRowSolution(), dual.data(), sizeof(double) * r);
+  if (r > 0) std::memcpy(lp->dualRowSolution(), dual.data(), sizeof(double) * r);
   std::vector<double> act(r, 0.0);
   const TrnsMatrix &m = p->m;
   for (int j = 0; j < m.ncols; ++j)
     for (int k = m.start[j]; k < m.start[j + 1]; ++k) act[m.index[k]] += m.value[k] * x[j];
-  std::memcpy(lp->primalRowSolution(), act.data(), sizeof(double) * r);
+  if (r > 0) std::memcpy(lp->primalRowSolution(), act.data(), sizeof(double) * r);
   lp->setProblemStatus(0);
   return true;
 }
