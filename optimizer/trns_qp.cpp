@@ -186,13 +186,17 @@ void barrier(ClpSimplex *lp) {
 }
 
 /* Whether the rows and bounds of lp admit no point at all: the dual
- * simplex on the same problem with no objective. */
+ * simplex on the same problem with no objective, unscaled, so that its
+ * tolerance holds on the rows a point is checked against (scaled, it took
+ * rows broken by 1e-5, the shift of an indicator's boundary, as held, and
+ * a node without a point went to every method in turn). */
 bool rows_infeasible(const ClpSimplex *lp) {
   ClpSimplex rows;
   rows.setLogLevel(0);
   rows.loadProblem(*lp->matrix(), lp->columnLower(), lp->columnUpper(), nullptr,
                    lp->rowLower(), lp->rowUpper());
   rows.setPrimalTolerance(lp->primalTolerance());
+  rows.scaling(0);
   rows.dual();
   return rows.status() == 1;
 }
@@ -433,6 +437,13 @@ void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool node) {
   if (!node) settle_at_bounds(p, lp, &bar);  /* a node's bound needs no polish */
   bool barrier_point = bar.ok && lp->status() == 0;
   if (bar.proven) return; /* a proven optimum */
+  if (!barrier_point && rows_infeasible(&start)) {
+    /* the rows decide a QP the barrier left without a point before the
+     * other methods run: a node its branches left without a point is
+     * common in a search, and Ipopt takes long to give up on one */
+    lp->setProblemStatus(1);
+    return;
+  }
   /* Ipopt before CLP's QP primal, which can cycle without end heeding no
    * limit (four columns, a few rows) */
   if (interior_point(p, lp, bar, node, true)) return;
