@@ -36,11 +36,13 @@ run: build
 
 # The sanitizer builds (test, fuzz, threads) keep line tables only (-g1):
 # their reports and backtraces name functions, files and lines, and
-# compiling and linking take less time and half the disk.
+# compiling and linking take less time and half the disk. The test tree
+# builds no benchmark (`make bench` runs those of the release tree) and
+# not the IDE's own programs (its window tests drive the release tree's).
 test-build: deps
 	cmake -S . -B $(TEST_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DVORLA_SANITIZE=ON -DVORLA_SANITIZERS=$(SANITIZERS) -DVORLA_WERROR=ON \
-	  -DQEN_WINDOW_TESTS_TREE=$(CURDIR)/$(BUILD) >/dev/null
+	  -DVORLA_BENCH=OFF -DQEN_WINDOW_TESTS_TREE=$(CURDIR)/$(BUILD) >/dev/null
 	cmake --build $(TEST_BUILD)
 
 fuzz-build: deps

@@ -2,11 +2,12 @@
  * Speed and memory of the XML module: loading and saving a generated
  * 50 MB XML file (orders with attributes, nested items, texts, comments)
  * by a compiled model through `vlxml`, against `xmllint --noout` (load
- * only) and Python's xml.etree (parse, and parse then write) on the same
- * file in the same run. Each program runs as a process; best wall time of
+ * only), Python's xml.etree (parse, and parse then write) and lxml (parse)
+ * on the same file in the same run. Each program runs as a process; best wall time of
  * a few runs and the peak resident memory of the child. The model's save
  * time is the load-and-save run less the load run; its saved file must
- * pass xmllint. Prints the times, the memory and the ratios peer / ours.
+ * pass xmllint. Prints the times, the memory and the ratios (peer / ours,
+ * and ours / lxml as the load's goal is given).
  *
  * Usage: bench_xml [repeats] [megabytes]   (default 3 runs, 50 MB)
  */
@@ -98,12 +99,15 @@ int main(int argc, char **argv)
                                        "E.parse(sys.argv[1]).write(sys.argv[2], encoding='UTF-8', "
                                        "xml_declaration=True)",
                                        in, pyout});
+    Measure lxml = best_of(repeats, {python, "-c",
+                                     "import sys, lxml.etree as E; E.parse(sys.argv[1])", in});
     Measure check = best_of(1, {xmllint, "--noout", out});
     print_row("vlxml load", load);
     print_row("vlxml load + save", both);
     print_row("xmllint --noout", lint);
     print_row("python xml.etree parse", pyload);
     print_row("python xml.etree parse + write", pyboth);
+    print_row("python lxml parse", lxml);
     printf("  saved file passes xmllint: %s\n", check.ok ? "yes" : "NO");
     if (load.ok && both.ok && lint.ok && pyload.ok && pyboth.ok) {
         double save = both.seconds - load.seconds, pysave = pyboth.seconds - pyload.seconds;
@@ -112,6 +116,9 @@ int main(int argc, char **argv)
         if (save > 0)
             printf("  ratio save  xml.etree / vlxml: %.2f  (save %.3f s, etree write %.3f s)\n",
                    pysave / save, save, pysave);
+        if (lxml.ok)
+            printf("  ratio load  vlxml / lxml: %.2f   peak memory vlxml / lxml: %.2f\n",
+                   load.seconds / lxml.seconds, (double)load.maxrss_kb / (double)lxml.maxrss_kb);
         printf("  ratio peak memory  vlxml / xmllint: %.2f   vlxml / xml.etree: %.2f\n",
                (double)both.maxrss_kb / (double)lint.maxrss_kb,
                (double)both.maxrss_kb / (double)pyboth.maxrss_kb);

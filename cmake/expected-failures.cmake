@@ -50,12 +50,6 @@ vorla_expected_failure(All/PresolveSolve.SameOptimumAndSoundBounds/PX16_exponent
 vorla_expected_failure(TrnsEngineFix.AnIntegerThePreprocessingLiftsOffZero
   "a preprocessing whose probing keeps the optimum of integers it lifts off 0")
 
-# The differential tester's classes (difftest/) that meet a fault of
-# today's code within their fixed seeds; each waits for the mend named.
-# savestate writes no indicator rows (the state format has no place for
-# them).
-vorla_expected_failure(difftest_state "state files that keep indicator rows")
-
 # Two models with logical constraints and a quadratic objective (other draws
 # of modules/vltrns/tests/test_vltrns_logqp.cpp) whose MIQP search reaches
 # node QPs on which the QP engine stops the process: its barrier aborts

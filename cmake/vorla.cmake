@@ -1,9 +1,10 @@
 # Helpers shared by the deliverables' CMake files.
 
-# vorla_test(<name> SOURCES... LIBS...): a GoogleTest binary, its cases
-# registered with CTest one by one.
+# vorla_test(<name> SOURCES... LIBS... [LABELS...]): a GoogleTest binary,
+# its cases registered with CTest one by one under their own names (the
+# program's name is no part of them).
 function(vorla_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT VORLA_TESTS OR VORLA_FUZZ OR NOT T_SOURCES)
     return()
   endif()
@@ -17,16 +18,103 @@ function(vorla_test name)
   # build's optimisation (and the sanitizers check both alike).
   target_compile_options(${name} PRIVATE -O0)
   vorla_test_pch(${name})
+  set(labels)
+  if(T_LABELS)
+    set(labels LABELS ${T_LABELS})
+  endif()
   # NO_PRETTY_VALUES: names without the printed parameter (an address for
   # some), so that a case keeps its name from build to build
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES ENVIRONMENT "VORLA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    PROPERTIES ${labels} ENVIRONMENT "VORLA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   # once a directory, after all its discovered cases: marks the known failures
   set(xfail ${CMAKE_SOURCE_DIR}/cmake/expected-failures.cmake)
   get_property(includes DIRECTORY PROPERTY TEST_INCLUDE_FILES)
   list(REMOVE_ITEM includes ${xfail})
   list(APPEND includes ${xfail})
   set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES ${includes})
+endfunction()
+
+# The test files of a folder share one program, <prefix>_tests: a program
+# links once, its support files compile once, and CTest still runs each
+# case alone in a process of its own (gtest_discover_tests gives every case
+# its filter), so that a case sees what it saw in a program of its own file.
+# A file that sets something up for every case of its program at start-up
+# (a global test environment, registered directly or through a helper
+# named *_for_all_tests; sanitizer options of its own; its own main) keeps a
+# program of its own, <prefix>_<file>, so that the other cases do not run
+# under it. The ThreadSanitizer build (VORLA_TEST_PROGRAM_PER_FILE, set by
+# scripts/test-threads) builds a few files' tests only: there every file
+# keeps its own program, as it costs the least to compile.
+option(VORLA_TEST_PROGRAM_PER_FILE "One test program per test file" OFF)
+set(VORLA_TEST_ALONE_PATTERN
+  "AddGlobalTestEnvironment|_for_all_tests\\(|__(a|t|l|ub)san_default_options|int main\\(")
+
+# vorla_test_file_alone(<var> <file>): whether <file> needs a program of its
+# own (see above).
+function(vorla_test_file_alone var file)
+  set(alone FALSE)
+  if(VORLA_TEST_PROGRAM_PER_FILE)
+    set(alone TRUE)
+  else()
+    file(STRINGS ${file} hits REGEX "${VORLA_TEST_ALONE_PATTERN}" LIMIT_COUNT 1)
+    if(hits)
+      set(alone TRUE)
+    endif()
+  endif()
+  set(${var} ${alone} PARENT_SCOPE)
+endfunction()
+
+# vorla_test_programs(<prefix> FILES... [SUPPORT...] LIBS... [LABELS...]
+# [ALONE names...]): the programs of a folder's test files (see above), each
+# linked with the SUPPORT sources; the files named in ALONE (without .cpp)
+# keep programs of their own too (a suite name that two files give to
+# different fixtures: GoogleTest refuses it within one program). Sets <prefix>_TEST_PROGRAMS in the caller to the programs
+# made, and records for every file <prefix>_<file> the program holding its
+# cases, which vorla_test_target gives.
+function(vorla_test_programs prefix)
+  cmake_parse_arguments(T "" "" "FILES;SUPPORT;LIBS;LABELS;ALONE" ${ARGN})
+  set(programs)
+  set(shared)
+  foreach(src ${T_FILES})
+    get_filename_component(name ${src} NAME_WE)
+    vorla_test_file_alone(alone ${src})
+    if(name IN_LIST T_ALONE)
+      set(alone TRUE)
+    endif()
+    if(alone)
+      vorla_test(${prefix}_${name} SOURCES ${src} ${T_SUPPORT} LIBS ${T_LIBS} LABELS ${T_LABELS})
+      set(program ${prefix}_${name})
+    else()
+      list(APPEND shared ${src})
+      set(program ${prefix}_tests)
+    endif()
+    set_property(GLOBAL PROPERTY VORLA_TEST_PROGRAM_OF_${prefix}_${name} ${program})
+    if(TARGET ${program})
+      list(APPEND programs ${program})
+    endif()
+  endforeach()
+  if(shared)
+    vorla_test(${prefix}_tests SOURCES ${shared} ${T_SUPPORT} LIBS ${T_LIBS} LABELS ${T_LABELS})
+  endif()
+  if(TARGET ${prefix}_tests)
+    list(APPEND programs ${prefix}_tests)
+  endif()
+  list(REMOVE_DUPLICATES programs)
+  set(${prefix}_TEST_PROGRAMS ${programs} PARENT_SCOPE)
+endfunction()
+
+# vorla_test_target(<var> <prefix>_<file>): the program holding the cases of
+# that test file, or empty when there is none (tests not built), for the
+# settings a file's cases need (libraries, definitions, programs and modules
+# built first). A setting given for one file holds for every case of its
+# program.
+function(vorla_test_target var file_target)
+  get_property(program GLOBAL PROPERTY VORLA_TEST_PROGRAM_OF_${file_target})
+  if(program AND TARGET ${program})
+    set(${var} ${program} PARENT_SCOPE)
+  else()
+    set(${var} "" PARENT_SCOPE)
+  endif()
 endfunction()
 
 # vorla_test_pch(<target>): the test framework's header, parsed once for
@@ -62,17 +150,18 @@ function(vorla_fuzz name)
   set_property(GLOBAL APPEND PROPERTY VORLA_FUZZ_TARGETS ${name})
 endfunction()
 
-# vorla_test_dir(<prefix> <dir> LIBS...): one test binary per file of dir,
-# named <prefix>_<file>, so that each concern's tests build on their own.
+# vorla_test_dir(<prefix> <dir> LIBS... [ALONE names...]): the test programs
+# of the files of dir (see vorla_test_programs), the files of dir/support linked into each
+# and both folders on their include path. Sets <prefix>_TEST_PROGRAMS in the
+# caller.
 function(vorla_test_dir prefix dir)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "LIBS;ALONE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   file(GLOB helpers CONFIGURE_DEPENDS ${dir}/support/*.cpp)
-  foreach(src ${sources})
-    get_filename_component(name ${src} NAME_WE)
-    vorla_test(${prefix}_${name} SOURCES ${src} ${helpers} LIBS ${T_LIBS})
-    if(TARGET ${prefix}_${name})
-      target_include_directories(${prefix}_${name} PRIVATE ${dir} ${dir}/support)
-    endif()
+  vorla_test_programs(${prefix} FILES ${sources} SUPPORT ${helpers} LIBS ${T_LIBS}
+                      ALONE ${T_ALONE})
+  foreach(program ${${prefix}_TEST_PROGRAMS})
+    target_include_directories(${program} PRIVATE ${dir} ${dir}/support)
   endforeach()
+  set(${prefix}_TEST_PROGRAMS ${${prefix}_TEST_PROGRAMS} PARENT_SCOPE)
 endfunction()

@@ -191,10 +191,15 @@ def exact_real(word):
 
 def read_state(path):
     """The problem a state file holds, as the tester's model: rows, columns
-    with their kinds, bounds and limits, the quadratic objective, the sets.
-    Indicator rows have no place in the format."""
-    from model import Col, Row, Sos, Objective, Model
+    with their kinds, bounds and limits, the quadratic objective, the sets
+    and (version 3) the indicator rows. Quadratic rows (versions 2 and 3)
+    are not read: no class of state models has them."""
+    from model import Col, Row, Sos, Objective, Model, Indicator
     w = state_words(path)
+    assert w[0] == "TRNSSTATE", w[0]
+    version = int(w[1])
+    if version not in (1, 2, 3):
+        raise ValueError("state file version %d" % version)
     pos = w.index("SENSE")
     sense = "min" if w[pos + 1] == "1" else "max"
     objrhs = real(w[w.index("OBJRHS") + 1])
@@ -241,9 +246,25 @@ def read_state(path):
             members.append((int(w[k]), real(w[k + 1])))
             k += 2
         sets.append(Sos(kind, members))
-    from fractions import Fraction
+    if version >= 2:
+        assert w[k] == "QCROWS", w[k]
+        if int(w[k + 1]):
+            raise ValueError("quadratic rows in the state file")
+        k += 2
+    indicators = []
+    if version >= 3:
+        assert w[k] == "INDICATORS", w[k]
+        n = int(w[k + 1])
+        k += 2
+        for _ in range(n):
+            r, b, sign = int(w[k]), int(w[k + 1]), int(w[k + 2])
+            indicators.append(Indicator(sign, b, rows[r]))
+            k += 3
+    assert w[k] == "NAMES", w[k]
+    held = set(id(i.row) for i in indicators)
+    plain = [r for r in rows if id(r) not in held]
     obj = Objective(sense, lin, quad, -Fraction(objrhs))
-    return Model(cols, rows, obj, sos=sets)
+    return Model(cols, plain, obj, sos=sets, indicators=indicators)
 
 
 def check_states(case, verdict, work):

@@ -31,9 +31,19 @@
  *   With such a column, an answer of infeasible or unbounded is decided on
  *   a copy without objective, which has no unboundedness to mistake
  *   (trns_confirm_lp_status).
+ * - CLP's dual simplex, which holds columns without a bound at artificial
+ *   bounds of its own, ends some unbounded LPs over such columns primal
+ *   infeasible, or "optimal" at values near 1e15 with reduced costs of
+ *   the wrong sign (and the primal simplex continued from that basis
+ *   agrees). An infeasible answer on a problem with such a column is
+ *   decided on the copy without objective too, and a feasible copy's
+ *   point and basis start the primal simplex on the problem itself; an
+ *   optimal answer still grossly dual infeasible after the primal
+ *   continuation is solved again from the slack basis (trns_lp.cpp).
  * - CBC reports a MIP unbounded when only its relaxation is. A search for
  *   any point of the MIP decides (trns_unbounded_relaxation_status). */
 #include "trns_enginefix.h"
+#include "trns_revise.h"
 
 #include "CbcModel.hpp"
 #include "CbcSOS.hpp"
@@ -194,14 +204,39 @@ static bool trns_free_improving_column(const ClpSimplex &lp) {
   return false;
 }
 
+/* Whether some column has no bound on a side: the dual simplex then
+ * works with artificial bounds of its own. */
+static bool trns_open_column(const ClpSimplex &lp) {
+  for (int j = 0; j < lp.numberColumns(); ++j)
+    if (lp.columnLower()[j] <= -1e30 || lp.columnUpper()[j] >= 1e30) return true;
+  return false;
+}
+
+/* The LP from the feasible point and basis of `rows` (the same LP
+ * without objective), by the primal simplex, which keeps it feasible. */
+static void trns_solve_from_feasible(ClpSimplex *lp, const ClpSimplex &rows) {
+  lp->copyinStatus(rows.statusArray());
+  memcpy(lp->primalColumnSolution(), rows.primalColumnSolution(),
+         (size_t)lp->numberColumns() * sizeof(double));
+  memcpy(lp->primalRowSolution(), rows.primalRowSolution(),
+         (size_t)lp->numberRows() * sizeof(double));
+  int scaling = lp->scalingFlag();
+  lp->scaling(0);
+  lp->primal(0);
+  lp->scaling(scaling);
+}
+
 void trns_confirm_lp_status(ClpSimplex *lp) {
-  if ((lp->status() != 1 && lp->status() != 2) || !trns_free_improving_column(*lp)) return;
+  int status = lp->status();
+  bool improving = (status == 1 || status == 2) && trns_free_improving_column(*lp);
+  if (!improving && !(status == 1 && trns_open_column(*lp))) return;
   ClpSimplex rows(*lp);
   rows.setLogLevel(0);
   for (int j = 0; j < rows.numberColumns(); ++j) rows.setObjectiveCoefficient(j, 0.0);
   rows.dual(0);
   if (rows.status() == 1) return lp->setProblemStatus(1);
   if (!rows.isProvenOptimal()) return;  /* undecided: CLP's answer stands */
+  if (!improving) return trns_solve_from_feasible(lp, rows);
   /* a feasible point and a column that improves without end */
   memcpy(lp->primalColumnSolution(), rows.primalColumnSolution(),
          (size_t)lp->numberColumns() * sizeof(double));
@@ -212,11 +247,12 @@ void trns_confirm_lp_status(ClpSimplex *lp) {
 
 int trns_unbounded_relaxation_status(TRNSprob p) {
   TRNSprob q = nullptr;
-  /* a quadratic objective would stay in the copy: its relaxation keeps
-     the engine's word */
-  if (!p->m.qval.empty() || TRNScreateprob(&q) != 0) return TRNS_MIP_UNBOUNDED;
+  if (TRNScreateprob(&q) != 0) return TRNS_MIP_UNBOUNDED;
   int status = TRNS_MIP_UNBOUNDED;
-  if (TRNScopyprob(q, p, "") == 0) {
+  /* the copy goes without the quadratic objective too: a convex one
+     unbounded below has a ray along which it is linear, so a point is
+     as good a proof as for a linear objective */
+  if (TRNScopyprob(q, p, "") == 0 && TRNSdelqmatrix(q, -1) == 0) {
     for (auto &cbs : q->cbs) cbs.clear();  /* nothing watches this search */
     q->stopProbe = nullptr;
     q->stopOwner = p;  /* TRNSinterrupt of the problem stops it */

@@ -35,7 +35,10 @@ bool trns_integers_off_zero(TRNSprob p);
 /* After an LP solve that CLP ended infeasible or unbounded, on a problem
  * with a column in no row whose cost improves without end: infeasible
  * when the rows and bounds hold no point, else unbounded (CLP's answer is
- * replaced; a point of the rows becomes the solution). */
+ * replaced; a point of the rows becomes the solution). After one CLP
+ * ended infeasible on a problem with a column lacking a bound: infeasible
+ * when the rows and bounds hold no point, else the primal simplex from
+ * such a point decides. */
 void trns_confirm_lp_status(ClpSimplex *lp);
 
 /* The MIP status of a problem whose relaxation is unbounded: unbounded

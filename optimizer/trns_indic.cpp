@@ -15,7 +15,8 @@
  *   binary column, for sense -1), so that the search branches: the
  *   indicator on forces t to 0.
  *
- * Equality and range rows are split into their two sides. The copy's
+ * Equality and range rows are split into their two sides; a marked row
+ * switched off since (type N) stays free. The copy's
  * incumbent is taken back into the problem's own columns and checked
  * against every indicator row; a point that violates one is never
  * reported as a solution.
@@ -31,6 +32,7 @@
 #include "trns_indic.h"
 
 #include "trns_internal.h"
+#include "trns_searchcopy.h"
 #include "trns_revise.h"
 #include "trns_search.h"
 
@@ -52,6 +54,14 @@ void trns_indic_drop(TRNSprob p) {
 void trns_indic_copy(TRNSprob dest, TRNSprob src) {
   trns_indic_drop(dest);
   if (src->indic) dest->indic = new TrnsIndic(*src->indic);
+}
+
+void trns_indic_replace(TRNSprob p, const std::vector<int> &rows, const std::vector<int> &cols,
+                        const std::vector<int> &senses) {
+  trns_indic_drop(p);
+  if (rows.empty()) return;
+  p->indic = new TrnsIndic;
+  for (size_t k = 0; k < rows.size(); ++k) p->indic->rows[rows[k]] = {cols[k], senses[k]};
 }
 
 int trns_indic_count(const TRNSprob p) {
@@ -266,6 +276,7 @@ static TrnsMatrix trns_indic_matrix(const TRNSprob p,
     trns_row_bounds(m, r, &lo, &up);
     trns_activity_bounds(m, byrow, r, &alo, &aup);
     char t = m.rowtype[r];
+    if (t == 'N') continue;  /* a marked row switched off holds nothing */
     if (t == 'L' || t == 'G') {
       trns_indic_side(b, complements, r, t == 'L' ? 1 : -1, m.rhs[r], alo, aup, y, sense);
       continue;
@@ -367,36 +378,15 @@ static void trns_indic_tolerance(TRNSprob c, TRNSprob p) {
   TRNSsetdblcontrol(c, TRNS_FEASTOL, own > 0 ? std::min(own, k_indic_feastol) : k_indic_feastol);
 }
 
-/* The rewritten copy of p, carrying p's callbacks (the presolve handlers
- * run once, on p itself), stop probe and directives; null after a
- * failure, reported on p. */
+/* The rewritten copy of p (trns_search_copy), with the tolerance of a
+ * linear copy; null after a failure, reported on p. */
 static TRNSprob trns_indic_copy_of(TRNSprob p, std::vector<std::pair<int, int>> *splits) {
-  TRNSprob c = nullptr;
-  if (int rc = TRNScreateprob(&c)) {
-    trns_fail(p, rc, "cannot create the indicator search copy");
-    return nullptr;
-  }
-  c->controls = p->controls;
-  TRNScopycallbacks(c, p);
-  c->cbs[TRNS_CBK_PRESOLVE].clear();
-  c->stopOwner = p;
-  c->sense = p->sense;
-  c->name = p->name;
-  TrnsMatrix cm = trns_indic_matrix(p, splits);
-  if (int rc = trns_load_matrix(c, cm)) {
-    trns_fail(p, rc, "indicator search copy not loaded: %s", c->lastmsg.c_str());
-    trns_indic_release(c);
-    return nullptr;
-  }
-  trns_dirs_copy(c, p);
-  trns_indic_tolerance(c, p);
+  TRNSprob c = trns_search_copy(p, trns_indic_matrix(p, splits), "indicator search copy");
+  if (c) trns_indic_tolerance(c, p);
   return c;
 }
 
-static void trns_indic_release(TRNSprob c) {
-  for (int k = 0; k < TRNS_CBK_COUNT; ++k) c->cbs[k].clear();
-  TRNSdestroyprob(c);
-}
+static void trns_indic_release(TRNSprob c) { trns_search_copy_release(c); }
 
 int trns_indic_search(TRNSprob p, const char *flags) {
   TRNSprob c = trns_indic_copy_of(p, nullptr);

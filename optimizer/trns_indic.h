@@ -10,6 +10,12 @@
 /* Drop or copy the indicator rows (on load, destroy and copy). */
 void trns_indic_drop(TRNSprob p);
 void trns_indic_copy(TRNSprob dest, TRNSprob src);
+/* The indicator rows replaced by the given ones (a state file's, checked
+ * by its reader: rows and columns in range, each row once, senses 1 or -1,
+ * columns of an integer kind; a row may be free, as a row switched off
+ * after it was marked is). */
+void trns_indic_replace(TRNSprob p, const std::vector<int> &rows, const std::vector<int> &cols,
+                        const std::vector<int> &senses);
 /* Number of indicator rows of the problem. */
 int trns_indic_count(const TRNSprob p);
 /* For a problem file, which has no form for indicator rows: each becomes a

@@ -136,18 +136,32 @@ static double trns_unscaled_primal_infeasibility(ClpSimplex *lp) {
  * tolerance, while the problem may be unbounded. The primal simplex on
  * the unscaled problem then goes on from that basis and gives the true
  * status and solution. */
-static void trns_unscaled_cleanup(ClpSimplex *lp) {
-  int second = lp->secondaryStatus();
-  if (lp->status() != 0 || second < 2 || second > 4) return;
+static bool trns_grossly_infeasible(ClpSimplex *lp, int second) {
   bool gross = false;
   if (second != 2)
     gross |= trns_unscaled_dual_infeasibility(lp) > 1000 * lp->dualTolerance();
   if (second != 3)
     gross |= trns_unscaled_primal_infeasibility(lp) > 1000 * lp->primalTolerance();
-  if (!gross) return;
+  return gross;
+}
+
+/* The dual simplex parks free columns it could not price at artificial
+ * bounds far out (values near 1e15) and may end "optimal" there with
+ * their reduced costs still nonzero; the primal simplex continued from
+ * that basis takes those columns as settled and agrees, though the
+ * problem is unbounded. So an answer still grossly dual infeasible after
+ * the continuation is solved again from the slack basis. */
+static void trns_unscaled_cleanup(ClpSimplex *lp) {
+  int second = lp->secondaryStatus();
+  if (lp->status() != 0 || second < 2 || second > 4 || !trns_grossly_infeasible(lp, second))
+    return;
   int scaling = lp->scalingFlag();
   lp->scaling(0);
   lp->primal(0);
+  if (lp->status() == 0 && trns_grossly_infeasible(lp, 4)) {
+    lp->allSlackBasis(true);
+    lp->primal(0);
+  }
   lp->scaling(scaling);
 }
 

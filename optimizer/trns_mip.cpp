@@ -23,6 +23,7 @@
 #include "trns_mippre.h"
 #include "trns_premap.h"
 #include "trns_search.h"
+#include "trns_setsplit.h"
 
 #include "CbcHeuristic.hpp"
 #include "CbcHeuristicFPump.hpp"
@@ -566,12 +567,21 @@ static bool trns_search_own_columns(TRNSprob p) {
   return searched;
 }
 
-static int trns_run_search(TRNSprob p, TrnsDriver *root) {
-  bool start = p->mipsolAvail && (int)p->mipx.size() == p->m.ncols;
-  if (trns_mippre_wanted(p, start) && trns_search_preprocessed(p, root)) return 0;
-  if (trns_mippre_watch_wanted(p, start) && trns_search_preprocessed_watched(p, root)) return 0;
+/* The searches without the driver's preprocessing, tried in turn. */
+static int trns_run_unpreprocessed_search(TRNSprob p) {
   if (trns_driver_own_columns_wanted(p) && trns_search_own_columns(p)) return 0;
   return trns_search_original(p);
+}
+
+static bool trns_run_preprocessed_search(TRNSprob p, TrnsDriver *root) {
+  bool start = p->mipsolAvail && (int)p->mipx.size() == p->m.ncols;
+  if (trns_mippre_wanted(p, start) && trns_search_preprocessed(p, root)) return true;
+  return trns_mippre_watch_wanted(p, start) && trns_search_preprocessed_watched(p, root);
+}
+
+static int trns_run_search(TRNSprob p, TrnsDriver *root) {
+  if (trns_run_preprocessed_search(p, root)) return 0;
+  return trns_run_unpreprocessed_search(p);
 }
 
 /* The driver's model with the root LP solved on it, when the search is to
@@ -585,6 +595,98 @@ static TrnsDriverPtr trns_root_by_driver(TRNSprob p, const char *flags, int *ite
   return d;
 }
 
+/* What the root LP decides: true when it ends the MIP solve (infeasible,
+ * unbounded, not solved, no entities: the LP optimum is the MIP's), with the
+ * solve's return code in *rc; false when the search goes on. An unbounded
+ * root is decided by trns_unbounded_root, which splits on the sets that can
+ * keep a ray's columns apart. */
+static bool trns_root_decides(TRNSprob p, const char *flags, int *rc) {
+  *rc = 0;
+  switch (p->lpstatus) {
+    case TRNS_LP_OPTIMAL: break;
+    case TRNS_LP_INFEAS: p->mipstatus = TRNS_MIP_INFEAS; return true;
+    case TRNS_LP_UNBOUNDED: *rc = trns_unbounded_root(p, flags); return true;
+    default: p->mipstatus = TRNS_MIP_LP_NOT_OPTIMAL; return true;
+  }
+  if (p->m.nents() + p->m.nsets() == 0) {
+    trns_take_incumbent(p, p->lpx.data());
+    p->mipstatus = TRNS_MIP_OPTIMAL;
+    p->bestbound = p->mipobj;
+    return true;
+  }
+  p->mipstatus = TRNS_MIP_LP_OPTIMAL;
+  return false;
+}
+
+/* The search's start once the root LP is the problem's: node LPs by the
+ * dual simplex, the root's objective as the bound until the search has
+ * its own. */
+static void trns_search_begins(TRNSprob p) {
+  p->lpalg = 1;
+  p->bestbound = p->lpobj;
+}
+
+/* A cold search through the driver that solves the root LP itself, as the
+ * cbc command line does (its path to the root's optimum, and the state it
+ * leaves in the solver, are its own: a root solved before it by any other
+ * solve leads the search along another tree). When the driver has solved
+ * the root, the problem's own LP starts from its basis and ends there
+ * without iterations; the search then goes on in the same run. When the
+ * driver stops before (its root or its preprocessing found no point), or
+ * its answer is not taken, the problem's own LP decides as in any other
+ * MIP solve and the search runs the other ways. */
+static int trns_run_mip_root_in_search(TRNSprob p, const char *flags) {
+  TrnsDriverPtr d = trns_driver_new(p, *trns_fresh_solver(p, false));
+  /* a time limit holds for the driver's root solve as for the problem's
+     own root LP (the driver's own limit holds only for its search) */
+  int maxtime = trns_ictl(p, TRNS_MAXTIME);
+  trns_driver_lp_time_limit(*d, maxtime > 0 ? maxtime : -1.0);
+  std::unique_ptr<TrnsCutMgrFrame> cutmgr;
+  bool rootTaken = false, unboundedRoot = false;
+  trns_driver_on_root(*d, [&](CbcModel &model) {
+    trns_driver_lp_time_limit(*d, -1.0);
+    int rootIterations = 0;
+    if (!trns_driver_take_root(p, model, &rootIterations)) return false;
+    rootIterations = trns_driver_root_iterations(*d);
+    CbcModel *search = p->cbc;
+    p->cbc = nullptr;  /* the problem's own LP, outside the search */
+    trns_run_lp(p, flags);
+    p->cbc = search;
+    p->iterations += rootIterations;
+    rootTaken = true;
+    /* an unbounded root is decided outside the driver's run, below */
+    if (p->lpstatus == TRNS_LP_UNBOUNDED) {
+      unboundedRoot = true;
+      return false;
+    }
+    int rc = 0;
+    if (trns_root_decides(p, flags, &rc)) return false;
+    cutmgr.reset(new TrnsCutMgrFrame(p));  /* the tree search begins */
+    trns_search_begins(p);
+    return true;
+  });
+  bool searched = trns_run_preprocessed_search(p, d.get());
+  if (unboundedRoot) {
+    d.reset();
+    return trns_unbounded_root(p, flags);
+  }
+  if (searched && rootTaken) return 0;
+  d.reset();
+  if (!rootTaken) {
+    p->mipsolAvail = false;
+    p->mipx.clear();
+    trns_run_lp(p, flags);
+  }
+  if (p->lpstatus != TRNS_LP_OPTIMAL || p->mipstatus != TRNS_MIP_LP_OPTIMAL) {
+    cutmgr.reset();
+    int rc = 0;
+    if (trns_root_decides(p, flags, &rc)) return rc;
+  }
+  if (!cutmgr) cutmgr.reset(new TrnsCutMgrFrame(p));
+  trns_search_begins(p);
+  return trns_run_unpreprocessed_search(p);
+}
+
 /* Root LP, then the search unless 'l' or the root decides it. */
 static int trns_run_mip(TRNSprob p, const char *flags, bool rootDone) {
   if (trns_qcqp_loaded(p)) return trns_qcqp_run_mip(p);
@@ -596,31 +698,21 @@ static int trns_run_mip(TRNSprob p, const char *flags, bool rootDone) {
     p->mipstatus = TRNS_MIP_INFEAS;
     return 0;
   }
+  if (!rootDone && !trns_has_flag(flags, 'l') && trns_root_in_search_wanted(p, flags))
+    return trns_run_mip_root_in_search(p, flags);
   TrnsDriverPtr driver;
   if (!rootDone) {
     int rootIterations = 0;
     driver = trns_root_by_driver(p, flags, &rootIterations);
     trns_run_lp(p, flags);
     p->iterations += rootIterations;
-    switch (p->lpstatus) {
-      case TRNS_LP_OPTIMAL: break;
-      case TRNS_LP_INFEAS: p->mipstatus = TRNS_MIP_INFEAS; return 0;
-      case TRNS_LP_UNBOUNDED: p->mipstatus = trns_unbounded_relaxation_status(p); return 0;
-      default: p->mipstatus = TRNS_MIP_LP_NOT_OPTIMAL; return 0;
-    }
-    if (p->m.nents() + p->m.nsets() == 0) {
-      trns_take_incumbent(p, p->lpx.data());
-      p->mipstatus = TRNS_MIP_OPTIMAL;
-      p->bestbound = p->mipobj;
-      return 0;
-    }
-    p->mipstatus = TRNS_MIP_LP_OPTIMAL;
+    int rc = 0;
+    if (trns_root_decides(p, flags, &rc)) return rc;
     if (trns_has_flag(flags, 'l')) return 0;
   }
   TrnsCutMgrFrame cutmgr(p);  /* the tree search begins */
   if (!p->m.qval.empty()) return trns_run_qpsearch(p);
-  p->lpalg = 1;  /* the search's node LPs: dual simplex */
-  p->bestbound = p->lpobj;  /* the search's bound until it has its own */
+  trns_search_begins(p);
   return trns_run_search(p, driver.get());
 }
 

@@ -19,9 +19,11 @@
  * the driver as its command words, read under a lock of the process; the
  * interrupt flag reaches it through the event handlers, which the
  * driver's copies of the model keep. A
- * cold search solves its root LP on the driver's model before the
- * problem's own LP (trns_driver_root), so that the driver searches from
- * the vertex it reaches itself. */
+ * cold search leaves its root LP to the driver and takes the problem's
+ * own LP from the driver's solved root (trns_driver_on_root), so that the
+ * driver searches from the vertex and state it reaches itself; with an LP
+ * log callback the root is solved on the driver's model before the
+ * problem's own LP (trns_driver_root). */
 #include "trns_mippre.h"
 
 #include "trns_dirs.h"
@@ -187,13 +189,16 @@ struct TrnsHooksInPlace {
 };
 
 static void trns_driver_note_end(TrnsDriver *d, CbcModel &search);
+static int trns_driver_root_reached(TrnsDriver *d, CbcModel &model, int where);
 
-/* Where the driver calls it from: 3 just before its branch and bound, 4
- * right after it. A non-zero answer at 3 ends the driver's run there. The
- * branch and bound runs without the words' lock. */
+/* Where the driver calls it from: 2 after its root LP and preprocessing
+ * (the model its own, still holding the solved root), 3 just before its
+ * branch and bound, 4 right after it. A non-zero answer at 2 or 3 ends the
+ * driver's run there. The branch and bound runs without the words' lock. */
 static int trns_driver_hook(CbcModel *model, int where) {
   TrnsDriverHooks *h = trns_hooks;
   if (!h || !model) return 0;
+  if (where == 1 || where == 2) return trns_driver_root_reached(h->driver, *model, where);
   if (where == 3) {
     bool go = !h->before || (*h->before)(*model);
     if (go && h->words) h->words->give();
@@ -214,7 +219,42 @@ struct TrnsDriver {
      none of them back) */
   bool searched = false;
   TrnsSearchEnd end;
+  /* called once, when the driver has solved the root LP (trns_driver_on_root) */
+  std::function<bool(CbcModel &)> atRoot;
+  int rootIterations = 0;  /* of the driver's root solve */
 };
+
+void trns_driver_on_root(TrnsDriver &d, std::function<bool(CbcModel &)> f) {
+  d.atRoot = std::move(f);
+  d.rootIterations = 0;
+}
+
+int trns_driver_root_iterations(const TrnsDriver &d) { return d.rootIterations; }
+
+void trns_driver_lp_time_limit(TrnsDriver &d, double seconds) {
+  auto *osi = dynamic_cast<OsiClpSolverInterface *>(d.model.solver());
+  if (osi) osi->getModelPtr()->setMaximumSeconds(seconds);
+}
+
+static int trns_model_iterations(CbcModel &model) {
+  auto *osi = dynamic_cast<OsiClpSolverInterface *>(model.solver());
+  return osi ? osi->getModelPtr()->numberIterations() : 0;
+}
+
+/* The driver's calls at 1 and 2, both on its own model: it solves the
+ * root LP before the first or, for some problems, between the two; at the
+ * later one a resolve from the optimal basis has taken none, so the
+ * root's iterations are the larger count. At 2 the root is solved and
+ * preprocessed: the function given for it is called once (the driver's
+ * answer is 1, stop, when it says false). */
+static int trns_driver_root_reached(TrnsDriver *d, CbcModel &model, int where) {
+  if (!d || !d->atRoot) return 0;
+  d->rootIterations = std::max(where == 1 ? 0 : d->rootIterations, trns_model_iterations(model));
+  if (where == 1) return 0;
+  std::function<bool(CbcModel &)> atRoot = std::move(d->atRoot);
+  d->atRoot = nullptr;
+  return atRoot(model) ? 0 : 1;
+}
 
 static void trns_driver_note_end(TrnsDriver *d, CbcModel &search) {
   if (!d) return;
@@ -266,6 +306,10 @@ bool trns_driver_root_wanted(TRNSprob p, const char *flags) {
   return trns_lp_algorithm(p, flags) == 'd';
 }
 
+bool trns_root_in_search_wanted(TRNSprob p, const char *flags) {
+  return trns_driver_root_wanted(p, flags) && !trns_cb_any(p, TRNS_CBK_LPLOG);
+}
+
 /* The driver's first act on a problem is this solve (with the settings
  * its start-up gave the solver); solved here first, the driver repeats it
  * from the optimal basis in no time and goes on from the same vertex the
@@ -291,6 +335,15 @@ bool trns_driver_root(TRNSprob p, TrnsDriver &d, int *iterations) {
   d.model.initialSolve();
   root = osi->getModelPtr();
   root->setMaximumSeconds(-1.0);
+  return trns_driver_take_root(p, d.model, iterations);
+}
+
+bool trns_driver_take_root(TRNSprob p, CbcModel &model, int *iterations) {
+  auto *osi = dynamic_cast<OsiClpSolverInterface *>(model.solver());
+  ClpSimplex *lp = p->lp;
+  if (!osi || osi->getNumCols() != lp->numberColumns() || osi->getNumRows() != lp->numberRows())
+    return false;
+  ClpSimplex *root = osi->getModelPtr();
   if (!osi->isProvenOptimal() || !root->statusExists()) return false;
   int n = lp->numberColumns(), m = lp->numberRows();
   if (!lp->statusExists()) lp->createStatus();

@@ -57,6 +57,25 @@ CbcModel &trns_driver_model(TrnsDriver &d);
  * quadratic objective, of a search that runs preprocessed. */
 bool trns_driver_root_wanted(TRNSprob p, const char *flags);
 
+/* Whether the next search (flags: those of the MIP solve) leaves its root
+ * LP to the driver, as the cbc command line does: a search for which
+ * trns_driver_root_wanted holds and no LP log callback watches the root
+ * (the driver's own root solve shows none of its iterations). */
+bool trns_root_in_search_wanted(TRNSprob p, const char *flags);
+
+/* f is called once, in the driver's next run, when the driver has solved
+ * the root LP and preprocessed the problem; a false answer ends the run. */
+void trns_driver_on_root(TrnsDriver &d, std::function<bool(CbcModel &)> f);
+/* The simplex iterations of the driver's own root solve, once f is called. */
+int trns_driver_root_iterations(const TrnsDriver &d);
+/* The time limit of the LP solves on the driver's own model (-1: none). */
+void trns_driver_lp_time_limit(TrnsDriver &d, double seconds);
+
+/* The model's solved root LP (its basis and solution) as the problem's LP
+ * to start from (p->lp), with the iterations it took; false when that LP
+ * is not the problem's or did not end optimal. */
+bool trns_driver_take_root(TRNSprob p, CbcModel &model, int *iterations);
+
 /* Solves the root LP on the driver's model; when it ends optimal, its
  * basis becomes the problem's (p->lp), so that the problem's own solve
  * starts from it, and true is returned with the solve's simplex

@@ -18,7 +18,12 @@
  * the feasible, else the better answer of the methods is kept. The nodes
  * of the MIQP search check points at the primal tolerance, a QP of its
  * own at ten times it. Without a feasible point, the LP over the same
- * rows decides infeasibility.
+ * rows decides infeasibility. Both CLP methods have ended "optimal" on
+ * unbounded QPs at points near 1e15 (the objective at -1e30), where the
+ * linearisation has no least value and proves nothing: an answer of a QP
+ * of its own at a value or objective of 1e15 or more is decided by its
+ * rays, an LP for a direction of the rows along which the objective is
+ * linear and improves (unbounded when the rows have a point).
  * Used for the QP solve and for every node of the MIQP search. */
 #include "trns_internal.h"
 
@@ -185,12 +190,13 @@ void barrier(ClpSimplex *lp) {
   });
 }
 
-/* Whether the rows and bounds of lp admit no point at all: the dual
- * simplex on the same problem with no objective, unscaled, so that its
- * tolerance holds on the rows a point is checked against (scaled, it took
- * rows broken by 1e-5, the shift of an indicator's boundary, as held, and
- * a node without a point went to every method in turn). */
-bool rows_infeasible(const ClpSimplex *lp) {
+/* Whether the rows and bounds of lp admit a point (0), none (1) or are
+ * undecided: the dual simplex on the same problem with no objective,
+ * unscaled, so that its tolerance holds on the rows a point is checked
+ * against (scaled, it took rows broken by 1e-5, the shift of an
+ * indicator's boundary, as held, and a node without a point went to
+ * every method in turn). */
+int rows_status(const ClpSimplex *lp) {
   ClpSimplex rows;
   rows.setLogLevel(0);
   rows.loadProblem(*lp->matrix(), lp->columnLower(), lp->columnUpper(), nullptr,
@@ -198,8 +204,11 @@ bool rows_infeasible(const ClpSimplex *lp) {
   rows.setPrimalTolerance(lp->primalTolerance());
   rows.scaling(0);
   rows.dual();
-  return rows.status() == 1;
+  return rows.status();
 }
+
+/* Whether the rows and bounds of lp admit no point at all. */
+bool rows_infeasible(const ClpSimplex *lp) { return rows_status(lp) == 1; }
 
 void run(ClpSimplex *lp, ClpSolve::SolveType how, bool presolve) {
   ClpSolve opts;
@@ -380,6 +389,58 @@ void settle_at_bounds(TRNSprob p, ClpSimplex *lp, outcome *bar) {
   *bar = o;
 }
 
+/* Whether lp's point lies beyond any plausible optimum: a value or the
+ * objective at 1e15 or more (CLP's simplex methods end "optimal" there on
+ * some unbounded QPs, the objective at -1e30). */
+bool far_point(TRNSprob p, const ClpSimplex &lp) {
+  const double *x = lp.primalColumnSolution();
+  for (int j = 0; j < lp.numberColumns(); ++j)
+    if (!(std::fabs(x[j]) < 1e15)) return true;
+  return !(std::fabs(trns_objective_of(p, x)) < 1e15);
+}
+
+/* Whether the QP of lp has a direction that improves the objective
+ * without end: d with H d = 0 (along it the convex objective is linear),
+ * within the recession cone of the rows and bounds, and c.d < 0, found by
+ * an LP over d in [-1, 1]. With a feasible point that proves the QP
+ * unbounded; without such a d a convex QP bounded below on its rows
+ * attains its minimum. */
+bool improving_ray(TRNSprob p, const ClpSimplex &lp) {
+  const TrnsMatrix &m = p->m;
+  int n = lp.numberColumns(), r = lp.numberRows();
+  std::vector<double> cost(n, 0.0), dlo(n), dup(n), rlo(r), rup(r);
+  for (int j = 0; j < n && j < m.ncols; ++j) cost[j] = p->sense * m.obj[j];
+  for (int j = 0; j < n; ++j) {
+    dlo[j] = lp.columnLower()[j] > -1e30 ? 0 : -1;
+    dup[j] = lp.columnUpper()[j] < 1e30 ? 0 : 1;
+  }
+  for (int i = 0; i < r; ++i) {
+    rlo[i] = lp.rowLower()[i] > -1e30 ? 0 : -COIN_DBL_MAX;
+    rup[i] = lp.rowUpper()[i] < 1e30 ? 0 : COIN_DBL_MAX;
+  }
+  CoinPackedMatrix a(*lp.matrix());
+  /* the rows H d = 0, one per column of the quadratic terms */
+  std::vector<std::vector<std::pair<int, double>>> h(n);
+  for (size_t k = 0; k < m.qval.size(); ++k) {
+    int i = m.qcol1[k], j = m.qcol2[k];
+    if (i >= n || j >= n) continue;
+    h[i].push_back({j, m.qval[k]});
+    if (i != j) h[j].push_back({i, m.qval[k]});
+  }
+  ClpSimplex ray;
+  ray.setLogLevel(0);
+  ray.loadProblem(a, dlo.data(), dup.data(), cost.data(), rlo.data(), rup.data());
+  for (int i = 0; i < n; ++i) {
+    if (h[i].empty()) continue;
+    std::vector<int> cols;
+    std::vector<double> vals;
+    for (const auto &e : h[i]) cols.push_back(e.first), vals.push_back(e.second);
+    ray.addRow((int)cols.size(), cols.data(), vals.data(), 0.0, 0.0);
+  }
+  ray.dual();
+  return ray.isProvenOptimal() && ray.objectiveValue() < -1e-9;
+}
+
 }  // namespace
 
 /* A slope within the optimality tolerance on a column unbounded the way
@@ -429,7 +490,8 @@ double trns_qp_bound(TRNSprob p, const ClpSimplex &lp, const double *x) {
   return rows_infeasible(&lp) ? INFINITY : -INFINITY;
 }
 
-void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool node) {
+/* The solve itself, every answer proven as above. */
+static void solve_proven(TRNSprob p, ClpSimplex *lp, bool node) {
   bool presolve = trns_ictl(p, TRNS_PRESOLVE) != 0;
   ClpSimplex start(*lp);
   barrier(lp);
@@ -474,4 +536,14 @@ void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool node) {
     return;
   }
   if (take_primal) take_solution(lp, primal);
+}
+
+void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool node) {
+  solve_proven(p, lp, node);
+  /* an answer far out on a QP of its own, optimal or not, is decided by
+   * its rays: the bound at such a point proves nothing */
+  int st = lp->status();
+  if (!node && (st == 0 || st == 4) && far_point(p, *lp) && rows_status(lp) == 0 &&
+      improving_ray(p, *lp))
+    lp->setProblemStatus(2);
 }

@@ -11,7 +11,8 @@
  *   C <type> <obj> <lb> <ub> <limit> <n> {<row> <value>}  one per column
  *   Q <col1> <col2> <value>                             one per term
  *   S <type> <n> {<col> <reference>}                     one per set
- *   QCROWS <count> {QC <row> <n> {<col1> <col2> <value>}}   (version 2)
+ *   QCROWS <count> {QC <row> <n> {<col1> <col2> <value>}}   (versions 2, 3)
+ *   INDICATORS <count> {<row> <column> <1|-1>}              (version 3)
  *   NAMES <kind 1 rows, 2 columns, 3 sets> <count> {<text>}   three times
  *   CONTROLS <count> {<id> I <int> | <id> D <real> | <id> S <text>}
  *   BASIS 0 | BASIS 1 {<row status>} {<column status>}
@@ -21,13 +22,19 @@
  *        {<entity> <prio> <U|D|N> <up cost> <down cost>} {<entity> <way>}
  *        {<row>} {<row>}
  *   END
- * A problem with quadratic rows is written as version 2, which holds their
- * matrices after the sets; every other problem as version 1, as before.
+ * A problem with indicator rows is written as version 3, which holds the
+ * quadratic rows' matrices and the indicator rows (each row whose
+ * constraint holds only when its binary column is 1 (sense 1) or 0 (-1)),
+ * in row order, after the sets; one with quadratic rows but no indicator
+ * row as version 2, which holds their matrices only; every other problem
+ * as version 1. So a file of an older version reads as it always did, and
+ * a problem that needs no newer section is written as before.
  * Restoring parses and checks the whole file first; a malformed,
  * truncated or inconsistent file changes nothing. The problem keeps its
  * own name (the saved one is for the reader's information), so the files
  * it names by default stay where its owner put them. */
 #include "trns_dirs.h"
+#include "trns_indic.h"
 #include "trns_revise.h"
 #include "trns_textio.h"
 
@@ -37,6 +44,7 @@ struct TrnsState {
   std::string name;
   int sense = 1;
   TrnsMatrix m;
+  std::vector<int> indrows, indcols, indsenses;
   std::vector<std::pair<int, TrnsValue>> controls;
   bool haveBasis = false;
   std::vector<int> rbasis, cbasis;
@@ -65,7 +73,22 @@ struct TrnsStateOut {
   }
 };
 
-static void trns_save_matrix(const TrnsMatrix &m, TrnsStateOut &o) {
+/* The oldest version that holds the problem. */
+static int trns_state_version(TRNSprob p) {
+  if (trns_indic_count(p)) return 3;
+  return p->m.qcrow.empty() ? 1 : 2;
+}
+
+static void trns_save_indicators(TRNSprob p, TrnsStateOut &o) {
+  int n = trns_indic_count(p);
+  std::vector<int> rows(n), cols(n), senses(n);
+  TRNSgetindicators(p, &n, rows.data(), cols.data(), senses.data(), n);
+  o.w("INDICATORS").i(n).nl();
+  for (int k = 0; k < n; ++k) o.i(rows[k]).i(cols[k]).i(senses[k]).nl();
+}
+
+static void trns_save_matrix(TRNSprob p, int version, TrnsStateOut &o) {
+  const TrnsMatrix &m = p->m;
   o.w("SIZE").i(m.ncols).i(m.nrows).i(m.nsets()).i(m.qval.size()).i(m.setcol.size()).nl();
   for (int r = 0; r < m.nrows; ++r)
     o.w("R").w(std::string(1, m.rowtype[r])).d(m.rhs[r]).d(m.range[r]).nl();
@@ -81,7 +104,7 @@ static void trns_save_matrix(const TrnsMatrix &m, TrnsStateOut &o) {
     for (int k = m.setstart[s]; k < m.setstart[s + 1]; ++k) o.i(m.setcol[k]).d(m.setref[k]);
     o.nl();
   }
-  if (!m.qcrow.empty()) {
+  if (version >= 2) {
     o.w("QCROWS").i(m.qcrow.size()).nl();
     for (size_t k = 0; k < m.qcrow.size(); ++k) {
       o.w("QC").i(m.qcrow[k]).i(m.qcstart[k + 1] - m.qcstart[k]);
@@ -90,6 +113,7 @@ static void trns_save_matrix(const TrnsMatrix &m, TrnsStateOut &o) {
       o.nl();
     }
   }
+  if (version >= 3) trns_save_indicators(p, o);
   const std::vector<std::string> *names[3] = {&m.rownames, &m.colnames, &m.setnames};
   for (int kind = 1; kind <= 3; ++kind) {
     o.w("NAMES").i(kind).i(names[kind - 1]->size());
@@ -156,9 +180,10 @@ extern "C" TRNS_API int TRNSsave(TRNSprob p) {
   if (p->busy) return trns_fail(p, TRNS_ERR_BUSY, "problem is being optimised");
   return trns_guard(p, [&] {
     TrnsStateOut o;
-    o.w("TRNSSTATE").i(p->m.qcrow.empty() ? 1 : 2).nl();
+    int version = trns_state_version(p);
+    o.w("TRNSSTATE").i(version).nl();
     o.w("NAME").t(p->name).w("SENSE").i(p->sense).w("OBJRHS").d(p->m.objrhs).nl();
-    trns_save_matrix(p->m, o);
+    trns_save_matrix(p, version, o);
     trns_save_controls(p, o);
     trns_save_solutions(p, o);
     trns_save_dirs(p, o);
@@ -312,6 +337,38 @@ static void trns_read_qcrows(TrnsStateIn &in, TrnsMatrix &m) {
   }
 }
 
+/* The indicator rows (version 3), checked once the matrix is whole. */
+static void trns_read_indicators(TrnsStateIn &in, TrnsState *st) {
+  in.expect("INDICATORS");
+  int n = in.count();
+  for (int k = 0; k < n && in.ok(); ++k) {
+    st->indrows.push_back(in.i(0, st->m.nrows - 1));
+    st->indcols.push_back(in.i(0, st->m.ncols - 1));
+    st->indsenses.push_back(in.i(-1, 1));
+  }
+}
+
+/* Each indicator row once, with a sense of 1 or -1, on a column of an
+ * integer kind: what a problem can hold. The rows may be of any type and
+ * the columns' bounds anything, since a marked row may be switched off
+ * and a marked column's bounds changed, and the file keeps such a problem
+ * as it is. */
+static int trns_check_indicators(const TrnsState &st, std::string *err) {
+  std::vector<char> seen(st.m.nrows, 0);
+  for (size_t k = 0; k < st.indrows.size(); ++k) {
+    std::string why;
+    int row = st.indrows[k], col = st.indcols[k];
+    if (st.indsenses[k] == 0) why = "sense 0";
+    else if (seen[row]++) why = "row " + std::to_string(row) + " given twice";
+    else if (!strchr("BI", st.m.coltype[col])) why = "column " + std::to_string(col) + " not integer";
+    if (!why.empty()) {
+      *err = "indicator " + std::to_string(k) + ": " + why;
+      return TRNS_ERR_FORMAT;
+    }
+  }
+  return 0;
+}
+
 static void trns_read_names(TrnsStateIn &in, TrnsMatrix &m) {
   std::vector<std::string> *lists[3] = {&m.rownames, &m.colnames, &m.setnames};
   int sizes[3] = {m.nrows, m.ncols, m.nsets()};
@@ -330,7 +387,7 @@ static void trns_read_names(TrnsStateIn &in, TrnsMatrix &m) {
 static void trns_read_matrix(TrnsStateIn &in, TrnsState *st) {
   TrnsMatrix &m = st->m;
   in.expect("TRNSSTATE");
-  int version = in.i(1, 2);
+  int version = in.i(1, 3);
   in.expect("NAME");
   st->name = in.t();
   in.expect("SENSE");
@@ -344,7 +401,8 @@ static void trns_read_matrix(TrnsStateIn &in, TrnsState *st) {
   int nsets = in.count(), nq = in.count(), nmem = in.count();
   trns_read_rows_cols(in, m);
   trns_read_quad_sets(in, m, nq, nsets, nmem);
-  if (version == 2) trns_read_qcrows(in, m);
+  if (version >= 2) trns_read_qcrows(in, m);
+  if (version >= 3) trns_read_indicators(in, st);
   trns_read_names(in, m);
 }
 
@@ -428,6 +486,7 @@ static int trns_parse_state(const char *text, size_t len, TrnsState *st, std::st
   trns_read_dirs(in, st);
   if (in.ok() && !in.atEnd()) in.fail("text after END");
   if (in.ok() && trns_check_matrix(st->m, err)) return TRNS_ERR_FORMAT;
+  if (in.ok() && trns_check_indicators(*st, err)) return TRNS_ERR_FORMAT;
   if (!in.ok()) {
     *err = in.error();
     return TRNS_ERR_FORMAT;
@@ -464,6 +523,7 @@ static void trns_apply_solutions(TRNSprob p, TrnsState &st) {
 static int trns_apply_state(TRNSprob p, TrnsState &st) {
   p->sense = st.sense;
   if (int rc = trns_load_matrix(p, st.m, TRNS_FN_RESTORE)) return rc;
+  trns_indic_replace(p, st.indrows, st.indcols, st.indsenses);
   for (auto &c : st.controls) p->controls[trns_param_find(c.first)] = c.second;
   p->name = st.name;
   trns_apply_solutions(p, st);

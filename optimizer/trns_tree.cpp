@@ -14,6 +14,7 @@
  * handlers and never changed by the search but for its results. */
 #include "trns_tree.h"
 #include "trns_search.h"
+#include "trns_setsplit.h"
 
 #include "ClpSimplex.hpp"
 
@@ -239,7 +240,9 @@ bool trns_tree_wanted(TRNSprob p) {
   return trns_cb_any(p, TRNS_CBK_SOLVENODE) || trns_cb_any(p, TRNS_CBK_RESOLVENODE);
 }
 
-int trns_run_tree(TRNSprob p, bool rootOnly) {
+/* The search; *unbounded is set when its root LP was unbounded, which
+ * the search itself does not decide. */
+static int trns_tree_search(TRNSprob p, bool rootOnly, bool *unbounded) {
   TrnsTreeSearch s;
   s.master = p;
   s.rootOnly = rootOnly;
@@ -277,7 +280,19 @@ int trns_run_tree(TRNSprob p, bool rootOnly) {
   work_loop(&s.workers[0]);
   for (std::thread &t : threads) t.join();
   finish(s);
+  *unbounded = s.unbounded;
   return 0;
+}
+
+/* A root LP without bound proves nothing of the problem (its integer
+ * columns or sets may leave no point, or keep the ray's members apart):
+ * the problem is then decided as CBC's search decides it, on parts that
+ * run this search again. */
+int trns_run_tree(TRNSprob p, bool rootOnly) {
+  bool unbounded = false;
+  if (int rc = trns_tree_search(p, rootOnly, &unbounded)) return rc;
+  if (!unbounded) return 0;
+  return trns_unbounded_root(p, rootOnly ? "l" : "");
 }
 
 TrnsTreeSearch *trns_tree_search_of(TRNSprob p) {

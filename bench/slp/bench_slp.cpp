@@ -18,7 +18,7 @@
  * Usage: bench_slp [-p] [-o ops] [chain sizes ...]   (default 1000 10000; -o sets
  * TSLP_PRESOLVEOPS for the chain solves; -p prints
  * the SLP library's profiler sections of each chain solve)
- *        bench_slp --only slp|ipopt   (the test set by one solver alone: one
+ *        bench_slp --only slp|default|ipopt   (the test set by one solver alone: one
  * line per problem and the total, what the run above starts)
  */
 #include <algorithm>
@@ -153,7 +153,7 @@ void run_chain(int n, int profile, int presolveops) {
   first_order(n, x.data(), xi.data());
 }
 
-/* The test set by one solver alone ("slp" or "ipopt"): a line per problem
+/* The test set by one solver alone ("slp", "default" or "ipopt"): a line per problem
  * (name, at the published optimum, seconds) and a last line "total
  * <seconds> <solved> <problems>". */
 int run_only(const std::string &which) {
@@ -164,8 +164,8 @@ int run_only(const std::string &which) {
     if (pb->expect != HS_OPTIMAL) continue;
     double seconds, f;
     bool at;
-    if (which == "slp") {
-      lib_solve a = solve_with(pb, 0);
+    if (which == "slp" || which == "default") {
+      lib_solve a = solve_with(pb, which == "slp" ? 0 : -1);
       seconds = a.seconds;
       f = a.f;
       at = std::string(a.at) == "yes";
@@ -235,29 +235,33 @@ only_run spawn_only(const char *which) {
   return r;
 }
 
-/* The median of five runs of each solver alone, and their ratio. */
+/* The median of five runs of each solver alone, and their ratios. */
 void run_hosts() {
   const int runs = 5;
-  std::vector<only_run> slp, ip;
+  std::vector<only_run> slp, dflt, ip;
   for (int k = 0; k < runs; ++k) {
     slp.push_back(spawn_only("slp"));
+    dflt.push_back(spawn_only("default"));
     ip.push_back(spawn_only("ipopt"));
   }
   auto median = [](std::vector<only_run> v) {
     std::sort(v.begin(), v.end(), [](const only_run &a, const only_run &b) { return a.seconds < b.seconds; });
     return v[v.size() / 2];
   };
-  only_run a = median(slp), b = median(ip);
+  only_run a = median(slp), d = median(dflt), b = median(ip);
   printf("\nThe test set, each solver alone in a process of its own (median of %d runs)\n", runs);
-  if (a.seconds < 0 || b.seconds < 0) {
+  if (a.seconds < 0 || d.seconds < 0 || b.seconds < 0) {
     printf("  a run failed\n");
     return;
   }
   printf("  SLP method %.4f s, at the optimum %d of %d: %s\n", a.seconds, a.solved, a.count,
          a.solved_names.c_str());
+  printf("  default    %.4f s, at the optimum %d of %d: %s\n", d.seconds, d.solved, d.count,
+         d.solved_names.c_str());
   printf("  Ipopt      %.4f s, at the optimum %d of %d: %s\n", b.seconds, b.solved, b.count,
          b.solved_names.c_str());
-  printf("  ratio SLP / Ipopt: %.2f\n", a.seconds / b.seconds);
+  printf("  ratio SLP / Ipopt: %.2f, default choice / Ipopt: %.2f\n", a.seconds / b.seconds,
+         d.seconds / b.seconds);
   /* the problems both solved to the optimum, each solver's time on them */
   double ta = 0, tb = 0;
   int both = 0;

@@ -1,6 +1,7 @@
 // Whole-text, buffer and single-character conversions, the program path and
 // the process arguments with wildcard expansion.
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -176,7 +177,8 @@ TEST_F(Convert, ProgramPath)
     ASSERT_NE(nullptr, path);
     std::string p(path);
     EXPECT_EQ('/', p[0]);
-    EXPECT_NE(std::string::npos, p.find("nls_test_convert")) << p;
+    /* the program as started, whichever test program holds this case */
+    EXPECT_EQ(p.substr(p.rfind('/') + 1), program_invocation_short_name) << p;
 }
 
 class Argv : public Convert {

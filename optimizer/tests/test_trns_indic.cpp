@@ -7,6 +7,7 @@
  * stopped through the problem the caller holds, its copy announced to the
  * mipthread and destroymt handlers. */
 #include "trns_test_util.h"
+#include "trns_revise.h"
 
 #include <cmath>
 #include <cstdio>
@@ -165,6 +166,29 @@ TEST_F(TrnsIndicTest, TheLpIsTheRelaxationTheSearchStartsFrom) {
       double act = 0;
       for (int j = 0; j < 3; ++j) act += c.d.a[r * 3 + j] * x[j];
       EXPECT_NEAR(slack[r], c.d.rhs[r] - act, 1e-6) << "row " << r;
+    }
+  }
+}
+
+/* A marked row switched off (type N) holds nothing while it is off, and
+ * is an indicator row again once switched on: in both forms (big-M and
+ * branching), the optimum is the brute force's of the rows as they are. */
+TEST_F(TrnsIndicTest, SwitchedOffIndicatorRowsHoldNothing) {
+  const char et[2] = {'B', 'B'};
+  const int ec[2] = {1, 2};
+  for (const Case &c : cases()) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.d.load(p, 2, et, ec), 0);
+    ASSERT_EQ(TRNSsetindicators(p, (int)c.rows.size(), c.rows.data(), c.cols.data(),
+                                c.senses.data()), 0);
+    Case off = c;
+    off.d.type[0] = 'N';
+    int row = 0;
+    for (const Case *now : {(const Case *)&off, &c}) {
+      ASSERT_EQ(TRNSchgrowtype(p, 1, &row, &now->d.type[0]), 0);
+      ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+      ASSERT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL) << now->d.type[0];
+      EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), brute(*now), 1e-6) << now->d.type[0];
     }
   }
 }

@@ -137,6 +137,24 @@ TEST_F(TrnsMipPre, ColdSearchWalksTheDriversTreeAndKeepsTheRootLp) {
   EXPECT_EQ(basic, m);
 }
 
+/* air05's root LP has many columns to few rows: solved by CLP's default
+ * initial solve (crash, primal values pass) it ends at another vertex, and
+ * in another solver state, than the driver's own root solve, and the
+ * search walked another tree (592 nodes against the driver's 458). A
+ * cold search leaves its root to the driver, and the problem's LP is that
+ * root: optimal, with the iterations the driver's solve took. */
+TEST_F(TrnsMipPre, ColdSearchLeavesItsRootToTheDriver) {
+  std::string file = VORLA_SOURCE_DIR "/optimizer/tests/data/air05.mps.gz";
+  ASSERT_EQ(TRNSreadprob(p, file.c_str(), ""), 0);
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+  EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+  EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), 26374, 1e-6);
+  EXPECT_EQ(intattr(TRNS_NODES), driver_nodes(file));
+  EXPECT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_OPTIMAL);
+  EXPECT_NEAR(dblattr(TRNS_LPOBJVAL), 25877.609, 1e-3);
+  EXPECT_GT(intattr(TRNS_SIMPLEXITER), 0);
+}
+
 /* Whether the incumbent, read as a callback or a caller reads it, is a
  * point of the problem in its own columns: integral where it must be,
  * within bounds, every row satisfied, its objective the one reported. */

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -130,7 +131,9 @@ TEST(PlatProcess, ExePathAndTime)
     int n = plat_exe_path(path, sizeof path);
     ASSERT_GT(n, 0);
     EXPECT_EQ(path[0], '/');
-    EXPECT_NE(std::string(path).find("platform_test_platform"), std::string::npos);
+    // the program as started, whichever test program holds this case
+    std::string exe(path);
+    EXPECT_EQ(exe.substr(exe.rfind('/') + 1), program_invocation_short_name) << exe;
     char tiny[4];
     EXPECT_EQ(plat_exe_path(tiny, sizeof tiny), 0);
     EXPECT_GT(plat_time_us(), 1700000000LL * 1000000);

@@ -915,11 +915,24 @@ static inline void copy_cell(vlcell *to, const vlcell *from)
  * finds no room, goes through step(), which behaves exactly as the loop
  * always did. One indirect jump through the table per instruction.
  *
- * The loop is built without vectorising, global common subexpressions and
- * block-copy pattern matching: on i386 these merge the dispatch jumps and
- * spill the stack top to memory, which costs more than they save here. */
-__attribute__((optimize("no-tree-vectorize", "no-tree-slp-vectorize", "no-gcse",
-                        "no-tree-loop-distribute-patterns"))) static int
+ * Integer results are written as whole cells (set_int): the compiler makes
+ * a cell's copy (copy_cell) one 8-byte load, which cannot take over a
+ * 4-byte store just made to the cell and waits until it is done (a loop of
+ * `s := i - s' took 2.4 times the time).
+ *
+ * The loop is built without vectorising, global common subexpressions,
+ * block-copy pattern matching and cross-jumping: these merge the dispatch
+ * jumps (one indirect jump that every handler reaches predicts worse than
+ * one in each) and spill the stack top to memory, which costs more than
+ * they save here. */
+#if defined(__GNUC__) && !defined(__clang__)
+#define VL_DISPATCH_LOOP                                                                 \
+    __attribute__((optimize("no-tree-vectorize", "no-tree-slp-vectorize", "no-gcse",    \
+                            "no-tree-loop-distribute-patterns", "no-crossjumping")))
+#else
+#define VL_DISPATCH_LOOP /* clang (the fuzz build) has no per-function optimisation options */
+#endif
+VL_DISPATCH_LOOP static int
 execute(vlrun *R)
 {
     TRNMcontext *ctx = R->ctx;
@@ -1018,12 +1031,11 @@ op_call: {
     vlcell *nfp = hdr + VLFRAME_HDRCELLS;
     /* The frame starts zeroed. Rather than a call of memset, each cell is
      * cleared here unless it is written whole below: the header cells get
-     * their value words, the argument slots their cells. */
-    for (int k = 0; k < VLFRAME_HDRCELLS; k++)
-        memset(hdr[k].bytes + 4, 0, 4);
-    nfp[0].u = 0, memset(nfp[0].bytes + 4, 0, 4);
+     * their pointers, the argument slots their cells. */
+    static_assert(sizeof(void *) == sizeof(vlcell), "a pointer fills a cell");
+    nfp[0].p = nullptr;
     for (int k = nargs + 1; k < nslots; k++)
-        nfp[k].u = 0, memset(nfp[k].bytes + 4, 0, 4);
+        nfp[k].p = nullptr;
     nfp[VLFRAME_MARK].p = hdr;
     nfp[VLFRAME_CALLER].p = fp;
     nfp[VLFRAME_RETURN].p = operand;
@@ -1188,19 +1200,19 @@ pushl_ret:
 pushl_addi:
     if (top <= ctx->base || __builtin_add_overflow(top->i, a, &r))
         goto pushl_plain;
-    top->i = r;
+    set_int(top, r);
     ip++;
     NEXT();
 pushl_subi:
     if (top <= ctx->base || __builtin_sub_overflow(top->i, a, &r))
         goto pushl_plain;
-    top->i = r;
+    set_int(top, r);
     ip++;
     NEXT();
 pushl_muli:
     if (top <= ctx->base || __builtin_mul_overflow(top->i, a, &r))
         goto pushl_plain;
-    top->i = r;
+    set_int(top, r);
     ip++;
     NEXT();
 pushl_plain:
@@ -1265,7 +1277,7 @@ pushl_loop: {
         ip += 4;
         goto stop_at_jump;
     }
-    slot->i = a + 1; /* below last: no overflow */
+    set_int(slot, a + 1); /* below last: no overflow */
     ip += 6;
     uint32_t *to = (uint32_t *)word_addr(ip[1]);
     if (to < ip && stop_requested(m))
@@ -1318,19 +1330,19 @@ op_pushi: {
         case VLOP_ADDI:
             if (__builtin_add_overflow(top->i, c, &r))
                 break;
-            top->i = r;
+            set_int(top, r);
             ip += 2;
             goto int_result;
         case VLOP_SUBI:
             if (__builtin_sub_overflow(top->i, c, &r))
                 break;
-            top->i = r;
+            set_int(top, r);
             ip += 2;
             goto int_result;
         case VLOP_MULI:
             if (__builtin_mul_overflow(top->i, c, &r))
                 break;
-            top->i = r;
+            set_int(top, r);
             ip += 2;
             goto int_result;
         case VLOP_INLINE:
@@ -1431,7 +1443,7 @@ op_pushgi:
     if ((ip[1] & 0xFFFF) == VLOP_PUSHLI && ip[2] == vlop_word(VLOP_ADDI, VLK_NONE, 0)) {
         int32_t r;
         if (!__builtin_add_overflow(top->i, fp[ip[1] >> 16].i, &r)) {
-            top->i = r;
+            set_int(top, r);
             ip += 2;
             goto int_result;
         }
@@ -1530,7 +1542,7 @@ op_dup:
             goto op_slow;                                                                          \
         if (builtin(x, y, &r))                                                                     \
             goto op_slow;                                                                          \
-        dest = r;                                                                                  \
+        dest;                                                                                      \
         top -= pop;                                                                                \
         NEXT();                                                                                    \
     } while (0)
@@ -1544,7 +1556,7 @@ op_dup:
             goto op_slow;                                                                          \
         if (builtin(top[-1].i, top->i, &r))                                                        \
             goto op_slow;                                                                          \
-        top[-1].i = r;                                                                             \
+        set_int(top - 1, r);                                                                             \
         top--;                                                                                     \
         if ((ip[1] & 0xFC) == VLOP_RET) {                                                          \
             ip++;                                                                                  \
@@ -1601,7 +1613,7 @@ op_ner: BINOP(p, (void *)(uintptr_t)(a->p != top->p));
 op_divi:
     if (top - ctx->base < 2 || top->i == 0 || (top->i == -1 && top[-1].i == INT32_MIN))
         goto op_slow;
-    top[-1].i /= top->i;
+    set_int(top - 1, top[-1].i / top->i);
     top--;
     NEXT();
 
@@ -1739,24 +1751,24 @@ array_entry: {
 op_inline:
     if (PARAM() != 13 || top - ctx->base < 2 || top->i == 0 || top->i == -1)
         goto op_slow;
-    top[-1].i %= top->i;
+    set_int(top - 1, top[-1].i % top->i);
     top--;
     NEXT();
 
 op_not:
     if (top <= ctx->base)
         goto op_slow;
-    top->i ^= 1;
+    set_int(top, top->i ^ 1);
     NEXT();
     /* `n += 1' of a global: the store follows without a dispatch */
 op_inc: {
     int32_t r;
     if (top <= ctx->base || __builtin_add_overflow(top->i, 1, &r))
         goto op_slow;
-    top->i = r;
+    set_int(top, r);
     goto int_result;
 }
-op_dec: INTOP(__builtin_sub_overflow, top->i, 1, top->i, 0, 1);
+op_dec: INTOP(__builtin_sub_overflow, top->i, 1, set_int(top, r), 0, 1);
     /* The closing of a range loop below a constant bound, INCL n; PUSHLI n;
      * PUSHI c; LEI; JNZ top, is one step: the same increment (an overflow
      * takes the general step), test, jump and stop poll, the jump being
@@ -1767,8 +1779,8 @@ op_incl: {
     if (__builtin_add_overflow(fp[n].i, 1, &r))
         goto op_slow;
     fp[n].i = r;
-    if ((ip[1] & 0xFF) != VLOP_PUSHLI || (int)(ip[1] >> 16) != n || (ip[2] & 0xFF) != VLOP_PUSHI ||
-        (ip[4] & 0xFF) != VLOP_LEI || (ip[5] & 0xFF) != VLOP_JNZ)
+    if (ip[1] != vlop_word(VLOP_PUSHLI, VLK_NONE, n) || ip[2] != vlop_word(VLOP_PUSHI, VLK_IMM, 0) ||
+        ip[4] != vlop_word(VLOP_LEI, VLK_NONE, 0) || ip[5] != vlop_word(VLOP_JNZ, VLK_REF, 0))
         NEXT();
     cur = ip + 5;
     uint32_t target = ip[6];
@@ -1779,7 +1791,7 @@ op_incl: {
         goto stop_at_jump;
     NEXT();
 }
-op_decl: INTOP(__builtin_sub_overflow, fp[PARAM()].i, 1, fp[PARAM()].i, 0, 0);
+op_decl: INTOP(__builtin_sub_overflow, fp[PARAM()].i, 1, set_int(fp + PARAM(), r), 0, 0);
 #undef INTOP
 
 #undef PARAM

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "trnnls.h"
@@ -153,7 +154,10 @@ protected:
         close(saved_stderr);
         if (HasFailure())
             printf("messages of the test:\n%s", slurp(errfile).c_str());
-        removetree(dir.c_str());
+        /* Removed by the test's own means: the runtime's removal needs the
+         * text library, which is finished by now. */
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
     }
 
     /* Give back the named blocks' data and records (the model's memory). */

@@ -268,6 +268,89 @@ TEST_F(Interp, RealConstantAsRightOperandGivesWhatTheSeparateInstructionsGive)
                 }
 }
 
+/* Runs of real pushes, operations and stores (`x := x * c + 0.001',
+ * `y := y + x / c', locals, an integer local as a real, a push no
+ * operation takes), run as one step: the same values, globals, statuses
+ * and messages as the same instructions kept apart by no-operations, with
+ * and without mathctrl; a divisor 0 on either side, a missing left
+ * operand, and a run longer than the stack's fresh block. */
+TEST_F(Interp, RunsOfRealOperationsGiveWhatTheSeparateInstructionsGive)
+{
+    double &gx = *(double *)vlallocmem(&vlintdefs, 8, 1);
+    double &gy = *(double *)vlallocmem(&vlintdefs, 8, 1);
+    using Steps = std::vector<Body>;
+    auto pushgd = [](double *g) { return Body([=](Asm &a) { a.addr_op(VLOP_PUSHGD, g); }); };
+    auto popgd = [](double *g) { return Body([=](Asm &a) { a.addr_op(VLOP_POPGD, g); }); };
+    auto real = [](double d) { return Body([=](Asm &a) { a.real(d); }); };
+    auto op = [](int opcode, int param = 0) { return Body([=](Asm &a) { a.op(opcode, param); }); };
+    auto programs = [&](double x, double c) {
+        std::vector<Steps> all = {
+            {pushgd(&gx), real(c), op(VLOP_MULD), real(0.001), op(VLOP_ADDD), popgd(&gx),
+             pushgd(&gx)},
+            {pushgd(&gy), pushgd(&gx), real(c), op(VLOP_DIVD), op(VLOP_ADDD), popgd(&gy),
+             pushgd(&gy)},
+            {op(VLOP_PUSHLD, 1), op(VLOP_PUSHLD, 2), op(VLOP_DIVD), op(VLOP_PUSHLI, 3),
+             op(VLOP_I2D), op(VLOP_SUBD), op(VLOP_POPLD, 1), op(VLOP_PUSHLD, 1)},
+            {real(c), pushgd(&gx), op(VLOP_SUBD), op(VLOP_PUSHLD, 2), op(VLOP_MULD)},
+            {real(x), real(c), real(x), op(VLOP_DIVD), op(VLOP_DIVD)},
+            {real(x), op(VLOP_PUSHLI, 3), op(VLOP_POP)},
+            {real(x), op(VLOP_ADDD)},
+        };
+        Steps longer;
+        for (int k = 0; k < 40; k++)
+            longer.push_back(real(x + k));
+        for (int k = 0; k < 39; k++)
+            longer.push_back(op(k % 2 ? VLOP_SUBD : VLOP_MULD));
+        all.push_back(longer);
+        return all;
+    };
+    auto body = [&](const Steps &steps, double x, double c, int mathctrl, bool apart) {
+        return [=, &gx, &gy](Asm &a) {
+            gx = x;
+            gy = 2 * x;
+            a.imm(mathctrl);
+            a.op(VLOP_SETPAR, VLP_MATHCTRL);
+            a.real(x);
+            a.op(VLOP_POPLD, 1);
+            a.real(c);
+            a.op(VLOP_POPLD, 2);
+            a.imm(7);
+            a.op(VLOP_POPLI, 3);
+            for (const Body &step : steps) {
+                step(a);
+                if (apart)
+                    a.op(VLOP_NOP);
+            }
+            probe(a);
+        };
+    };
+    const double values[] = {1.5, 0.0, -0.0, 3.0, NAN, 1e308};
+    for (double x : values)
+        for (double c : values)
+            for (int mathctrl = 0; mathctrl < 2; mathctrl++) {
+                std::vector<Steps> all = programs(x, c);
+                for (size_t k = 0; k < all.size(); k++) {
+                    probed().clear();
+                    RunResult want = run_body(body(all[k], x, c, mathctrl, true));
+                    std::vector<vlcell> wantcells = probed();
+                    double wantx = gx, wanty = gy;
+                    probed().clear();
+                    RunResult got = run_body(body(all[k], x, c, mathctrl, false));
+                    std::string what = "program " + std::to_string(k) + " x " +
+                                       std::to_string(x) + " c " + std::to_string(c) +
+                                       " mathctrl " + std::to_string(mathctrl);
+                    EXPECT_EQ(got.status, want.status) << what;
+                    EXPECT_EQ(got.err, want.err) << what;
+                    EXPECT_EQ(memcmp(&gx, &wantx, 8), 0) << what;
+                    EXPECT_EQ(memcmp(&gy, &wanty, 8), 0) << what;
+                    ASSERT_EQ(probed().size(), wantcells.size()) << what;
+                    if (!wantcells.empty()) {
+                        EXPECT_EQ(memcmp(probed()[0].bytes, wantcells[0].bytes, 8), 0) << what;
+                    }
+                }
+            }
+}
+
 /* A local returned at once, a sum returned at once, and a call taking a
  * local with a constant as its argument: fib(n) = n < 2 ? n :
  * fib(n - 1) + fib(n - 2), against the same code kept apart. */

@@ -6,7 +6,10 @@
  * path. In each folder the names tried are tknitro.so, tknitro and
  * libtknitro.so. Its 24 entry points are resolved in the table's order;
  * the first one missing fails the binding and is named. The problem then
- * holds its own reference to the library until it is destroyed. */
+ * holds its own reference to the library until it is destroyed. A library
+ * that bound stays mapped after the last reference is dropped: it brings
+ * Ipopt and its linear solvers with it, and a host that makes a problem
+ * per solve would otherwise load and relocate them all at every solve. */
 #include <dlfcn.h>
 #include <link.h>
 #include <sys/stat.h>
@@ -77,6 +80,14 @@ void module_path(void *handle, char *buf) {
     slpf::slp_module_path(LIBRARY, nullptr, nullptr, buf);
 }
 
+/* Marks the loaded module so that dropping its last reference leaves it
+ * mapped (the flag is taken by a second open of the same file). */
+void keep_resident(void *handle) {
+  struct link_map *lm = nullptr;
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &lm) != 0 || !lm || !lm->l_name || !lm->l_name[0]) return;
+  if (void *again = dlopen(lm->l_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(again);
+}
+
 /* Resolves the entry points in order; the first missing name, or null. */
 const char *resolve(void *handle) {
   void **slot = (void **)&slp_knitro_api;
@@ -123,6 +134,7 @@ int slp_hook_knitro(TSLPprob p, int report, int len, char *release, char *path) 
                 missing);
     return fail(p, handle);
   }
+  keep_resident(handle);
   char where[260] = "";
   module_path(handle, where);
   if (report) ts_printf(p, "1Using Knitro           [%s]", where);

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "bimread.h"
@@ -71,17 +72,14 @@ size_t count_of(const std::string &block, const std::string &text)
     return n;
 }
 
-std::string tmpdir()
-{
-    char tmpl[] = "/tmp/bimwXXXXXX";
-    const char *d = mkdtemp(tmpl);
-    return d ? d : "/tmp";
-}
-
-/* Python recomputes the digest: 0 when it matches the stored one. */
+/* Python recomputes the digest: 0 when it matches the stored one. The file
+ * goes to a directory of the check's own, removed afterwards. */
 int python_digest_check(const std::string &bytes)
 {
-    static const std::string dir = tmpdir();
+    char tmpl[] = "/tmp/bimwXXXXXX";
+    if (!mkdtemp(tmpl))
+        return -1;
+    const std::string dir = tmpl;
     std::string path = dir + "/f.bim";
     std::ofstream(path, std::ios::binary) << bytes;
     std::string rows;
@@ -110,7 +108,10 @@ int python_digest_check(const std::string &bytes)
              "sys.exit(0 if m.digest() == b[-16:] else 1)\n"
              "' %s %s",
              BIM_CHECK_CONSTANT, path.c_str(), rows.c_str());
-    return system(cmd);
+    int rc = system(cmd);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return rc;
 }
 
 class WriterFile : public ::testing::TestWithParam<Variant> {};

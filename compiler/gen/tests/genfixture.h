@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -76,7 +77,8 @@ class GenTest : public ::testing::Test {
         TRNMfinish();
         for (const std::string &f : made)
             unlink(f.c_str());
-        rmdir(dir.c_str());
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
     }
 
     /* Compile and, when that succeeds, run with the parameters. */

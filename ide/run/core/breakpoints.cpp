@@ -14,6 +14,7 @@
 
 #include "file_replace.h"
 #include "settings.h"
+#include "nls_strings.h"
 
 namespace qen {
 
@@ -115,7 +116,7 @@ int DebugFileData::saveToFile() const {
 }
 
 int DebugFileData::loadFromFile() {
-  std::ifstream in(debuggerFileName(modelPath), std::ios::binary);
+  std::ifstream in(FromNlsString(debuggerFileName(modelPath)), std::ios::binary);
   if (!in) return 0;
   std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());

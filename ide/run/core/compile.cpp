@@ -25,6 +25,7 @@
 #include "vlloader.h"
 #include "vlmodel.h"
 #include "vlstream.h"
+#include "nls_strings.h"
 
 namespace qen {
 
@@ -207,7 +208,7 @@ bool ModelNames::isModelSource() const {
 }
 
 TemporaryTarget::TemporaryTarget(const std::string &target) : target_(target) {
-  std::string name = target + ".XXXXXX";
+  std::string name = FromNlsString(target + ".XXXXXX");
   std::vector<char> buf(name.begin(), name.end());
   buf.push_back('\0');
   int fd = mkstemp(buf.data()); /* private until its contents go to the target */
@@ -216,16 +217,16 @@ TemporaryTarget::TemporaryTarget(const std::string &target) : target_(target) {
     return;
   }
   close(fd);
-  path_ = buf.data();
+  path_ = ToNlsString(buf.data());
 }
 
 TemporaryTarget::~TemporaryTarget() {
-  if (!path_.empty()) unlink(path_.c_str());
+  if (!path_.empty()) unlink(FromNlsString(path_).c_str());
 }
 
 bool TemporaryTarget::commit() {
   if (path_.empty()) return false;
-  int in = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  int in = open(FromNlsString(path_).c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     error_ = errno;
     return false;
@@ -292,7 +293,7 @@ static void changeToDocumentFolder(const std::string &path) {
   size_t slash = path.rfind('/');
   if (path.empty() || path[0] != '/' || slash == std::string::npos) return;
   std::string dir = slash == 0 ? "/" : path.substr(0, slash);
-  if (::chdir(dir.c_str()) != 0) return;  // a folder gone since: names stay as they were
+  if (::chdir(FromNlsString(dir).c_str()) != 0) return;  // a folder gone since: names stay as they were
 }
 
 CompileResult ModelCompiler::compileModel(const std::string &modelPath) {
@@ -327,7 +328,7 @@ CompileResult ModelCompiler::compileModel(const std::string &modelPath) {
   TemporaryTarget tmp(target);
   if (!tmp.ok()) {
     host_.writeBuildMessage("Cannot write the compiled model beside " + source + ": " +
-                            std::strerror(tmp.error()));
+                            systemErrorText(tmp.error()));
     setFailed(true);
     setIdle(true);
     return CompileResult::CannotWrite;
@@ -351,7 +352,7 @@ CompileResult ModelCompiler::compileModel(const std::string &modelPath) {
   if (result == CompileResult::Ok) {
     if (!tmp.commit()) {
       host_.writeBuildMessage("Cannot replace the compiled model " + target + ": " +
-                              std::strerror(tmp.error()));
+                              systemErrorText(tmp.error()));
       setFailed(true);
       result = CompileResult::CannotWrite;
     }

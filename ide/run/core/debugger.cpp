@@ -19,6 +19,7 @@
 #include "trnm_rt.h"
 #include "vlmodel.h"
 #include "vlopcodes.h"
+#include "nls_strings.h"
 
 namespace qen {
 
@@ -125,11 +126,11 @@ void Debugger::transferBreakpoints(TRNMmodel *model) {
     const char *file = nullptr;
     if (TRNMdbg_getlocation(model, k, &line, &file) != 0 || line == 0 || !file || !*file)
       continue;
-    std::string f = file; /* the runtime's encoding is the locale's here */
+    std::string f = file; /* the runtime's encoding, the IDE's own */
     auto e = exists.find(f);
     if (e == exists.end()) {
       struct stat st;
-      e = exists.emplace(f, stat(f.c_str(), &st) == 0).first;
+      e = exists.emplace(f, stat(FromNlsString(f).c_str(), &st) == 0).first;
     }
     if (!e->second) continue;
     FileBreakpoints &fb = table[f];
@@ -309,7 +310,7 @@ std::vector<SourceFileEntry> sourceFileTable(TRNMmodel *model) {
     SourceFileEntry e;
     e.fullName = n;
     e.shortName = shortName(e.fullName);
-    if (FILE *f = fopen(n, "rb")) {
+    if (FILE *f = fopen(FromNlsString(n).c_str(), "rb")) {
       int c, last = '\n';
       while ((c = getc(f)) != EOF) {
         if (c == '\n') e.lines++;

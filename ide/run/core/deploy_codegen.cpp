@@ -13,6 +13,7 @@
 
 #include "compile.h"
 #include "trnm_mc.h"
+#include "nls_strings.h"
 
 namespace qen {
 
@@ -728,7 +729,7 @@ std::string saveCompiledModel(const std::string &source, const std::string &targ
   /* the compiled model never replaces its own source */
   struct stat a, b;
   if (target == source ||
-      (stat(source.c_str(), &a) == 0 && stat(target.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino))
+      (stat(FromNlsString(source).c_str(), &a) == 0 && stat(FromNlsString(target).c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino))
     return "Error writing to file (target may be read only). File was not saved.";
   TemporaryTarget tmp(target);
   if (!tmp.ok()) return "Error writing to file (target may be read only). File was not saved.";

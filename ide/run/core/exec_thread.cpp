@@ -17,6 +17,7 @@
 #include "vlloader.h"
 #include "vlmodel.h"
 #include "vlstream.h"
+#include "nls_strings.h"
 
 namespace qen {
 
@@ -69,6 +70,7 @@ struct ExecThread::Shared {
   std::mutex runtimeLock;
   std::atomic<bool> stopRequested{false};
   std::string inputRemainder;          /* the execution thread's alone */
+  std::string lastConsoleLine;         /* under lock */
 
   std::mutex busyLock;
   std::condition_variable busyCond;
@@ -154,15 +156,22 @@ int ExecThread::Shared::inputCallback(TRNMmodel *, void *, char *buf, int size) 
   Shared *s = current();
   if (!s || size <= 0) return 0;
   if (s->inputRemainder.empty()) {
-    if (s->stopRequested) {
+    /* a stop hands the model one line (kStopConsoleLine); a read after it
+       that finds none ends at once instead of waiting for a line nobody
+       types */
+    if (s->stopRequested && !s->rc.consoleInputReady()) {
       if (t_current == s) s->passStop();
       return 0;
     }
     s->report([](RunOutputSink &k) { k.consoleInputWanted(); });
     plat_event_wait(&s->rc.consoleInputEvent, -1);
-    if (s->stopRequested || !s->rc.consoleInputReady()) return 0;  /* end of input */
+    if (!s->rc.consoleInputReady()) return 0;  /* end of input */
     std::string line = s->rc.takeConsoleInput();
     if (line.empty() || line.back() != '\n') line += '\n';
+    {
+      std::lock_guard<std::mutex> g(s->lock);
+      s->lastConsoleLine = line;
+    }
     s->inputRemainder = std::move(line);
   }
   /* room for at most size - 1 bytes, as the line reader keeps one; what does
@@ -330,7 +339,7 @@ void ExecThread::Shared::runOnce() {
   rc.idle = false;
   struct stat st;
   TRNMmodel *m = rc.model;
-  if (!m || rc.compileFailed || stat((rc.modelBase + ".bim").c_str(), &st) != 0) {
+  if (!m || rc.compileFailed || stat(FromNlsString(rc.modelBase + ".bim").c_str(), &st) != 0) {
     report([](RunOutputSink &k) { k.reportError(kLoadFailed, BoxError); });
     backToIdle();
     return;
@@ -546,6 +555,8 @@ void ExecThread::resume() {
   plat_event_set(&rc.continueEvent);
 }
 
+const char *ExecThread::kStopConsoleLine = "11\n";
+
 const char *ExecThread::kTadMessage =
     "You are running an TAD application.\r\n\r\nTarnel-QEN cannot stop an TAD application "
     "safely, due to the special window handling in TAD.\r\n\r\nPlease stop the application "
@@ -565,6 +576,10 @@ void ExecThread::stop(StopKind kind, const std::string &controlText) {
     rc.setPendingControls(false, "");
     rc.stopSlp = true;
     if (!rc.executing) return;
+    /* the line is there before the stop is: a read that sees the stop finds
+       it (a run held at a line is ended by the debugger and reads nothing) */
+    bool heldAtLine = rc.inBreak;
+    if (!heldAtLine) rc.putConsoleInput(kStopConsoleLine);
     s_->stopRequested = true;
     if (rc.paused) resume();   /* a paused run is released, then stopped */
     RunHooks *h;
@@ -576,11 +591,11 @@ void ExecThread::stop(StopKind kind, const std::string &controlText) {
       rc.debugAction = DebugStop;
       if (h) h->stopRequested();
       plat_event_set(&rc.continueEvent);
-      if (rc.inBreak) return;
+      if (heldAtLine) return;
     }
     if (hasCurrentProblem()) interruptProblem(TRNS_STOP_USER);
     stopModel();
-    plat_event_set(&rc.consoleInputEvent);   /* a model waiting for input gets its end */
+    plat_event_set(&rc.consoleInputEvent);   /* a model waiting for input gets the line */
     break;
   }
   case StopKind::AcceptSolution:
@@ -652,6 +667,11 @@ void ExecThread::interruptMatrixOpt() {}
 std::string ExecThread::lastParameters() {
   std::lock_guard<std::mutex> g(s_->lock);
   return s_->lastParams;
+}
+
+std::string ExecThread::lastConsoleLine() {
+  std::lock_guard<std::mutex> g(s_->lock);
+  return s_->lastConsoleLine;
 }
 
 } // namespace qen

@@ -125,6 +125,9 @@ public:
      instead of stopping (the model ends when its windows are closed). */
   bool tadRefusesStop();
   static const char *kTadMessage;
+  /* The console line a Stop hands to the model: a read that waits for
+     input, or the model's next one, gets it as if typed. */
+  static const char *kStopConsoleLine;
   /* Unload before a compile: resets unload-done, sets unload; then
      waitUnloadDone waits for the worker (ms < 0: no limit). */
   void requestUnload();
@@ -148,6 +151,9 @@ public:
 
   /* The parameter text of the last run (for the tests and the debugger). */
   std::string lastParameters();
+  /* The console line the model's last read was handed, its line end
+     included (for the window tests' state). */
+  std::string lastConsoleLine();
 
   struct Shared;  /* the state the worker keeps alive while it runs */
 

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "trns_pool.h"
+#include "nls_strings.h"
 
 namespace qen {
 
@@ -99,7 +100,7 @@ int detectLpSenseText(const std::string &text) {
 
 int detectLpSense(const std::string &path) {
   if (!endsWithNoCase(path, ".lp")) return -1;
-  std::ifstream f(path, std::ios::binary);
+  std::ifstream f(FromNlsString(path), std::ios::binary);
   if (!f) return -1;
   std::string text(16384, '\0');
   f.read(&text[0], (std::streamsize)text.size());

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "settings.h"
+#include "nls_strings.h"
 
 namespace qen {
 
@@ -112,7 +113,7 @@ std::string neosRestrictedBox(const std::vector<std::string> &words) {
 std::string neosCommandCheck(const std::string &compiledModel, size_t compilerMessages, bool compileFailed,
                              const std::string &editorText) {
   struct stat st;
-  if (stat(compiledModel.c_str(), &st) != 0 || compilerMessages != 0 || compileFailed) return kNeosCompileFailed;
+  if (stat(FromNlsString(compiledModel).c_str(), &st) != 0 || compilerMessages != 0 || compileFailed) return kNeosCompileFailed;
   std::vector<std::string> used = neosRestrictedWords(editorText);
   return used.empty() ? std::string() : neosRestrictedBox(used);
 }
@@ -402,7 +403,7 @@ void NeosSubmission::getResults(int jobNumber) {
 
 bool NeosSubmission::readTextFile(const std::string &path, std::string *text) {
   text->clear();
-  FILE *f = fopen(path.c_str(), "rb");
+  FILE *f = fopen(FromNlsString(path).c_str(), "rb");
   struct stat st;
   if (!f || fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
     if (f) fclose(f);
@@ -487,7 +488,7 @@ void NeosSubmission::run(const NeosRequest &r) {
   }
   if (!r.dataPath.empty()) {
     struct stat st;
-    if (stat(r.dataPath.c_str(), &st) != 0) {
+    if (stat(FromNlsString(r.dataPath).c_str(), &st) != 0) {
       sink_.box("Invalid submission.\n\nError reading data file. File may be missing.", 2);
       sink_.resetFlags();
       return;

@@ -66,12 +66,18 @@ struct StatsPage {
 };
 /* The page for a client area of the given height; updatingMs is the total
    of the callbacks' own overhead timer; zeroTolerance applies to doubles.
-   labelWidth, when given, is the drawn width of a label in pixels: a value
+   labelWidth, when given, is the drawn width of a text in pixels: a value
    column starts at least 6 pixels right of its widest label (the toolkit's
-   font may need more room than the page's fixed columns give). */
+   font may need more room than the page's fixed columns give), and the
+   right-hand section of a band (the presolved matrix, the global search)
+   starts clear of the texts of the one on its left. With a width too, a
+   right-hand section whose texts would pass the window's right edge goes
+   below its left-hand one instead, and what follows moves down (the time
+   overheads then need the window that much higher). */
 StatsPage statsPage(const OptStatus &s, int height, unsigned updatingMs,
                     double zeroTolerance = 0.0,
-                    const std::function<int(const std::string &)> &labelWidth = nullptr);
+                    const std::function<int(const std::string &)> &labelWidth = nullptr,
+                    int width = 0);
 
 } // namespace qen
 

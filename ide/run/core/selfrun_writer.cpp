@@ -13,6 +13,7 @@
 
 #include "compile.h"
 #include "file_replace.h"
+#include "nls_strings.h"
 
 namespace qen {
 
@@ -45,13 +46,14 @@ namespace {
 /* Whether path names the file that f has open (also under another name). */
 bool sameFile(const std::string &path, FILE *f) {
   struct stat a, b;
-  return stat(path.c_str(), &a) == 0 && fstat(fileno(f), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  return stat(FromNlsString(path).c_str(), &a) == 0 && fstat(fileno(f), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 FILE *openRegularFile(const std::string &path) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return nullptr;
-  return fopen(path.c_str(), "rb");
+  const std::string named = FromNlsString(path);
+  if (stat(named.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return nullptr;
+  return fopen(named.c_str(), "rb");
 }
 
 } // namespace
@@ -136,7 +138,7 @@ void SelfRunDialogModel::open(const std::string &modelPath, const std::string &l
   for (int i = 0; i < kTargetPlatformCount; i++) {
     struct stat st;
     std::string runner = selfRunRunnerFile(libDir, i);
-    enabled[i] = stat(runner.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    enabled[i] = stat(FromNlsString(runner).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
     createEnabled = createEnabled || enabled[i];
   }
 }
@@ -154,10 +156,10 @@ int makeDirectories(const std::string &path) {
   for (size_t i = 1; i <= path.size(); i++) {
     if (i < path.size() && path[i] != '/') continue;
     std::string part = path.substr(0, i);
-    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+    if (mkdir(FromNlsString(part).c_str(), 0777) != 0 && errno != EEXIST) return errno;
   }
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return errno;
+  if (stat(FromNlsString(path).c_str(), &st) != 0) return errno;
   return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 

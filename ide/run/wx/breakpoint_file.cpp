@@ -9,6 +9,7 @@
 #include "breakpoints.h"
 #include "editor_bridge.h"
 #include "editor_breakpoints.h"
+#include "nls_strings.h"
 
 namespace qen {
 
@@ -42,7 +43,7 @@ void writeDebuggerFile(EditorCtrl *e) {
   /* a model that never had breakpoints gets no file beside it; one that had
      them gets its empty record, so that they do not come back */
   struct stat st;
-  if (data.lines.empty() && ::stat(debuggerFileName(path).c_str(), &st) != 0) return;
+  if (data.lines.empty() && ::stat(FromNlsString(debuggerFileName(path)).c_str(), &st) != 0) return;
   data.saveToFile();
 }
 

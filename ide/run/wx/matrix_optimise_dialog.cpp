@@ -461,6 +461,7 @@ void runMatrixOptimiseDialog(wxWindow *parent, int mode, const std::string &acti
     if (host.buildMessage) host.buildMessage("Nothing to run. Please select at least one strategy");
     return;
   }
+  if (host.resetViews) host.resetViews();
   Worker &w = worker();
   if (w.thread.joinable()) w.thread.join();
   w.sink.reset(new WorkerSink);

@@ -42,6 +42,10 @@ struct MatrixDialogHost {
   std::function<void(const std::string &)> buildMessage;
   std::function<void(const std::string &, int)> output;
   std::function<void()> clearBuildMessages;
+  /* Start on a strategy: the views of an earlier run go (the run pane's
+     output and user graph, the Model Explorer and its model information)
+     and the run pane is shown */
+  std::function<void()> resetViews;
   /* the results are in matrixResults(): show the run pane's tabs */
   std::function<void(bool infeasible)> showResults;
   std::function<void(bool)> executing;

@@ -16,6 +16,7 @@
 #include "neos.h"
 #include "shell/wx/wx_text.h"
 #include "dialogs.h"
+#include "nls_strings.h"
 
 namespace qen {
 
@@ -112,7 +113,7 @@ private:
     request_->dataPath = include_->GetValue() ? utf8(data_->GetValue()) : std::string();
     NeosCredentials c{request_->user, request_->password};
     if (int e = c.save(keyFile_))
-      Dialogs::showMessageBox(this, std::string("The user name and password could not be saved: ") + strerror(e),
+      Dialogs::showMessageBox(this, std::string("The user name and password could not be saved: ") + systemErrorText(e),
                               BoxWarning, ButtonsOk, "Submit model to NEOS");
     EndModal(wxID_OK);
   }

@@ -1031,6 +1031,10 @@ std::string RunDriver::testState() const {
   // on purpose, and the parameter text of the last run
   o << "exec=" << (d->exec.waitIdle(0) ? "idle" : "busy") << " dropped:" << droppedModels().size() << "\n";
   o << "runparams=" << d->exec.lastParameters() << "\n";
+  // the console line the model's last read got, its line end as "\n"
+  std::string read = d->exec.lastConsoleLine();
+  if (!read.empty() && read.back() == '\n') read = read.substr(0, read.size() - 1) + "\\n";
+  o << "consoleread=" << read << "\n";
   o << "outlines=" << n << "\n";
   o << d->moduleWindows->testState();
   // the first and the last lines with their style codes and marker bytes
@@ -1081,6 +1085,7 @@ std::string RunDriver::testState() const {
     o << "usergraph=" << gp.x << " " << gp.y << " " << gs.x << " " << gs.y << " " << (g->IsShownOnScreen() ? 1 : 0)
       << " " << gd.count << " " << points << " " << gd.plot.left << " " << gd.plot.top << " " << gd.plot.right << " "
       << gd.plot.bottom << "\n";
+    o << "usergraphbottom=" << g->bottomLabelsTestState() << "\n";
     int tab = p->tabBar()->FindPage(p->userGraphPage()), tx = -1, ty = -1;
     wxSize bsz = p->tabBar()->GetClientSize();
     for (int y = bsz.y - 2; tab >= 0 && y > bsz.y - 60 && tx < 0; y -= 3)
@@ -1119,6 +1124,15 @@ std::string RunDriver::testState() const {
     std::string texts;
     for (const StatsText &t : p->statsPage()->page().texts) texts += t.text + "|";
     o << "statstexts=" << texts << "\n";
+    // each text's place and drawn size on the page (x y w h)
+    o << "statsextents=";
+    {
+      const StatsWindow *sw = p->statsPage();
+      for (size_t k = 0; k < sw->page().texts.size() && k < sw->textSizes().size(); ++k)
+        o << sw->page().texts[k].x << " " << sw->page().texts[k].y << " " << sw->textSizes()[k].x << " "
+          << sw->textSizes()[k].y << "|";
+    }
+    o << "\n";
     auto shown = [](wxWindow *w) { return w->IsShownOnScreen() ? 1 : 0; };
     auto rect = [&](wxWindow *w) {
       wxPoint at = w->ClientToScreen(wxPoint(0, 0));
@@ -1158,6 +1172,7 @@ std::string RunDriver::testState() const {
     // the Simplex chart's vertical axes: titles and numbers apart
     o << "simplexchart=" << rect(p->objectivePage()->upper()) << "\n";
     o << "simplexaxes=" << p->objectivePage()->upper()->axesTestState() << "\n";
+    o << "simplexbottom=" << p->objectivePage()->upper()->bottomLabelsTestState() << "\n";
     o << "statspage=" << rect(p->statsPage()) << "\n";
     {
       StatsWindow *sw = p->statsPage();

@@ -15,6 +15,7 @@
 #include "lexer.h"
 #include "trnm_rt.h"
 #include "vlintrospect.h"
+#include "nls_strings.h"
 
 namespace qen {
 
@@ -176,11 +177,11 @@ std::vector<std::vector<std::string>> Catalogue::modulesByDirectory(const std::s
     std::string dir = dsoPath.substr(p, e - p);
     p = e + 1;
     if (dir.empty()) continue;
-    DIR *d = opendir(dir.c_str());
+    DIR *d = opendir(FromNlsString(dir).c_str());
     if (!d) continue;
     std::vector<std::string> here;
     while (struct dirent *ent = readdir(d)) {
-      std::string n = ent->d_name;
+      std::string n = ToNlsString(ent->d_name);
       if (n.size() > 4 && n.compare(n.size() - 4, 4, ".dso") == 0) here.push_back(n.substr(0, n.size() - 4));
     }
     closedir(d);

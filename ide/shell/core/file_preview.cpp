@@ -2,6 +2,7 @@
 ** The file dialogs' preview text.
 */
 #include "file_preview.h"
+#include "nls_strings.h"
 
 #include <cstdio>
 #include <cstring>
@@ -16,7 +17,7 @@ const char *const kDirectivesFileFilter = "Optimizer Directives Files (*.dir)|*.
 
 std::string filePreviewText(const std::string &path) {
   if (path.empty()) return "";
-  FILE *f = std::fopen(path.c_str(), "rb");
+  FILE *f = std::fopen(FromNlsString(path).c_str(), "rb");
   if (!f) return "Cannot Read File Content";
   std::vector<char> buf(kPreviewBytes + 1);
   size_t n = std::fread(buf.data(), 1, buf.size(), f);  /* one more: is the file longer? */

@@ -2,6 +2,7 @@
 ** The IDE's whole-file writes over the platform's safe replace.
 */
 #include "file_replace.h"
+#include "nls_strings.h"
 
 #include <cerrno>
 #include <unistd.h>
@@ -21,7 +22,7 @@ int permissionsOf(FileMode mode) {
 } // namespace
 
 FileReplacement::FileReplacement(const std::string &path, FileMode mode) {
-  if (plat_replace_open_perm(&r_, path.c_str(), permissionsOf(mode), nullptr, nullptr) != 0) {
+  if (plat_replace_open_perm(&r_, FromNlsString(path).c_str(), permissionsOf(mode), nullptr, nullptr) != 0) {
     error_ = errno;
     return;
   }

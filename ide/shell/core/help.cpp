@@ -1,4 +1,5 @@
 #include "help.h"
+#include "nls_strings.h"
 
 #include <cctype>
 
@@ -22,7 +23,7 @@ std::string join(const std::string &dir, const char *name) {
 
 bool regularFile(const std::string &path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return stat(FromNlsString(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 ** directory.
 */
 #include "paths.h"
+#include "nls_strings.h"
 
 #include <cctype>
 #include <climits>
@@ -47,7 +48,7 @@ std::string fullPath(const std::string &p) {
   if (p.empty() || isAbsolutePath(p)) return p.empty() ? p : canonicalPath(p);
   char cwd[PATH_MAX];
   if (!::getcwd(cwd, sizeof cwd)) return p;
-  return joinPath(cwd, p);
+  return joinPath(ToNlsString(cwd), p);
 }
 
 std::string directoryPart(const std::string &p) {

@@ -15,6 +15,7 @@
 #include "file_replace.h"
 #include "paths.h"
 #include "sinks.h"
+#include "nls_strings.h"
 
 namespace qen {
 
@@ -26,21 +27,22 @@ const char *const ProjectPane::kAddFilesFilter =
 bool renameFileNoReplace(const std::string &from, const std::string &to) {
   /* rename() would silently replace a file of the new name: refuse that */
   if (from == to) return true;
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    if (::unlink(from.c_str()) == 0) return true;
+  const std::string source = FromNlsString(from), target = FromNlsString(to);
+  if (::link(source.c_str(), target.c_str()) == 0) {
+    if (::unlink(source.c_str()) == 0) return true;
     int e = errno;
-    ::unlink(to.c_str());
+    ::unlink(target.c_str());
     errno = e;
     return false;
   }
   if (errno == EEXIST) return false;
   /* file systems without hard links: check, then rename */
   struct stat st;
-  if (::lstat(to.c_str(), &st) == 0) {
+  if (::lstat(target.c_str(), &st) == 0) {
     errno = EEXIST;
     return false;
   }
-  return ::rename(from.c_str(), to.c_str()) == 0;
+  return ::rename(source.c_str(), target.c_str()) == 0;
 }
 
 std::vector<std::string> ProjectPane::openProjectDocuments() {
@@ -59,7 +61,7 @@ bool ProjectPane::writeProjectFile(const std::string &path) {
   std::string doc = tree_.buildDocument(&options_);
   if (doc.empty()) return false;
   if (int e = replaceFile(path, doc)) {
-    sink_.showMessageBox(std::strerror(e), BoxError, ButtonsOk);
+    sink_.showMessageBox(systemErrorText(e), BoxError, ButtonsOk);
     return false;
   }
   tree_.setProjectPath(path);
@@ -71,7 +73,7 @@ bool ProjectPane::writeProjectFile(const std::string &path) {
 
 bool ProjectPane::openProjectFile(const std::string &path) {
   if (!closeProject()) return false;
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(FromNlsString(path), std::ios::binary);
   std::stringstream ss;
   if (in) ss << in.rdbuf();
   std::unique_ptr<XmlElement> root = in ? parseXml(ss.str()) : nullptr;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "paths.h"
+#include "nls_strings.h"
 
 namespace qen {
 
@@ -24,8 +25,9 @@ std::string findOnPath(const std::string &program, const std::string &pathList) 
     size_t end = pathList.find(':', start);
     std::string dir = pathList.substr(start, end == std::string::npos ? std::string::npos : end - start);
     std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
+    std::string named = FromNlsString(candidate);
     struct stat st;
-    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+    if (stat(named.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(named.c_str(), X_OK) == 0)
       return candidate;
     if (end == std::string::npos) return std::string();
     start = end + 1;
@@ -37,9 +39,10 @@ std::vector<std::string> sendMailArguments(const std::string &program, const std
 }
 
 std::string temporaryDirectory() {
-  for (const char *name : {"TMPDIR", "TMP", "TEMP"})
-    if (const char *v = std::getenv(name))
-      if (*v) return v;
+  for (const char *name : {"TMPDIR", "TMP", "TEMP"}) {
+    std::string v = environmentText(name);
+    if (!v.empty()) return v;
+  }
   return "/tmp";
 }
 
@@ -49,17 +52,17 @@ std::string writeMailCopy(const std::string &tempDir, const std::string &name, c
     *error = "Invalid file name: " + name;
     return std::string();
   }
-  std::string pattern = (tempDir.empty() ? std::string("/tmp") : tempDir) + "/qen-mail-XXXXXX";
+  std::string pattern = FromNlsString((tempDir.empty() ? std::string("/tmp") : tempDir) + "/qen-mail-XXXXXX");
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   if (!mkdtemp(buf.data())) {
-    *error = "Could not create a folder in " + tempDir + ": " + std::strerror(errno);
+    *error = "Could not create a folder in " + tempDir + ": " + systemErrorText(errno);
     return std::string();
   }
-  std::string path = std::string(buf.data()) + "/" + name;
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  std::string path = ToNlsString(buf.data()) + "/" + name;
+  int fd = open(FromNlsString(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
-    *error = "Could not write " + path + ": " + std::strerror(errno);
+    *error = "Could not write " + path + ": " + systemErrorText(errno);
     return std::string();
   }
   size_t done = 0;
@@ -67,14 +70,14 @@ std::string writeMailCopy(const std::string &tempDir, const std::string &name, c
     ssize_t n = write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      *error = "Could not write " + path + ": " + std::strerror(errno);
+      *error = "Could not write " + path + ": " + systemErrorText(errno);
       close(fd);
       return std::string();
     }
     done += size_t(n);
   }
   if (close(fd) != 0) {
-    *error = "Could not write " + path + ": " + std::strerror(errno);
+    *error = "Could not write " + path + ": " + systemErrorText(errno);
     return std::string();
   }
   return path;

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "file_replace.h"
+#include "nls_strings.h"
 
 namespace qen {
 
@@ -26,10 +27,9 @@ static const char kMagic[] = "QENKEY1\n";
 const char *const SettingsStore::kAppKey = "Software\\Vantor Tarnel\\32bit";
 
 std::string SettingsStore::configHome() {
-  const char *x = std::getenv("XDG_CONFIG_HOME");
-  if (x && x[0] == '/') return x;
-  const char *h = std::getenv("HOME");
-  return std::string(h && *h ? h : "") + "/.config";
+  std::string x = environmentText("XDG_CONFIG_HOME");
+  if (!x.empty() && x[0] == '/') return x;
+  return environmentText("HOME") + "/.config";
 }
 
 /* the key's elements below "Software\" */
@@ -114,7 +114,7 @@ bool SettingsStore::decode(const std::vector<unsigned char> &b,
 
 /* the whole of a file: 0 or an errno */
 static int readWhole(const std::string &path, std::vector<unsigned char> *bytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = ::open(FromNlsString(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno;
   unsigned char buf[65536];
   for (;;) {
@@ -137,16 +137,16 @@ static int readWhole(const std::string &path, std::vector<unsigned char> *bytes)
    decoded is skipped (its values keep their defaults). */
 static void readSubKeyFolder(const std::string &dir, const std::string &prefix, int depth,
                              std::map<std::string, SettingsValue> *out) {
-  DIR *d = ::opendir(dir.c_str());
+  DIR *d = ::opendir(FromNlsString(dir).c_str());
   if (!d) return;
   std::vector<std::string> names;
   while (struct dirent *e = ::readdir(d))
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(ToNlsString(e->d_name));
   ::closedir(d);
   for (const std::string &n : names) {
     std::string path = dir + "/" + n;
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) continue;
+    if (::lstat(FromNlsString(path).c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
       if (depth < 8) readSubKeyFolder(path, prefix + n + "\\", depth + 1, out);
       continue;
@@ -168,7 +168,7 @@ LoadStatus SettingsStore::load() {
   loadError_ = 0;
   unreadable_ = false;
   struct stat st;
-  if (::stat(file_.c_str(), &st) != 0) {
+  if (::stat(FromNlsString(file_).c_str(), &st) != 0) {
     loadError_ = errno;
     if (errno == ENOENT || errno == ENOTDIR) return LoadStatus::Missing;
     unreadable_ = true;
@@ -191,7 +191,7 @@ static int makeDirs(const std::string &dir) {
   for (size_t p = 1; p <= dir.size(); ++p) {
     if (p < dir.size() && dir[p] != '/') continue;
     std::string part = dir.substr(0, p);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    if (::mkdir(FromNlsString(part).c_str(), 0700) != 0 && errno != EEXIST) return errno;
   }
   return 0;
 }
@@ -203,10 +203,10 @@ static int makeDirs(const std::string &dir) {
 static int moveFolderLayoutAside(const std::string &file, std::string *aside) {
   aside->clear();
   struct stat st;
-  if (::lstat(file.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
+  if (::lstat(FromNlsString(file).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
   for (int n = 1; n < 100; ++n) {
     std::string to = file + ".old-layout" + (n == 1 ? std::string() : "." + std::to_string(n));
-    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    if (::renameat2(AT_FDCWD, FromNlsString(file).c_str(), AT_FDCWD, FromNlsString(to).c_str(), RENAME_NOREPLACE) == 0) {
       *aside = to;
       return 0;
     }
@@ -231,7 +231,7 @@ int SettingsStore::save() const {
   if (int e = moveFolderLayoutAside(file_, &aside)) return e;
   int err = replaceKeyFile(file_, encode());
   if (err && !aside.empty())  /* nothing written: the folder goes back */
-    ::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, file_.c_str(), RENAME_NOREPLACE);
+    ::renameat2(AT_FDCWD, FromNlsString(aside).c_str(), AT_FDCWD, FromNlsString(file_).c_str(), RENAME_NOREPLACE);
   return err;
 }
 

@@ -19,6 +19,7 @@
 #include "trns.h"
 #include "vlintrospect.h"
 #include "vlstream.h"
+#include "nls_strings.h"
 
 namespace qen {
 
@@ -85,7 +86,7 @@ void parseCommandLine(const std::vector<std::string> &args, bool *debugMode, std
 }
 
 std::string checkDocumentFile(const std::string &path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(FromNlsString(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::string();
   char buf[65536];
   bool nul = false;
@@ -102,7 +103,7 @@ std::string checkDocumentFile(const std::string &path) {
 
 static bool isDirectory(const std::string &p) {
   struct stat st;
-  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::stat(FromNlsString(p).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 int startCore(CoreStartup &s, const StartupOptions &opt) {
@@ -160,7 +161,7 @@ int startCore(CoreStartup &s, const StartupOptions &opt) {
     char exe[4096];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     exe[n > 0 ? n : 0] = '\0';
-    s.paths = findHelpPaths(lib ? lib : "", exe);
+    s.paths = findHelpPaths(lib ? lib : "", ToNlsString(exe));
   }
   s.versionText = "Tarnel-QEN Version 1.24.16\nBuilt on Apr 10 2017, 08:06:07\nCharacter encoding: ";
   if (TNLSinit() == 0) {
@@ -185,9 +186,9 @@ int startCore(CoreStartup &s, const StartupOptions &opt) {
   if (s.debugMode) s.messages.push_back({kDebugModeMessage, BoxInfo});
   if (!s.openPath.empty()) {
     struct stat st;
-    if (::stat(s.openPath.c_str(), &st) != 0) {
+    if (::stat(FromNlsString(s.openPath).c_str(), &st) != 0) {
       s.messages.push_back({"File '" + s.openPath + "' could not be opened: " +
-                                std::strerror(errno) + ".", BoxError});
+                                systemErrorText(errno) + ".", BoxError});
       s.openPath.clear();
     } else if (S_ISDIR(st.st_mode)) {
       s.messages.push_back({"File '" + s.openPath + "' could not be opened: it is a directory.",

@@ -25,10 +25,12 @@
 #include "module_browser_window.h"
 #include "run/wx/run_driver.h"
 #include "popups.h"
+#include "command_bars.h"
 #include "settings_bridge.h"
 #include "startup.h"
 #include "test_probe.h"
 #include "dialogs.h"
+#include "nls_strings.h"
 
 namespace qen {
 
@@ -122,6 +124,8 @@ bool QenApp::OnInit() {
     wxRect area = wxDisplay(0u).GetClientArea();
     frame->SetSize(area);
   }
+  // the toolbars as they were left the last time no document was open
+  frame->applyCommandBarLayout(loadCommandBars(false));
   // the settings' auto-hide mode: on, the run pane starts collapsed
   frame->applyAutoHide(core_.settings);
   SetTopWindow(frame);
@@ -131,7 +135,7 @@ bool QenApp::OnInit() {
   splash->Destroy();
   if (const char *state = getenv("QEN_TEST_STATE"))
     if (*state) {
-      probe_.reset(new TestProbe(state));
+      probe_.reset(new TestProbe(ToNlsString(state)));
       probe_->Start(100);
     }
 

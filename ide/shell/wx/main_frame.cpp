@@ -50,6 +50,7 @@
 #include "run/wx/run_driver.h"
 #include "run_options.h"
 #include "regexp.h"
+#include "command_bars.h"
 #include "send_mail_window.h"
 #include "settings_bridge.h"
 #include "wizards/wx/wizard_dialogs.h"
@@ -717,6 +718,7 @@ void MainFrame::documentsChanged() {
     dm->FileHistoryAddFilesToMenu(recentMenu_);
     // the execution toolbar of an open document, or of none
     layExecutionBar(any || (run_ && run_->matrixOptBusy()));
+    switchCommandBars(any);
     // the new menu bar changes the client area: lay the panes and the
     // document tabs out again once the toolkit has sized it (on a busy
     // machine the first layout can come before the bar has its height)
@@ -809,6 +811,14 @@ void MainFrame::togglePane(int id) {
   mgr_.Update();
 }
 
+// Whether a pane read from a kept layout stands on a side the docking manager
+// has: a toolbar on one of the four edges (or floating), any other pane there
+// or in the centre.
+static bool dockSideValid(const wxAuiPaneInfo &p) {
+  int last = p.IsToolbar() ? wxAUI_DOCK_LEFT : wxAUI_DOCK_CENTER;
+  return p.dock_direction >= wxAUI_DOCK_NONE && p.dock_direction <= last;
+}
+
 std::string MainFrame::layoutText() {
   wxRect r = GetRect();
   std::ostringstream o;
@@ -842,6 +852,13 @@ bool MainFrame::applyLayout(const std::string &text) {
   // laid out at once: until the manager's next update its parts point into the
   // docks the load freed, and a size event in between writes into them
   if (rest.empty() || !mgr_.LoadPerspective(toWx(rest), true)) return false;
+  // a damaged layout (a pane on a side that is none) gives the built-in one
+  wxAuiPaneInfoArray &panes = mgr_.GetAllPanes();
+  for (size_t i = 0; i < panes.GetCount(); ++i)
+    if (!dockSideValid(panes.Item(i))) {
+      mgr_.LoadPerspective(toWx(defaultLayout_), true);
+      return false;
+    }
   // the document area is always there; the saved captions are the current ones
   mgr_.GetPane("documents").Show();
   // the execution toolbar as wide as the buttons it holds now
@@ -849,6 +866,42 @@ bool MainFrame::applyLayout(const std::string &text) {
   SetSize(x, y, w, h);
   mgr_.Update();
   return true;
+}
+
+namespace {
+const std::vector<std::string> kToolbarPanes = {"NavigationToolbar", "ToolsToolbar", "ExecutionToolbar"};
+} // namespace
+
+std::string MainFrame::commandBarLayout() {
+  std::string layout;
+  for (const std::string &name : kToolbarPanes) layout += fromWx(mgr_.SavePaneInfo(mgr_.GetPane(name))) + "\n";
+  return layout;
+}
+
+void MainFrame::applyCommandBarLayout(const std::string &layout) {
+  std::vector<std::string> lines = commandBarLines(layout, kToolbarPanes);
+  if (lines.empty()) return;
+  for (const std::string &line : lines) {
+    wxAuiPaneInfo kept;
+    mgr_.LoadPaneInfo(toWx(line), kept);
+    wxAuiPaneInfo &pane = mgr_.GetPane(kept.name);
+    // a damaged line (no toolbar's, a side that is none) is passed over
+    if (!pane.IsOk() || !pane.IsToolbar() || !kept.IsToolbar() || !dockSideValid(kept)) continue;
+    // the place and the look; the pane keeps its window, its buttons and its caption
+    kept.caption = pane.caption;
+    pane.SafeSet(kept);
+  }
+  // the execution toolbar as wide as the buttons it holds now
+  mgr_.GetPane(execBar_).BestSize(execBar_->GetBestSize());
+  mgr_.Update();
+}
+
+// Leaving one state for the other (the first document opened, the last one
+// closed), the toolbars as the user left them in the state left are kept
+// under its name, and those kept for the state entered are put back.
+void MainFrame::switchCommandBars(bool withDocument) {
+  saveCommandBars(!withDocument, commandBarLayout());
+  applyCommandBarLayout(loadCommandBars(withDocument));
 }
 
 // "Repair Window Layout": the built-in layout of the panes and toolbars.
@@ -1142,6 +1195,12 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     MatrixDialogHost host;
     host.buildMessage = [this](const std::string &t) { writeBuildMessage(t); };
     host.clearBuildMessages = [this] { buildList_->Clear(); };
+    host.resetViews = [this] {
+      runPane_->userGraph()->resetGraph();
+      runPane_->clearOutput();
+      entities_->clear();
+      if (!paneShown(ids::PaneRun)) togglePane(ids::PaneRun);
+    };
     host.output = [this](const std::string &t, int style) {
       int line = runPane_->outputLineCount() - 1;
       runPane_->outputAppend(t + "\n");
@@ -1429,6 +1488,7 @@ void MainFrame::onClose(wxCloseEvent &e) {
   // (with the normal panes, not the studio's)
   studio::studioDocumentActivated(std::string());
   settings::saveLayout(layoutText());
+  saveCommandBars(fileMenus_, commandBarLayout());
   settings::saveRecentFiles(GetDocumentManager()->GetFileHistory());
   keepEditorAppearance(activeEditor());
   settings::saveAutoHideMode(autoHide_);

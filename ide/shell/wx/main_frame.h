@@ -64,6 +64,12 @@ public:
   std::string layoutText();
   bool applyLayout(const std::string &text);
   void repairLayout();
+  /* where the toolbars stand and whether they show: the command-bar layout
+     of the state shown now (a document open or none), one line per toolbar */
+  std::string commandBarLayout();
+  /* the toolbars placed as a kept command-bar layout says (its lines that
+     name no toolbar are passed over) */
+  void applyCommandBarLayout(const std::string &layout);
   RunPane *runPane() const { return runPane_; }
   /* the run pane's auto-hide: the mode from the settings at start, the
      state an editor (0) or the collapsed pane's strip (1) reports */
@@ -140,6 +146,8 @@ private:
   void buildToolbars();
   /* the execution toolbar with its run buttons (Compile, Run, Pause, Stop) or without */
   void layExecutionBar(bool runTools);
+  /* the command-bar layout of the state left kept, the entered one's taken */
+  void switchCommandBars(bool withDocument);
   void showRunTools(bool on);
   void buildPanes();
   void buildStatusBar();

@@ -23,6 +23,7 @@
 #include "module_browser.h"
 #include "trnm_rt.h"
 #include "dialogs.h"
+#include "nls_strings.h"
 
 namespace qen {
 
@@ -134,8 +135,7 @@ public:
 private:
   void fillModules() {
     const char *lib = TRNMgetlibpath();
-    const char *env = std::getenv("VORLA_DSO");
-    std::string path = ModuleBrowser::searchPath(env ? env : "", lib ? lib : "");
+    std::string path = ModuleBrowser::searchPath(environmentText("VORLA_DSO"), lib ? lib : "");
     entries_ = browser_.listModules(path, "vlqen");
     for (size_t i = 0; i < entries_.size(); ++i) {
       long row = modules_->InsertItem(static_cast<long>(i), toWx(entries_[i].name), pictureImage(entries_[i].image));

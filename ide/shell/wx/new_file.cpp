@@ -11,6 +11,7 @@
 #include "file_replace.h"
 #include "main_frame.h"
 #include "trnnls.h"
+#include "nls_strings.h"
 
 namespace qen {
 
@@ -92,7 +93,7 @@ bool insertProcedureSkeleton(MainFrame *frame, const std::string &target, const 
     if (!newFile(frame, NewFileKind::GuiApplication)) return false;
   } else {
     struct stat st;
-    if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    if (stat(FromNlsString(target).c_str(), &st) == 0 && S_ISREG(st.st_mode))
       frame->GetDocumentManager()->CreateDocument(toWx(target), wxDOC_SILENT);
     else
     {

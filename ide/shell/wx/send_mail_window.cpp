@@ -13,11 +13,11 @@
 #include "editor.h"
 #include "paths.h"
 #include "send_mail.h"
+#include "nls_strings.h"
 
 namespace {
 std::string onPath(const char *program) {
-  const char *path = std::getenv("PATH");
-  return qen::findOnPath(program, path ? path : "");
+  return qen::findOnPath(program, qen::environmentText("PATH"));
 }
 std::string mailProgram() { return onPath(qen::kMailProgram); }
 

@@ -41,6 +41,7 @@
 #include "module_browser_window.h"
 #include "project_pane.h"
 #include "wait_window.h"
+#include "nls_strings.h"
 
 namespace qen {
 
@@ -333,7 +334,7 @@ std::string TestProbe::state() {
 
 void TestProbe::runCommand() {
   std::string cmdFile = path_ + ".cmd";
-  FILE *fp = fopen(cmdFile.c_str(), "r");
+  FILE *fp = fopen(FromNlsString(cmdFile).c_str(), "r");
   if (!fp) return;
   char line[256] = "";
   bool got = fgets(line, sizeof line, fp) != nullptr;

@@ -8,6 +8,7 @@
 
 #include "file_replace.h"
 #include "tad_formfile.h"
+#include "nls_strings.h"
 
 namespace studio {
 
@@ -706,7 +707,7 @@ int FormEditor::loadElement(const void *rootp)
 int FormEditor::loadFormFile(const std::string &path)
 {
     tadform::Element root;
-    int r = tadform::readFile(path.c_str(), &root);
+    int r = tadform::readFile(qen::FromNlsString(path).c_str(), &root);
     if (r != tadform::ReadOk)
         return r;
     return loadElement(&root);

@@ -1,4 +1,5 @@
 #include "open_forms.h"
+#include "nls_strings.h"
 
 #include <strings.h>
 #include <sys/stat.h>
@@ -92,7 +93,7 @@ void StudioSwitch::documentActivated(const std::string &path, OpenForms &forms)
 FormOpen readFormForDocument(FormEditor &editor, const std::string &path)
 {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (stat(qen::FromNlsString(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return FormOpen::Unreadable;
     if (st.st_size == 0) {
         editor.lastSavedText = editor.writeFormXML();

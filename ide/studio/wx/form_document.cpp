@@ -23,6 +23,7 @@
 #include "shell/wx/main_frame.h"
 #include "shell/wx/new_file.h"
 #include "studio_frame.h"
+#include "nls_strings.h"
 
 namespace studio {
 
@@ -210,9 +211,9 @@ bool IdeStudio::openForm(FormDocument *doc, const std::string &path)
         closeForm(doc);
         return false;
     }
-    if (const char *state = getenv("QEN_TEST_STATE"))
-        if (*state)
-            f.host->statePath = std::string(state) + ".studio";
+    std::string state = qen::environmentText("QEN_TEST_STATE");
+    if (!state.empty())
+        f.host->statePath = state + ".studio";
     paletteBook->AddPage(f.host->paletteWindow, W(path));
     propsBook->AddPage(f.host->sideWindow, W(path));
     f.host->start(false);

@@ -20,6 +20,7 @@
 #include "file_replace.h"
 #include "skeletons.h"
 #include "tad_formfile.h"
+#include "nls_strings.h"
 
 namespace studio {
 
@@ -835,7 +836,7 @@ StudioFrame::StudioFrame(const std::string &path, const std::vector<std::string>
         if (e.GetClientData() == &form)
             host->placeFormWindow();
     });
-    host->statePath = getenv("QEN_TEST_STATE") ? getenv("QEN_TEST_STATE") : "";
+    host->statePath = qen::environmentText("QEN_TEST_STATE");
     host->start();
 }
 
@@ -1319,7 +1320,7 @@ void StudioHost::bindProcedure(const std::string &chosen, const std::string &pro
         documents.push_back(target);
         eventChoices().lastTarget = target;
     }
-    std::ifstream in(target, std::ios::binary);
+    std::ifstream in(qen::FromNlsString(target), std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     qen::SkeletonPlace place;

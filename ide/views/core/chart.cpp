@@ -132,6 +132,19 @@ std::vector<double> chartTicks(double a, double b, int n) {
   return out;
 }
 
+std::vector<bool> labelsApart(const std::vector<std::pair<int, int>> &spans, int gap) {
+  std::vector<bool> drawn(spans.size(), false);
+  bool any = false;
+  int lastRight = 0;
+  for (size_t i = 0; i < spans.size(); ++i) {
+    if (any && spans[i].first <= lastRight + gap) continue;
+    drawn[i] = true;
+    any = true;
+    lastRight = spans[i].second;
+  }
+  return drawn;
+}
+
 void zoomRangeX(ChartRange &r, const ChartRect &P, const ChartRect &R) {
   double m = r.viewMin, M = r.viewMax, w = P.right - P.left;
   r.viewMin = m + (M - m) * (R.left - P.left) / w;

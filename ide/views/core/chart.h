@@ -72,6 +72,11 @@ class Plot {
 
 /* Tick values for the view range [a, b] with n divisions. */
 std::vector<double> chartTicks(double a, double b, int n);
+/* Of labels laid out left to right as pixel spans (left, right), those
+   drawn: the first, then each that starts more than `gap` pixels after the
+   last one drawn ends, so that in a narrow plot no number runs into the
+   next (the grid lines stay at every tick). */
+std::vector<bool> labelsApart(const std::vector<std::pair<int, int>> &spans, int gap);
 /* The position of the decimal point of v: v = 0.d1d2... * 10^E (E(250) = 3,
    E(0.05) = -1); of 0 it is 0. */
 int decimalExponent(double v);

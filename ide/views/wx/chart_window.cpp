@@ -77,6 +77,12 @@ std::string ChartWindow::axesTestState() const {
          " " + std::to_string(axisEdges_[3]);
 }
 
+std::string ChartWindow::bottomLabelsTestState() const {
+  std::string o;
+  for (const auto &l : bottomLabels_) o += std::to_string(l.first) + "," + std::to_string(l.second) + "|";
+  return o;
+}
+
 void ChartWindow::drawAxes(wxDC &dc, bool measure) {
   ChartData &d = chart_.data();
   ChartRect &P = d.plot;
@@ -111,6 +117,7 @@ void ChartWindow::drawAxes(wxDC &dc, bool measure) {
   }
   dc.SetTextForeground(*wxBLACK);
   for (int &e : axisEdges_) e = -1;
+  bottomLabels_.clear();
   auto widestNumber = [&](const std::vector<double> &t) { return std::max(0, widest(t) - 14); };
   if (ly.shown && ly.viewMax - ly.viewMin > 1e-30) {
     axisEdges_[0] = leftTitle.empty() ? d.outer.left : d.outer.left + 2 + dc.GetTextExtent(leftTitle).GetHeight();
@@ -141,13 +148,7 @@ void ChartWindow::drawAxes(wxDC &dc, bool measure) {
                        P.top + (P.bottom - P.top) / 2 - dc.GetTextExtent(rightTitle).GetWidth() / 2, 270);
   }
   if (bx.shown && bx.viewMax - bx.viewMin > 1e-30) {
-    for (double v : bt) {
-      int x = chart_.xPixel(bottom, v);
-      wxString t = wxString::Format("%g", v);
-      dc.SetPen(grid);
-      dc.DrawLine(x, P.bottom + 2, x, P.top);
-      dc.DrawText(t, x - dc.GetTextExtent(t).GetWidth() / 2, P.bottom + 4);
-    }
+    paintBottomNumbers(dc, P, bt, [&](double v) { return chart_.xPixel(bottom, v); }, &bottomLabels_);
     wxString l = wxString::FromUTF8(bx.label.c_str());
     dc.DrawText(l, P.left + (P.right - P.left - dc.GetTextExtent(l).GetWidth()) / 2, P.bottom + 15);
   }

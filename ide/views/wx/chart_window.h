@@ -16,6 +16,8 @@
 class wxDC;
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qen {
 
@@ -29,6 +31,8 @@ public:
      window tests): "left title's right edge, left numbers' left edge, right
      numbers' right edge, right title's left edge", -1 for a side not drawn */
   std::string axesTestState() const;
+  /* the bottom axis's numbers as drawn: "left,right|" of each */
+  std::string bottomLabelsTestState() const;
 
 private:
   void onPaint(wxPaintEvent &);
@@ -38,6 +42,7 @@ private:
   Chart chart_;
   wxColour background_;
   int axisEdges_[4] = {-1, -1, -1, -1};
+  std::vector<std::pair<int, int>> bottomLabels_;
 };
 
 } // namespace qen

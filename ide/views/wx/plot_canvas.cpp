@@ -93,4 +93,25 @@ void forwardPlotMouse(wxWindow &w, PlotView &view, wxMouseEvent &e) {
   e.Skip();
 }
 
+void paintBottomNumbers(wxDC &dc, const ChartRect &P, const std::vector<double> &ticks,
+                        const std::function<int(double)> &xOf, std::vector<std::pair<int, int>> *drawn) {
+  std::vector<wxString> texts;
+  std::vector<std::pair<int, int>> spans;
+  std::vector<int> xs;
+  for (double v : ticks) {
+    texts.push_back(wxString::Format("%g", v));
+    xs.push_back(xOf(v));
+    const int w = dc.GetTextExtent(texts.back()).GetWidth();
+    spans.emplace_back(xs.back() - w / 2, xs.back() - w / 2 + w);
+  }
+  dc.SetPen(wxPen(wxColour(0x78, 0x78, 0x78), 1, wxPENSTYLE_DOT));
+  const std::vector<bool> shown = labelsApart(spans, 4);
+  for (size_t i = 0; i < ticks.size(); ++i) {
+    dc.DrawLine(xs[i], P.bottom + 2, xs[i], P.top);
+    if (!shown[i]) continue;
+    dc.DrawText(texts[i], spans[i].first, P.bottom + 4);
+    if (drawn) drawn->push_back(spans[i]);
+  }
+}
+
 } // namespace qen

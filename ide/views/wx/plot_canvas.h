@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include <wx/colour.h>
 #include <wx/gdicmn.h>
@@ -51,6 +53,13 @@ void paintPlotFrame(wxDC &dc, const ChartRect &P, const wxColour &background);
 
 /* the dotted rubber band while the mouse drags one */
 void paintBand(wxDC &dc, const PlotArea &a);
+
+/* The bottom axis: a dotted grid line from below the plot to its top at
+   each tick's x, and the tick's "%g" number centred under it where it
+   stands apart from the last one drawn (`labelsApart`); the spans of the
+   numbers drawn are added to `drawn` when given. */
+void paintBottomNumbers(wxDC &dc, const ChartRect &P, const std::vector<double> &ticks,
+                        const std::function<int(double)> &xOf, std::vector<std::pair<int, int>> *drawn = nullptr);
 
 /* Hands a mouse event to the view's rules and shows or hides the tooltip
    they give on the window. */

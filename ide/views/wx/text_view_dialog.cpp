@@ -401,20 +401,9 @@ std::string TextViewDialog::shownText() const {
   return std::string(text_->GetText().utf8_str());
 }
 
-/* whether hiding zero-value decision variables can change the entity's
-   view: it holds decision variables, or it is a record, whose fields may */
-static bool mayHoldVariables(TRNMmodel *m, const std::string &name) {
-  if (!m) return false;
-  vlcell v;
-  v.r = 0;
-  int t = TRNMfindident(m, name.c_str(), &v);
-  int structure = t & 0x1F000;
-  return (t & 0xFFF) == 5 || structure == 0xA000 || structure == 0x8000;
-}
-
 void TextViewDialog::showEntity(const std::string &name) {
   showEmpty();
-  hideZero_->Enable(mayHoldVariables(rc_.model.load(), name));
+  hideZero_->Enable(true);
   text_->ClearAll();
   SetTitle(wxs(name));
   name_ = name;
@@ -512,7 +501,12 @@ void TextViewDialog::onTableMenu(wxListEvent &) {
 std::string TextViewDialog::testState() const {
   std::ostringstream o;
   o << "textview=" << (IsShown() ? 1 : 0) << " " << page() << " " << name_ << "\n";
-  o << "hidezero=" << (hideZero_->IsEnabled() ? 1 : 0) << "\n";
+  // the box: enabled, ticked, a point on it
+  {
+    wxPoint c = hideZero_->GetScreenPosition() + wxPoint(8, hideZero_->GetSize().y / 2);
+    o << "hidezero=" << (hideZero_->IsEnabled() ? 1 : 0) << " " << (hideZero_->GetValue() ? 1 : 0) << " " << c.x
+      << " " << c.y << "\n";
+  }
   {
     wxRect r = GetScreenRect();
     wxRect g = gripRect();

@@ -81,6 +81,12 @@ void UserGraphWindow::onPaint(wxPaintEvent &) {
   paintInto(dc, GetClientSize());
 }
 
+std::string UserGraphWindow::bottomLabelsTestState() const {
+  std::string o;
+  for (const auto &l : bottomLabels_) o += std::to_string(l.first) + "," + std::to_string(l.second) + "|";
+  return o;
+}
+
 void UserGraphWindow::onMouse(wxMouseEvent &e) { forwardPlotMouse(*this, graph_, e); }
 
 void UserGraphWindow::drawAxes(wxDC &dc, bool measure) {
@@ -113,13 +119,8 @@ void UserGraphWindow::drawAxes(wxDC &dc, bool measure) {
     if (measure) {
       if (!ticks.empty()) P.bottom -= 27 + 4;
     } else {
-      dc.SetPen(grid);
-      for (double v : ticks) {
-        int x = graph_.xPixel(yplot, v);
-        wxString t = wxString::Format("%g", v);
-        dc.DrawLine(x, P.bottom + 2, x, P.top);
-        dc.DrawText(t, x - dc.GetTextExtent(t).GetWidth() / 2, P.bottom + 4);
-      }
+      bottomLabels_.clear();
+      paintBottomNumbers(dc, P, ticks, [&](double v) { return graph_.xPixel(yplot, v); }, &bottomLabels_);
       if (!d.x.label.empty()) {
         wxString l = wxString::FromUTF8(d.x.label.c_str());
         dc.DrawText(l, P.left + (P.right - P.left - dc.GetTextExtent(l).GetWidth()) / 2, P.bottom + 15);

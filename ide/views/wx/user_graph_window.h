@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <wx/timer.h>
 #include <wx/window.h>
@@ -37,6 +39,8 @@ public:
   void receiveModelDrawing();
   /* the run pane's reset at run start: fresh graph, both axes, timer */
   void resetGraph() { drawing_.resetGraph(); }
+  /* the x axis's numbers as drawn: "left,right|" of each */
+  std::string bottomLabelsTestState() const;
   /* the run's end: the 300 ms timer stopped, the graph painted as it is */
   void runEnded();
   bool timerRunning() const { return timer_.IsRunning(); }
@@ -61,6 +65,7 @@ private:
   UserGraphDrawing drawing_;
   wxTimer timer_;
   wxColour background_;
+  std::vector<std::pair<int, int>> bottomLabels_;
 };
 
 } // namespace qen

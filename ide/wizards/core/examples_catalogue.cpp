@@ -1,4 +1,5 @@
 #include "examples_catalogue.h"
+#include "nls_strings.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -66,7 +67,7 @@ bool ExamplesCatalogue::parse(const std::string &xml) {
 
 bool ExamplesCatalogue::read(const std::string &path) {
   examples_.clear();
-  std::ifstream f(path, std::ios::binary);
+  std::ifstream f(FromNlsString(path), std::ios::binary);
   if (!f) return false;
   std::stringstream s;
   s << f.rdbuf();

@@ -16,6 +16,7 @@
 #include "vlloader.h"
 #include "vlmodel.h"
 #include "vlstream.h"
+#include "nls_strings.h"
 
 namespace qen {
 namespace wiz {
@@ -71,21 +72,21 @@ struct QuietStreams {
 struct TempBim {
   std::string path;
   TempBim() {
-    const char *dir = nullptr;
+    std::string dir;
     for (const char *v : {"TMPDIR", "TMP", "TEMP"})
-      if ((dir = std::getenv(v)) && *dir) break;
-    if (!dir || !*dir) dir = "/tmp";
-    std::string t = std::string(dir) + "/qenwizard_XXXXXX";
+      if (!(dir = environmentText(v)).empty()) break;
+    if (dir.empty()) dir = "/tmp";
+    std::string t = FromNlsString(dir + "/qenwizard_XXXXXX");
     std::vector<char> buf(t.begin(), t.end());
     buf.push_back(0);
     int fd = mkstemp(buf.data());
     if (fd >= 0) {
       close(fd);
-      path = buf.data();
+      path = ToNlsString(buf.data());
     }
   }
   ~TempBim() {
-    if (!path.empty()) unlink(path.c_str());
+    if (!path.empty()) unlink(FromNlsString(path).c_str());
   }
 };
 

@@ -368,6 +368,21 @@ bool ModuleWizard::load(const SettingsStore &store) {
   return true;
 }
 
+bool ModuleWizard::migrateEarlierCreateFlags(SettingsStore &store) {
+  std::vector<unsigned char> bytes;
+  qen::DsoDescription r;
+  if (store.has(kCreatedTypesName) || !loadSerialized(store, kValueName, &bytes) || !r.deserialize(bytes))
+    return false;
+  std::string created;
+  for (qen::DsoType &t : r.types) {
+    if (t.reserved != 0) created += t.name + "\n";
+    t.reserved = 0;
+  }
+  if (created.empty()) return false;
+  store.setString(kCreatedTypesName, created);
+  return saveSerialized(store, kValueName, r.serialize());
+}
+
 /* ---- the description's settings form */
 
 void ModuleDescription::clearLists() {
@@ -401,7 +416,7 @@ bool ModuleDescription::fromArchive(const std::vector<unsigned char> &bytes) {
   for (const qen::DsoConstant &c : r.constants) d.constants.push_back({c.name, c.value, c.typeName});
   for (const qen::DsoSubroutine &x : r.subroutines)
     d.subroutines.push_back({x.parameters, x.name, x.parameterCount, x.signature, x.resultType});
-  for (const qen::DsoType &t : r.types) d.types.push_back({t.reserved != 0, t.name});
+  for (const qen::DsoType &t : r.types) d.types.push_back({false, t.name});
   for (const qen::DsoControl &c : r.controls) d.controls.push_back({c.readOnly != 0, c.name, c.description, c.typeName});
   *this = d;
   return true;

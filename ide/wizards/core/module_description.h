@@ -54,9 +54,8 @@ struct ModuleDescription {
   void clearLists();
   /* The settings form: the archive form of the description records
      (shell/core/module_records.h: tagged objects), any size; a type's
-     reserved integer is written as 0. The "Create" flags have a value of
-     their own (createdTypes); reading a value that still carries a flag in
-     the reserved integer (written by earlier versions) takes it from there. */
+     reserved integer is written as 0 and ignored when read. The "Create"
+     flags have a value of their own (createdTypes). */
   std::vector<unsigned char> archive() const;
   /* False (the description unchanged) when the bytes are no description. */
   bool fromArchive(const std::vector<unsigned char> &bytes);
@@ -145,6 +144,13 @@ public:
   void save(SettingsStore &store) const;
   /* false (the defaults kept) when the value is missing or cannot be read */
   bool load(const SettingsStore &store);
+  /* Once, before the first load: a work in progress written by earlier
+     versions, without "DSOTypesCreated", kept its "Create" flags in the
+     types' reserved integers, which a load ignores. Such a value is
+     rewritten in today's form (the flags in "DSOTypesCreated", the
+     integers 0) and the store saved; true when it was. Any other store is
+     left as it is. */
+  static bool migrateEarlierCreateFlags(SettingsStore &store);
 
 private:
   void offerType(const std::string &name);

@@ -1574,7 +1574,10 @@ struct WizardDriver::Impl {
 WizardDriver::WizardDriver(MainFrame *frame) : d_(new Impl) {
   d_->frame = frame;
   SettingsStore store(SettingsStore::keyFile(SettingsStore::kAppKey));
-  if (store.load() == LoadStatus::Ok) d_->module.load(store);
+  if (store.load() != LoadStatus::Ok) return;
+  // a work in progress of earlier versions is put in today's form once
+  ModuleWizard::migrateEarlierCreateFlags(store);
+  d_->module.load(store);
 }
 
 WizardDriver::~WizardDriver() = default;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 
 #include "vlmatrix.h"
 #include "vlnl.h"
@@ -85,7 +86,23 @@ int t_check(TRNMcontext *ctx, void *)
     return 0;
 }
 
-/* nltest_token(r: real): an nlctr holding an external token whose value is r. */
+/* nltest_token(r: real): an nlctr holding an external token whose value is r.
+ * The test owns every token's data it made until vlnl releases it; what the
+ * trees still hold when a run ends goes with vlnl's storage unreleased, so
+ * the test frees it after the run, as a module owning token data would. */
+std::set<double *> g_tokendata;
+double *new_tokendata(double value)
+{
+    double *d = new double(value);
+    g_tokendata.insert(d);
+    return d;
+}
+void free_dropped_tokendata()
+{
+    for (double *d : g_tokendata)
+        delete d;
+    g_tokendata.clear();
+}
 double token_eval(TRNMcontext *, int, void *, void *ndata, int *status)
 {
     *status = 0;
@@ -93,11 +110,14 @@ double token_eval(TRNMcontext *, int, void *, void *ndata, int *status)
 }
 void *token_copy(TRNMcontext *, int, void *, void *ndata)
 {
-    return new double(*(double *)ndata);
+    return new_tokendata(*(double *)ndata);
 }
 void token_release(TRNMcontext *, int, void *, void *ndata)
 {
-    delete (double *)ndata;
+    if (g_tokendata.erase((double *)ndata))
+        delete (double *)ndata;
+    else
+        ADD_FAILURE() << "token data released twice or never made";
 }
 int token_classify(TRNMcontext *, int, void *, void *, void *, int, int)
 {
@@ -122,7 +142,7 @@ int t_token(TRNMcontext *ctx, void *)
     double r = TRNM_POP_REAL(ctx);
     solverview v;
     void *rec = view_of(ctx, &v)
-                    ? ((mktoken_fn)v.tab[VLNL_SRV_MKTOKEN])(ctx, v.nl, g_tokenindex, new double(r))
+                    ? ((mktoken_fn)v.tab[VLNL_SRV_MKTOKEN])(ctx, v.nl, g_tokenindex, new_tokendata(r))
                     : nullptr;
     TRNM_PUSH_REF(ctx, rec);
     return 0;
@@ -668,6 +688,7 @@ writeln(nltest_regtoken)
 nltest_check(t, x, y, z)
 end-model
 )");
+    free_dropped_tokendata();
     ASSERT_EQ(r.rc, 0) << r.msgs;
     EXPECT_EQ(r.out, "0\n3.5\n-2\n");
     EXPECT_NE(r.err.find("NL: Token registration rejected."), std::string::npos) << r.err;

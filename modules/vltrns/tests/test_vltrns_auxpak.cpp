@@ -4,8 +4,9 @@
  * its trns_post expands or, and, not, exclusive or and implications (with
  * equality leaves, negated leaves and nested trees) into indicator rows
  * and binaries, and each model solves to the optimum that glpsol finds for
- * the same model written with explicit big-M rows; a model that does not
- * use it still gets the package message.
+ * the same model written with explicit big-M rows, also when the problem
+ * a savestate holds is restored by the library; a model that does not use
+ * it still gets the package message.
  */
 #include <cmath>
 #include <cstdio>
@@ -110,6 +111,50 @@ TEST_F(VltrnsAuxpak, CombinationsSolveToTheirBigMOptimum)
         ASSERT_FALSE(std::isnan(theirs)) << c.bigm;
         EXPECT_NEAR(ours, theirs, 1e-6);
         EXPECT_NEAR(theirs, c.expect, 1e-6);
+    }
+}
+
+/* The problem a savestate holds after a model with logical and indicator
+ * constraints solved: restored by the library, whose search then sees the
+ * expansion's indicator rows, it solves to the model's optimum (each row
+ * held always would cut it off). */
+TEST_F(VltrnsAuxpak, SavedStatesKeepTheExpansion)
+{
+    const char *indicators = "declarations\n  b: mpvar\nend-declarations\nb is_binary\n"
+                             "L := indicator(1, b, x <= 3)\nM := indicator(-1, b, y <= 1)\n";
+    struct Case {
+        const char *what, *logic;
+        double expect;
+    } cases[] = {
+        {"or", "L := (x + y <= 4) or (x >= 7)\n", 30},
+        {"implies", "L := implies(x >= 5, y <= 1)\n", 26},
+        {"exclusive or", "L := xor(x >= 5, y >= 3)\n", 28},
+        {"two stated, one of them nested",
+         "L := implies(x >= 7, y <= 1)\nM := (y >= 3) or not(x + y >= 9)\n", 26},
+        {"indicators on 1 and on 0", indicators, 26},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string state = file("st.svf");
+        gentest::Result r = run(trnsmodel("uses \"auxpak\"\n" + std::string(k_decls) + c.logic +
+                                          "maximize(3*x + 2*y)\n"
+                                          "writeln(getprobstat, \" \", getobjval)\n"
+                                          "savestate(\"" + state + "\")\n"));
+        ASSERT_EQ(r.rc, 0) << r.msgs;
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "2 " + std::to_string((int)c.expect) + "\n");
+        TRNSprob p = nullptr;
+        ASSERT_TRUE(TRNSinit(nullptr) == 0 || TRNSinit(nullptr) == 32);
+        ASSERT_EQ(TRNScreateprob(&p), 0);
+        EXPECT_EQ(TRNSrestore(p, state.c_str(), ""), 0);
+        EXPECT_EQ(TRNSmipoptimize(p, ""), 0);
+        int status = 0;
+        double obj = 0;
+        TRNSgetintattrib(p, TRNS_MIPSTATUS, &status);
+        TRNSgetdblattrib(p, TRNS_MIPOBJVAL, &obj);
+        EXPECT_EQ(status, TRNS_MIP_OPTIMAL);
+        EXPECT_NEAR(obj, c.expect, 1e-6);
+        TRNSdestroyprob(p);
     }
 }
 

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -44,10 +47,27 @@ class TrnsTest : public ::testing::Test {
   }
 };
 
+/* The directories trns_tempdir made, removed with what they hold when the
+ * process that made them ends (a forked child leaves them to its parent). */
+struct TrnsTempDirs {
+  pid_t maker = getpid();
+  std::vector<std::string> made;
+  ~TrnsTempDirs() {
+    if (getpid() != maker) return;
+    for (const std::string &d : made) {
+      std::error_code ec;
+      std::filesystem::remove_all(d, ec);
+    }
+  }
+};
+
 inline std::string trns_tempdir() {
+  static TrnsTempDirs dirs;
   char tmpl[] = "/tmp/trns_test_XXXXXX";
   const char *d = mkdtemp(tmpl);
-  return d ? d : "/tmp";
+  if (!d) return "/tmp";
+  dirs.made.push_back(d);
+  return d;
 }
 
 /* max/min c.x subject to rows given densely: the small fixtures. */

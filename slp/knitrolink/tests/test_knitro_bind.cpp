@@ -2,7 +2,8 @@
  * binding of this process has loaded one), the real library found through
  * TSLP_KNITRO_PATH with its release text, module path and messages, a
  * second binding that does nothing, a copy built without KTR_addcompcons,
- * silence with print flag 0, references held per problem, and the
+ * silence with print flag 0, references held per problem, the library kept
+ * mapped after its last reference is dropped, and the
  * handle checks of the export. */
 #include "knitro_fixture.h"
 
@@ -135,6 +136,23 @@ TEST_F(TslpKnitroTest, EachProblemHoldsItsOwnReference) {
   TSLPprob r = make();
   EXPECT_EQ(TSLPdestroyprob(r), 0);
   slp.back() = nullptr;
+}
+
+/* A host that makes a problem per solve binds the library once per
+ * problem: the last problem's unload must not unmap it (with Ipopt and
+ * its linear solvers behind it), or every next binding loads and
+ * relocates them all again. */
+TEST_F(TslpKnitroTest, TheLibraryStaysLoadedAfterTheLastProblemReleasesIt) {
+  use_real();
+  ASSERT_EQ(TSLPhook_knitro(p, 0, 0, nullptr, nullptr), 0);
+  slp_knitro_unload(p);
+  EXPECT_EQ(p->knitro_library, nullptr);
+  EXPECT_TRUE(resident(TKNITRO_DIR));
+  char rel[256] = "";
+  EXPECT_EQ(slp_knitro_api.KTR_get_release(255, rel), 0);
+  EXPECT_EQ(std::string(rel).rfind("tknitro", 0), 0u);
+  ASSERT_EQ(TSLPhook_knitro(p, 0, 0, nullptr, nullptr), 0);
+  EXPECT_NE(p->knitro_library, nullptr);
 }
 
 TEST_F(TslpKnitroTest, ACopyDoesNotInheritTheBinding) {

@@ -703,3 +703,61 @@ TEST_F(ExecThreadTest, TheStoredSolutionsComeFromTheModulesPool) {
   /* the columns show the first (the best) solution */
   for (int j = 0; j < 6; ++j) EXPECT_EQ(s.columns[j].value, s.solutions[0][j]);
 }
+
+
+namespace {
+/* A run held before the runtime takes it, until the test lets it go: a stop
+   asked meanwhile reaches the model only through its streams. */
+struct HeldRun : RunHooks {
+  std::mutex m;
+  std::condition_variable cv;
+  bool reached = false, released = false;
+  int run(TRNMmodel *model, int *exitcode, const std::string &params) override {
+    std::unique_lock<std::mutex> g(m);
+    reached = true;
+    cv.notify_all();
+    cv.wait(g, [&] { return released; });
+    g.unlock();
+    return TRNMrunmod(model, exitcode, params.c_str());
+  }
+  void waitReached() {
+    std::unique_lock<std::mutex> g(m);
+    cv.wait(g, [&] { return reached; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> g(m);
+    released = true;
+    cv.notify_all();
+  }
+};
+} // namespace
+
+/* A Stop hands the model's console read the line "11": the read waiting
+   for input, or the model's next read when the stop comes before the
+   runtime has taken the run (then the model reads the line and is stopped
+   at its next output); a read after that line ends the input at once. */
+TEST_F(ExecThreadTest, AStopHandsTheModelsConsoleReadTheLine11) {
+  load("echo",
+       "model Echo\n"
+       "  declarations\n"
+       "    s: string\n"
+       "  end-declarations\n"
+       "  readln(s)\n"
+       "  writeln(\"[\", s, \"]\")\n"
+       "  readln(s)\n"
+       "  writeln(\"then [\", s, \"]\")\n"
+       "end-model\n");
+  start();
+  HeldRun held;
+  exec->setHooks(RunMode::Debug, &held);
+  ASSERT_TRUE(exec->run(RunMode::Debug));
+  held.waitReached();
+  exec->stop(StopKind::Stop);
+  held.release();
+  ASSERT_TRUE(exec->waitIdle(30000));
+  EXPECT_NE(sink.out().find("[11"), std::string::npos) << sink.out();
+  EXPECT_EQ(sink.out().find("then"), std::string::npos) << sink.out();
+  EXPECT_NE(sink.ev().back(), "ended 0");
+  EXPECT_TRUE(sink.hasOther("QEN: Execution interrupted", 3));
+  EXPECT_FALSE(rc.consoleInputReady());   /* the line was taken by the read */
+}

@@ -123,3 +123,85 @@ TEST(OptStats, OverheadsReadAsUnsigned) {
   EXPECT_EQ(algorithmText(3), "Simplex primal");
   EXPECT_EQ(algorithmText(5), "Barrier");
 }
+
+namespace {
+/* a MIP during its search, with a presolved matrix and long values */
+OptStatus searchStatus() {
+  OptStatus s;
+  s.displayMode = 1;
+  s.presolvedKnown = 1;
+  s.rows = 1234567; s.presolvedRows = 1234000;
+  s.entities = 52; s.presolvedEntities = 52;
+  s.lpPage = 1; s.algorithm = 1; s.lpStatus = "LP Optimal"; s.lpObjective = 1110.27;
+  s.globalActive = 1; s.bestSolution = 1632.2; s.bestBound = 1632.04;
+  s.globalStatus = "Solution is optimal."; s.overallStatus = "Finished global search.";
+  return s;
+}
+int textWidth(const std::string &t) { return 7 * static_cast<int>(t.size()); }
+struct Box { int x, y, w, h; };
+bool overlap(const Box &a, const Box &b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+} // namespace
+
+// A window narrower than the page's two columns: a right-hand section that
+// would pass its edge stands below its left-hand one, every text inside the
+// window and apart from every other; wide enough, the sections stand side by
+// side at their own columns or clear of the left-hand texts.
+TEST(OptStats, PageFitsTheWindowsWidth) {
+  struct Case { int width, height; bool presolvedBelow, globalBelow; } cases[] = {
+      {2000, 700, false, false}, {560, 700, false, false}, {440, 700, false, true},
+      {330, 700, true, true}, {330, 480, true, true},
+  };
+  OptStatus s = searchStatus();
+  for (const Case &c : cases) {
+    StatsPage page = statsPage(s, c.height, 0, 0.0, textWidth, c.width);
+    const StatsText *matrix = find(page, "Matrix:"), *presolved = find(page, "Presolved:");
+    const StatsText *lp = find(page, "LP relaxation:"), *global = find(page, "Global search:");
+    ASSERT_TRUE(matrix && presolved && lp && global) << c.width;
+    EXPECT_EQ(presolved->y > matrix->y, c.presolvedBelow) << c.width;
+    EXPECT_EQ(global->y > lp->y, c.globalBelow) << c.width;
+    if (c.presolvedBelow) {
+      EXPECT_EQ(presolved->x, matrix->x) << c.width;
+    }
+    if (c.globalBelow) {
+      EXPECT_EQ(global->x, lp->x) << c.width;
+    }
+    /* the status line and the LP section move down with what stands above them */
+    const StatsText *status = find(page, "Overall status:");
+    EXPECT_GT(status->y, presolved->y) << c.width;
+    EXPECT_GT(lp->y, status->y + 15) << c.width;
+    std::vector<Box> boxes;
+    for (const StatsText &t : page.texts) boxes.push_back(Box{t.x, t.y, textWidth(t.text), 13});
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      if (c.width < 2000) {
+        EXPECT_LE(boxes[i].x + boxes[i].w, c.width) << c.width << " " << page.texts[i].text;
+      }
+      /* a window too low for the moved sections scrolls (the window's part) */
+      if (c.height == 700) {
+        EXPECT_LE(boxes[i].y + boxes[i].h, c.height) << c.width << " " << page.texts[i].text;
+      }
+      for (size_t j = i + 1; j < boxes.size(); ++j)
+        EXPECT_FALSE(overlap(boxes[i], boxes[j])) << c.width << ": " << page.texts[i].text << " / " << page.texts[j].text;
+    }
+    /* the overheads only where they fit below the moved sections */
+    const StatsText *overheads = find(page, "Time overheads:");
+    if (overheads) {
+      EXPECT_GT(overheads->y - 10, global->y + 15 * 8) << c.width;
+    }
+    EXPECT_EQ(overheads != nullptr, c.height == 700) << c.width;
+  }
+}
+
+// Without a width the page keeps its own columns: the presolved matrix
+// at x 190, the global search at x 220, both beside their neighbours.
+TEST(OptStats, WithoutAWidthTheColumnsStay) {
+  OptStatus s = searchStatus();
+  StatsPage page = statsPage(s, 500, 0);
+  EXPECT_EQ(find(page, "Presolved:")->x, 190);
+  EXPECT_EQ(find(page, "Presolved:")->y, 10);
+  EXPECT_EQ(find(page, "Global search:")->x, 220);
+  EXPECT_EQ(find(page, "Global search:")->y, 150);
+  EXPECT_EQ(find(page, "Overall status:")->y, 123);
+  EXPECT_EQ(find(page, "Time overheads:")->y, 420);
+}

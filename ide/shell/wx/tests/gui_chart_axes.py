@@ -1,6 +1,8 @@
-"""The Simplex chart's vertical axes after a run of the transport model:
-each axis title (drawn turned, "Iteration" on the right) keeps clear of
-its axis' numbers, which stand between the title and the plot."""
+"""The Simplex chart's axes after a run of the transport model: each
+vertical axis title (drawn turned, "Iteration" on the right) keeps clear of
+its axis' numbers, which stand between the title and the plot; the bottom
+axis's numbers in the run pane's default width stand apart, none drawn
+over another (they ran together as "0 0.010.020.03...")."""
 import os
 import shutil
 import time
@@ -25,6 +27,10 @@ def body(exe, source, artifacts, started):
     check(left_title <= left_numbers, "the left title ends (%d) before its numbers start (%d)" % (left_title, left_numbers))
     check(right_numbers <= right_title, "the right numbers end (%d) before the \"Iteration\" title starts (%d)"
           % (right_numbers, right_title))
+    bottom = [tuple(int(v) for v in span.split(",")) for span in s.get("simplexbottom", "").split("|")[:-1]]
+    check(len(bottom) >= 2, "the bottom axis has its numbers: %r" % bottom)
+    for (l0, r0), (l1, r1) in zip(bottom, bottom[1:]):
+        check(l1 > r0, "the bottom axis's numbers stand apart: %r" % bottom)
     quit_cleanly(q, "chart_axes")
 
 

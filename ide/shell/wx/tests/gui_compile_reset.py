@@ -1,12 +1,13 @@
 """A compile starts from clean views: after a run of the transport example
 its Stats page shows the run; a syntax error typed into the model and F7
 empty the Stats page (the run it showed is not this model's) and paint the
-error's line yellow. Ctrl+F5 on the broken model reports the failure in the
-status bar. Mending the line takes the yellow away at once (the paint is
+error's line yellow. Ctrl+F5 on the broken model does not run it: its
+compile's error is in the build list again and no run starts. Mending the line takes the yellow away at once (the paint is
 not left following the caret), and after F7 and a good run the status bar
 says the run is complete and the Stats page shows the new run. A new
 session starts without a painted line."""
 import os
+import re
 import shutil
 import time
 
@@ -68,7 +69,8 @@ def body(exe, source, artifacts, started):
     error_line = q.state()["caret"].split()[0]
     check(yellow_on_line(q, int(error_line), "yellow-error"), "the error's line painted yellow")
 
-    # the broken model cannot run: the status bar says so
+    # the broken model does not run: the run stops at its failed compile
+    runs = re.search(r"runs:(\d+)", q.state()["run"]).group(1)
     q.focus(FRAME, small=False)
     q.key("ctrl+F5")
     end = time.time() + 30
@@ -78,6 +80,10 @@ def body(exe, source, artifacts, started):
         q.shot("run-refused")
         q.key("Return")
         q.wait("the box answered", lambda s: s["box"] == "")
+    s = q.wait("the compile's error again, the IDE idle", lambda s: ") : error " in s["build"]
+               and s["run"].startswith("0 1"))
+    check(re.search(r"runs:(\d+)", s["run"]).group(1) == runs and "Started running" not in s["build"],
+          "no run of the broken model: %s | %s" % (s["run"], s["build"]))
 
     # the line mended: no yellow line any more, wherever the caret is
     def mend():

@@ -3,12 +3,14 @@ types added on the Types page, one with "Create" ticked and one without,
 and OK; the work in progress holds each type's reserved integer as 0 and
 the ticked type's name in the value "DSOTypesCreated". The next start
 restores both, and OK there writes the same ticks again (a lost tick
-would be written as none)."""
+would be written as none). A work in progress of earlier versions (the
+tick in the type's reserved integer, no "DSOTypesCreated") is put in
+today's form when qen starts, and its tick is kept."""
 import os
 import struct
 import time
 
-from key_file import key_values
+from key_file import key_values, write_key
 from gui_wizards import click_ctl, ctl, set_text
 from qen_driver import FRAME, Failure, Qen, check, main, quit_cleanly, scratch
 
@@ -82,8 +84,25 @@ def add_type(q, name, create, tree_count):
     q.wait("the type in the tree", lambda s: ctl(s, "mod.tree")[4] == str(tree_count))
 
 
+def key_path(config):
+    return os.path.join(config, "Vantor Tarnel", "32bit")
+
+
+def earlier_form(config, name):
+    """The key file as earlier versions left it: the named type's reserved
+    integer 1 (its tick) and no "DSOTypesCreated"."""
+    values = key_values(key_path(config))
+    archive = bytearray(values["DSOInProgress"][1])
+    at = archive.find(b"\0" * 4 + bytes([len(name)]) + name.encode())
+    check(at > 0, "the type %r in the stored description" % name)
+    archive[at:at + 4] = struct.pack("<i", 1)
+    values["DSOInProgress"] = (values["DSOInProgress"][0], bytes(archive))
+    del values["DSOTypesCreated"]
+    write_key(key_path(config), values)
+
+
 def stored(config):
-    values = {name: data for name, (_, data) in key_values(os.path.join(config, "Vantor Tarnel", "32bit")).items()}
+    values = {name: data for name, (_, data) in key_values(key_path(config)).items()}
     check("DSOInProgress" in values and "DSOTypesCreated" in values, "both values stored: %r" % sorted(values))
     return type_records(values["DSOInProgress"]), values["DSOTypesCreated"]
 
@@ -116,6 +135,22 @@ def body(exe, source, artifacts, started):
     check(types == [(0, "elsewhere"), (0, "made")], "the types stored again: %r" % types)
     check(created.rstrip(b"\0") == b"made\n", "the tick restored and written again: %r" % created)
     quit_cleanly(q2, "module_types after the restart")
+
+    earlier_form(config, "made")
+    q3 = Qen(exe, artifacts, config, [], name="module_types_earlier")
+    started.append(q3)
+    q3.wait("the frame", lambda s: s["frame"].endswith(" 1"))
+    types, created = stored(config)
+    check(types == [(0, "elsewhere"), (0, "made")], "the earlier form's integers put back to 0 at start: %r" % types)
+    check(created.rstrip(b"\0") == b"made\n", "the earlier form's tick moved into its value: %r" % created)
+    s = open_wizard(q3)
+    check(ctl(s, "mod.tree")[4] == "6", "both types of the earlier form: " + s["ctl.mod.tree"])
+    types_page(q3)
+    q3.shot("earlier-form")
+    press_ok(q3)
+    types, created = stored(config)
+    check(created.rstrip(b"\0") == b"made\n", "the earlier form's tick kept: %r" % created)
+    quit_cleanly(q3, "module_types from the earlier form")
 
 
 if __name__ == "__main__":

@@ -72,6 +72,10 @@ def show_tab(q, name, page_key, extra=lambda s: True):
             bx, by, bw, bh = ints(s, "runtabbar")
             names = [p.split(":")[0] for p in s["runtabsxy"].split("|")[:-1]]
             seen = [p.split(":")[0] for p in s["runtabsxy"].split("|")[:-1] if not p.endswith(":-1,-1")]
+            if not seen:
+                # the tab bar between two layouts shows no tab yet
+                time.sleep(0.3)
+                continue
             ty = [int(p.split(":")[1].split(",")[1]) for p in s["runtabsxy"].split("|")[:-1]
                   if not p.endswith(":-1,-1")][0]
             right = names.index(name) > names.index(seen[-1])

@@ -10,15 +10,15 @@ stored; the solution summary says the reduced costs of a MIP solution are
 not available instead of printing 1e+30.
 
 The same model's own run before: its Stats page shows the LP relaxation
-the search solved first as cbc has it, and scrolls sideways in the
-narrow run pane; the MIP search charts there keep their legends off
-their plots.
+the search solved first as cbc has it, and fits the narrow run pane
+without a sideways scroll bar; the MIP search charts there keep their
+legends off their plots.
 
 A transport run: "Find All Occurrences" on "ship" lists no line of the
 header comment; a double click on the constraint array "Supply" shows a
 table of its activity, slack and dual, the figures its text view lists,
-with "Hide zero-value decision variables" greyed and the explorer's
-value tip of the array gone. A model that sets
+with "Hide zero-value decision variables" offered (as for every entity
+shown) and the explorer's value tip of the array gone. A model that sets
 "zerotol" to 0.5 shows a solution of 0.3 as 0 in the explorer's tip.
 
 The Column view's headers and bounds fit their columns; a single click on
@@ -129,15 +129,15 @@ def matrix_after_model(exe, source, artifacts, config, work, started):
     s = run_key(q, "the model's run", lambda s: "runs:1" in s["run"] and s["run"].startswith("0 1")
                 and "optimum" in s.get("outtail", ""), timeout=180)
     # its Stats page: the LP relaxation the search solved first, as cbc has it;
-    # the page, wider than the run pane, scrolls sideways
+    # the page fits the narrow run pane
     relaxed, best = cbc_optimum(lp, "Continuous objective value is"), cbc_optimum(lp)
     f = stats_fields(check_search_stats(q, "model", best))
     check(f.get(("LP relaxation:", "Status:")) == "LP Optimal", "the model's LP relaxation: %r" % f)
     lp_obj = float(f.get(("LP relaxation:", "Objective:"), "nan"))
     check(abs(lp_obj - relaxed) <= 1e-3 * abs(relaxed), "the LP relaxation's objective %r, cbc's %g" % (lp_obj, relaxed))
     page, virtual, client, bar = [int(v) for v in q.state()["statsscroll"].split()]
-    check(page > client and virtual >= page and bar == 1,
-          "the Stats page (%d wide) scrolls in the pane (%d wide): %s" % (page, client, q.state()["statsscroll"]))
+    check(page <= client and bar == 0,
+          "the Stats page (%d wide) fits the pane (%d wide): %s" % (page, client, q.state()["statsscroll"]))
     # the MIP search charts in the narrow pane: legends off the plots
     show_tab(q, "MIP search", "gapchart")
     check_legends_clear(q, (0, 1), "mip-legends")
@@ -242,7 +242,8 @@ def transport_views(exe, source, artifacts, config, work, started):
     q.shot("supply-table")
     heads = s.get("tableheads", "").split("|")[:-1]
     check(heads[-3:] == ["Activity", "Slack", "Dual"], "the constraint table's value columns: %r" % heads)
-    check(s.get("hidezero") == "0", "hiding zero-value decision variables is not offered for constraints")
+    check(s.get("hidezero", "").split()[:2] == ["1", "0"],
+          "hiding zero-value decision variables offered, unticked: %r" % s.get("hidezero"))
     check(s.get("entitytip", "") == "", "the explorer's value tip gone once its table opened: %r" % s.get("entitytip"))
     q.press_until("^Supply$", "Escape", "the table closed", lambda s: s["textview"].startswith("0 "))
     quit_cleanly(q, "the transport views")

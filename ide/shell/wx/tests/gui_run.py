@@ -2,8 +2,9 @@
 and the run pane shows its output; a model with a run-time error shows the
 error line in the error style (red, its margin mark) and a click on it puts
 the editor on that line; a model with a syntax error lists it in the build
-list and a double click there puts the caret on its line; closing qen while
-a model runs stops it and ends cleanly. Source files stay as they were."""
+list and a double click there puts the caret on its line; Stop while a model
+waits for console input hands its read the line "11" and ends the run;
+closing qen while a model runs stops it and ends cleanly. Source files stay as they were."""
 import os
 import shutil
 import time
@@ -215,6 +216,32 @@ def body(exe, source, artifacts, started):
     png, blue = shot_until(q, "console-input", (ox + 12, oy + (echo - first) * lh, 80, lh), (0, 0, 255), 10, tol=80)
     check(blue >= 10, "the echo is drawn blue: %d blue pixels" % blue)
     quit_cleanly(q, "console")
+
+    # Stop while the model waits for console input: the stop dialog's "Ask
+    # Vorla/Optimizer to stop" hands the model's read the line "11", the run
+    # ends interrupted before the model goes on, and the input closes
+    q = start(exe, artifacts, config, ask, "console-stop", started)
+    s = run_key(q, "the model waiting for input", lambda s: s["input"] == "1" and "name?" in s["outhead"])
+    for _ in range(3):
+        q.focus(FRAME, small=False)
+        q.key("alt+b")
+        q.key("s")
+        try:
+            s = q.wait("the stop dialog", lambda s: s.get("stopdialog", "") != "", timeout=8)
+            break
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+    check(s["stopdialog"].startswith("1461 "), "\"Ask Vorla/Optimizer to stop\" offered: " + s["stopdialog"])
+    q.shot("console-stop-dialog")
+    q.key("Return")
+    s = q.wait("the run stopped", lambda s: s["run"].startswith("0 1") and s.get("stopdialog", "") == ""
+               and "QEN: Execution interrupted" in s["outtail"])
+    q.shot("console-stopped")
+    check(s["consoleread"] == "11\\n", "the model's read got the stop's line: %r" % s["consoleread"])
+    check("got " not in s["outhead"] + s["outtail"], "the model did not go on: " + s["outtail"])
+    check(s["input"] == "0", "the input is closed after the stop")
+    quit_cleanly(q, "console-stop")
 
     # closing qen while a model runs asks first; OK stops it and ends cleanly
     endless = os.path.join(work, "endless.vrl")

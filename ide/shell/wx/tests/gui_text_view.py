@@ -122,6 +122,58 @@ def grip_drag(q, s):
     return [int(v) for v in last.split()]
 
 
+def table_rows(s):
+    return [r.split(",") for r in s["tablerows"].split(";") if r]
+
+
+def hide_zero(s):
+    """Enabled, ticked and a point on the box."""
+    enabled, ticked, x, y = [int(v) for v in s["hidezero"].split()]
+    return enabled, ticked, x, y
+
+
+def tick_hide_zero(q, want):
+    for _ in range(3):
+        x, y = hide_zero(q.state())[2:]
+        q.click(x, y)
+        try:
+            return q.wait("the box ticked %d" % want, lambda s: hide_zero(s)[1] == want, timeout=8)
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+    return q.wait("the box ticked %d" % want, lambda s: hide_zero(s)[1] == want, timeout=1)
+
+
+def ship_table(q, label):
+    """The table of "ship", the box offered and unticked; its rows."""
+    s = open_text_view(q, "....ship", "1 1 ship")
+    s = q.wait("the table's rows", lambda s: table_rows(s) != [])
+    check(hide_zero(s)[:2] == (1, 0), "%s: the box offered and unticked: %r" % (label, s["hidezero"]))
+    q.shot(label)
+    return table_rows(s)
+
+
+def hides_zero_variables(q):
+    rows = ship_table(q, "ship-table")
+    zero = [r for r in rows if float(r[-1]) == 0]
+    kept = [r for r in rows if float(r[-1]) != 0]
+    check(zero and kept and len(rows) == 12, "the twelve routes, some shipping nothing: %r" % rows)
+    s = tick_hide_zero(q, 1)
+    s = q.wait("the zero routes hidden", lambda s: len(table_rows(s)) < len(rows))
+    time.sleep(0.5)
+    q.shot("ship-hidden")
+    check(sorted(table_rows(s)) == sorted(kept), "only the routes that ship something: %r" % table_rows(s))
+    s = tick_hide_zero(q, 0)
+    s = q.wait("every route again", lambda s: len(table_rows(s)) == len(rows))
+    check(sorted(table_rows(s)) == sorted(rows), "every route again: %r" % table_rows(s))
+    # ticked, and another entity shown: it starts unticked
+    tick_hide_zero(q, 1)
+    s = open_text_view(q, "....Supply", "1 1 Supply")
+    check(hide_zero(s)[:2] == (1, 0), "Supply: the box offered and unticked: %r" % s["hidezero"])
+    q.press_until("^Supply$", "Escape", "the text view closed", lambda s: s["textview"].startswith("0 "))
+    return rows
+
+
 def body(exe, source, artifacts, started):
     config, work = scratch(artifacts)
     model = os.path.join(work, "transport.vrl")
@@ -141,7 +193,18 @@ def body(exe, source, artifacts, started):
           "the window opened again with its last rectangle %r: %r" % (rect, again))
     q.shot("again")
     q.press_until("^Supply$", "Escape", "the text view closed", lambda s: s["textview"].startswith("0 "))
+    rows = hides_zero_variables(q)
+    # ticked when qen quits; the next start shows every route, unticked
+    s = open_text_view(q, "....ship", "1 1 ship")
+    tick_hide_zero(q, 1)
+    q.press_until("^ship$", "Escape", "the text view closed", lambda s: s["textview"].startswith("0 "))
     quit_cleanly(q, "the text view")
+    q = start(exe, artifacts, config, model, "restarted", started)
+    run_key(q, "the second run's end", lambda s: "runs:1" in s["run"] and s["run"].startswith("0 1")
+            and "Least total cost: " in s["outhead"], timeout=120)
+    check(sorted(ship_table(q, "ship-restarted")) == sorted(rows), "every route after the restart")
+    q.press_until("^ship$", "Escape", "the text view closed", lambda s: s["textview"].startswith("0 "))
+    quit_cleanly(q, "the text view after a restart")
 
 
 if __name__ == "__main__":

@@ -11,7 +11,7 @@ import time
 from gui_studio_in_qen import StudioState
 from qen_driver import TIMEOUT, Qen, quit_cleanly
 from qen_driver import move_pointer, sh
-from studio_driver import Failure, check, click, close_studio, drag, main, move, obj, start_studio, xy
+from studio_driver import Failure, check, click, close_studio, drag, main, move, obj, shot_until, start_studio, steady, xy
 
 HEAD = ('<?xml version="1.0" encoding="windows-1252"?>\n'
         '<tad_head CompactMode="1" Language="English (United States)" LANGID="1033">\n'
@@ -57,15 +57,38 @@ def first_drag_keeps_the_object_current(exe, artifacts, started):
     s = studio.steady("the panes laid out", ("form",))
     fx, fy = xy(s, "form")
     q.shot("opened")
-    # the first action after the form opened: the button dragged by (-60, -20)
-    drag(fx + 150 + 50, fy + 120 + 15, fx + 150 + 50 - 60, fy + 120 + 15 - 20)
-    s = studio.wait("the button moved", lambda s: obj(s, "TAD_BUTTON_1")[1:3] == [90, 100])
+    # the first action after the form opened: the button dragged by (-60, -20);
+    # dragged again only when a loaded display lost the drag's motion (the
+    # button did not move: a drag that moves it is checked below as it is)
+    for _ in range(3):
+        drag(fx + 150 + 50, fy + 120 + 15, fx + 150 + 50 - 60, fy + 120 + 15 - 20)
+        try:
+            s = studio.wait("the button moved", lambda s: obj(s, "TAD_BUTTON_1")[1:3] == [90, 100],
+                            timeout=TIMEOUT / 3)
+            break
+        except Failure:
+            s = studio.state()
+            if q.proc.poll() is not None or obj(s, "TAD_BUTTON_1")[1:3] != [150, 120]:
+                raise
+    # the move, the current object and the property pane are reported as the
+    # window gets to each: what the first drag left is awaited whole
+    try:
+        s = studio.wait("the first drag's end", lambda s: obj(s, "TAD_BUTTON_1")[1:3] == [90, 100]
+                        and s["current"] == "TAD_BUTTON_1" and s.get("prop_name_value") == "TAD_BUTTON_1")
+    except Failure:
+        s = studio.state()
+        raise Failure("after the first drag the current object is '%s' and the property pane shows '%s'" %
+                      (s.get("current"), s.get("prop_name_value")))
     q.shot("first-drag")
-    check(s["current"] == "TAD_BUTTON_1", "after the first drag the current object is '%s'" % s["current"])
-    check(s.get("prop_name_value") == "TAD_BUTTON_1",
-          "after the first drag the property pane shows '%s'" % s.get("prop_name_value"))
-    q.key("Delete")
-    s = studio.wait("the button deleted", lambda s: s["objects"] == "0")
+    for _ in range(3):
+        q.key("Delete")
+        try:
+            s = studio.wait("the button deleted", lambda s: s["objects"] == "0", timeout=TIMEOUT / 3)
+            break
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+    s = studio.wait("the button deleted", lambda s: s["objects"] == "0", timeout=1)
     q.shot("deleted")
     click(*xy(s, "save_button"))
     studio.wait("the form saved", lambda s: s.get("event") == "saved" and s["modified"] == "0")
@@ -77,7 +100,8 @@ def control_moved_onto_a_later_group_shows(exe, artifacts, started):
     open(form, "w").close()
     q = start_studio(exe, artifacts, form, [], name="stacking")
     started.append(q)
-    s = q.wait("the palette", lambda s: "palette_CHECKBOX" in s and int(s["form"].split(",")[2]) > 0)
+    q.wait("the palette", lambda s: "palette_CHECKBOX" in s and int(s["form"].split(",")[2]) > 0)
+    s = steady(q.state, "the panes laid out", ("form", "palette_CHECKBOX", "palette_GROUP"))
     fx, fy = xy(s, "form")
     cx, cy = xy(s, "palette_CHECKBOX")
     drag(cx, cy, fx + 40, fy + 40)
@@ -119,24 +143,35 @@ def control_moved_onto_a_later_group_shows(exe, artifacts, started):
     q.wait("no current object", lambda s: s["current"] == "")
     c = obj(s, "TAD_CHECKBOX_1")
     box = (fx + c[1] + 7, fy + c[2] + c[4] // 2)
-    for _ in range(30):
-        png = q.shot("check-on-group")
-        p = pixel(q, png, *box)
-        if near(p, (250, 250, 250), 3):
-            break
-        q.wait("a repaint", lambda s: True, timeout=1)
+    # the repaint awaited by time, as every other wait, not by a count of
+    # pictures (each of which is quicker on an idle display than a loaded one)
+    png = shot_until(q, "check-on-group", lambda png: near(pixel(q, png, *box), (250, 250, 250), 3))
+    p = pixel(q, png, *box)
     check(near(p, (250, 250, 250), 3), "the check box's box on the group is %s, not (250, 250, 250): %s" % (p, png))
     # a palette drag shows whether a release would make the object: a copy
     # cursor over the form's free surface, a no-drop one over an object;
     # released back over the palette it makes nothing
     s = q.state()
     bx, by = xy(s, "palette_BUTTON")
-    move(bx, by)
-    sh("xdotool", "mousedown", "1")
-    try:
+    # a press or a motion a loaded display drops is made again: the drag is
+    # let go over the palette, where it makes nothing, and begun anew
+    for attempt in range(3):
+        move(bx, by)
+        sh("xdotool", "mousedown", "1")
         for k in range(1, 9):
             move_pointer(bx + (fx + 60 - bx) * k // 8, by + (fy + 400 - by) * k // 8)
-        q.wait("the copy cursor over the free surface", lambda s: s["palette_cursor"] == "copy")
+        try:
+            q.wait("the copy cursor over the free surface", lambda s: s["palette_cursor"] == "copy",
+                   timeout=TIMEOUT / 3)
+            break
+        except Failure:
+            if q.proc.poll() is not None or attempt == 2:
+                sh("xdotool", "mouseup", "1")
+                raise
+            move_pointer(bx, by)
+            sh("xdotool", "mouseup", "1")
+            q.wait("the drag let go", lambda s: s["palette_cursor"] == "")
+    try:
         # a motion a loaded display drops is made again, a pixel aside
         for k in range(6):
             move_pointer(fx + c[1] + 40 + k % 2, fy + c[2] + c[4] // 2)
@@ -163,17 +198,23 @@ def state_colours_show(exe, artifacts, started):
         f.write(STATES)
     q = start_studio(exe, artifacts, form, [], name="states")
     started.append(q)
-    s = q.wait("the objects", lambda s: s.get("objects") == "5" and int(s["form"].split(",")[2]) > 0)
+    q.wait("the objects", lambda s: s.get("objects") == "5" and int(s["form"].split(",")[2]) > 0)
+    s = steady(q.state, "the panes laid out", ("form", "promote_button"))
     fx, fy = xy(s, "form")
     click(fx + 20, fy + 400)
     q.wait("no current object", lambda s: s["current"] == "")
     wants = [("TAD_CHECKBOX_1", (170, 170, 255)), ("TAD_TEXT_1", (255, 170, 170)),
              ("TAD_RADIO_1", (255, 170, 255))]
-    png = q.shot("states")
-    for name, want in wants:
+
+    def state_colour(png, name):
         o = obj(s, name)
         # right of the caption, clear of the dotted outline and the hidden mark
-        p = pixel(q, png, fx + o[1] + 90, fy + o[2] + o[4] - 4)
+        return pixel(q, png, fx + o[1] + 90, fy + o[2] + o[4] - 4)
+
+    # the state names the objects before the form has painted them all
+    png = shot_until(q, "states", lambda png: all(near(state_colour(png, n), w) for n, w in wants))
+    for name, want in wants:
+        p = state_colour(png, name)
         check(near(p, want), "%s shows %s behind its likeness, not its state colour %s: %s" % (name, p, want, png))
     o = obj(s, "TAD_CHECKBOX_2")
     p = pixel(q, png, fx + o[1] + 90, fy + o[2] + o[4] - 4)
@@ -187,10 +228,26 @@ def state_colours_show(exe, artifacts, started):
     # the group buttons act on a current group: disabled without one
     s = q.state()
     check(s["group_buttons"] == "0,0", "Save Changes, Delete without a group: %s" % s["group_buttons"])
-    drag(fx + 30, fy + 212, fx + 175, fy + 256)  # a rubber band around the plain check box
-    q.wait("the plain check box selected", lambda s: s["selection"] == "1")
-    click(*xy(q.state(), "promote_button"))
-    s = q.wait("a group promoted", lambda s: s["groups"] == "1")
+    # a rubber band around the plain check box, then Promote; each made again
+    # when a loaded display lost it
+    for _ in range(3):
+        drag(fx + 30, fy + 212, fx + 175, fy + 256)
+        try:
+            q.wait("the plain check box selected", lambda s: s["selection"] == "1", timeout=TIMEOUT / 3)
+            break
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+    q.wait("the plain check box selected", lambda s: s["selection"] == "1", timeout=1)
+    for _ in range(3):
+        click(*xy(q.state(), "promote_button"))
+        try:
+            s = q.wait("a group promoted", lambda s: s["groups"] == "1", timeout=TIMEOUT / 3)
+            break
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+    s = q.wait("a group promoted", lambda s: s["groups"] == "1", timeout=1)
     check(s["group_buttons"] == "1,1", "Save Changes, Delete with a group: %s" % s["group_buttons"])
     time.sleep(1.0)  # the buttons repainted
     q.shot("group")

@@ -16,7 +16,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "..", "shell", "wx", "tests"))
 from qen_driver import (FRAME, TIMEOUT, Failure, Qen, check, main, move_pointer, quit_cleanly,  # noqa: E402
                         file_dialog_path, scratch, sh)
-from studio_driver import click, double_click, drag, obj, xy  # noqa: E402
+from studio_driver import click, double_click, drag, obj, steady, xy  # noqa: E402
 
 MODEL = """model StudioInQen
 uses "vltad"
@@ -61,19 +61,12 @@ class StudioState:
         raise Failure("timed out waiting for %s; studio state:\n%s" % (what, self.state()))
 
     def steady(self, what, keys, timeout=TIMEOUT):
-        """The state once the entries of keys (places of windows) read the
-        same twice half a second apart: the panes laid out, later on a
-        loaded display."""
-        end, last = time.time() + timeout, None
-        while time.time() < end:
-            s = self.state()
-            now = [s.get(k) for k in keys]
-            if now == last and None not in now:
-                return s
-            last = now
-            time.sleep(0.5)
-        self.q.shot("timeout")
-        raise Failure("timed out waiting for %s: %s still moving; studio state:\n%s" % (what, keys, self.state()))
+        """The studio state once the panes hold still (studio_driver.steady)."""
+        try:
+            return steady(self.state, what, keys, timeout)
+        except Failure:
+            self.q.shot("timeout")
+            raise Failure("timed out waiting for %s: %s still moving; studio state:\n%s" % (what, keys, self.state()))
 
 
 def panes(s):

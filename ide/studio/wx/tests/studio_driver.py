@@ -145,6 +145,33 @@ def type_property(q, row, text, what, want, tries=3):
                 raise
 
 
+def steady(state, what, keys, timeout=TIMEOUT):
+    """The state (read by the callable state) once the entries of keys
+    (places of windows) read the same twice half a second apart: the panes
+    laid out, later on a loaded display than the first state that names
+    them."""
+    end, last = time.time() + timeout, None
+    while time.time() < end:
+        s = state()
+        now = [s.get(k) for k in keys]
+        if now == last and None not in now:
+            return s
+        last = now
+        time.sleep(0.5)
+    raise Failure("%s: %s never held still" % (what, ", ".join(keys)))
+
+
+def shot_until(q, label, shows, timeout=TIMEOUT):
+    """Screenshots until shows(png) holds (the window painted what the state
+    already names; a loaded display paints later); the last one taken."""
+    end = time.time() + timeout
+    while True:
+        png = q.shot(label)
+        if shows(png) or time.time() > end:
+            return png
+        time.sleep(0.5)
+
+
 def start_studio(exe, artifacts, form, models, name="studio"):
     q = Qen(exe, artifacts, os.path.join(artifacts, "config"), [form] + models, name=name)
     q.wait("the studio", lambda s: s.get("event") == "ready" or int(s["seq"]) > 0)

@@ -1,5 +1,5 @@
 /*
- * Tests of the chart's logic: tick values, the value-to-pixel mapping,
+ * Tests of the chart's logic: tick values and the numbers drawn of them, the value-to-pixel mapping,
  * widening and zoom, the mouse rules (drag to zoom, click to unzoom, pan,
  * legend toggles), the tooltip text, series replacement and the history,
  * whose shared data objects are freed exactly once.
@@ -47,6 +47,23 @@ TEST(ChartTicks, DecimalExponentAndTickTables) {
     ASSERT_EQ(t.size(), c.ticks.size()) << c.a << ".." << c.b;
     for (size_t i = 0; i < t.size(); ++i) EXPECT_NEAR(t[i], c.ticks[i], 1e-9) << c.a << ".." << c.b;
   }
+}
+
+TEST(ChartTicks, NumbersThatWouldTouchAreLeftOut) {
+  struct Case {
+    const char *what;
+    std::vector<std::pair<int, int>> spans;
+    std::vector<bool> drawn;
+  } cases[] = {
+      {"wide apart", {{0, 10}, {30, 40}, {60, 70}}, {true, true, true}},
+      // each overlaps the one before: every second one, measured from the last drawn
+      {"overlapping", {{39, 47}, {52, 80}, {76, 104}, {99, 127}, {123, 151}}, {true, true, false, true, false}},
+      // a gap of exactly 4 pixels is too close, 5 is enough
+      {"at the gap", {{0, 10}, {14, 20}, {25, 30}}, {true, false, true}},
+      {"one", {{5, 9}}, {true}},
+      {"none", {}, {}},
+  };
+  for (const Case &c : cases) EXPECT_EQ(labelsApart(c.spans, 4), c.drawn) << c.what;
 }
 
 /* a chart with a plot rectangle of 100 x 100 pixels at (10, 20) */

@@ -206,8 +206,7 @@ TEST(ModuleDescriptionTest, WorkInProgressIsTheRecordsArchive) {
 }
 
 /* The types' "Create" boxes come back after a restart from their own
-   value; a value written while the reserved integer carried the flag
-   (no "DSOTypesCreated" beside it) still gives the flags it held. */
+   value; the reserved integer of a stored type is ignored when read. */
 TEST(ModuleDescriptionTest, CreateFlagsSurviveARestart) {
   wiztest::ScratchDir s;
   ModuleWizard w;
@@ -227,19 +226,83 @@ TEST(ModuleDescriptionTest, CreateFlagsSurviveARestart) {
   EXPECT_EQ(back.desc.types[1].name, "made");
   EXPECT_TRUE(back.desc.types[1].create);
 
-  /* the earlier form: flags in the reserved integers, no value beside */
+  /* a reserved integer that is not 0 gives no flag, with or without the
+     value beside it */
+  qen::DsoDescription odd;
+  odd.types = {{"elsewhere", 1}, {"made", 0}};
+  for (bool withValue : {false, true}) {
+    SettingsStore store(s.path(withValue ? "odd-value" : "odd"));
+    store.setBinary(ModuleWizard::kValueName, odd.serialize());
+    if (withValue) store.setString(ModuleWizard::kCreatedTypesName, "made\n");
+    ModuleWizard read;
+    ASSERT_TRUE(read.load(store)) << withValue;
+    ASSERT_EQ(read.desc.types.size(), 2u);
+    EXPECT_FALSE(read.desc.types[0].create) << withValue;
+    EXPECT_EQ(read.desc.types[1].create, withValue);
+  }
+}
+
+/* The work in progress of earlier versions (the flags in the reserved
+   integers, no "DSOTypesCreated") is rewritten once in today's form, so
+   its ticks are kept; the other stored forms are left as they are. */
+TEST(ModuleDescriptionTest, EarlierCreateFlagsAreMigratedOnce) {
+  wiztest::ScratchDir s;
   qen::DsoDescription old;
-  old.types = {{"elsewhere", 0}, {"made", 1}};
-  SettingsStore earlier(s.path("old"));
-  earlier.setBinary(ModuleWizard::kValueName, old.serialize());
-  ModuleWizard fromOld;
-  ASSERT_TRUE(fromOld.load(earlier));
-  ASSERT_EQ(fromOld.desc.types.size(), 2u);
-  EXPECT_FALSE(fromOld.desc.types[0].create);
-  EXPECT_TRUE(fromOld.desc.types[1].create);
-  /* saved again, both reserved integers are 0 */
-  for (const qen::DsoType &t : [&] { qen::DsoDescription d; d.deserialize(fromOld.desc.archive()); return d.types; }())
-    EXPECT_EQ(t.reserved, 0) << t.name;
+  old.name = "kept";
+  old.constants = {{"K", "3", "integer"}};
+  old.types = {{"elsewhere", 0}, {"made", 1}, {"also", -7}};
+  {
+    SettingsStore earlier(s.path("old"));
+    earlier.setBinary(ModuleWizard::kValueName, old.serialize());
+    earlier.setString("Other", "untouched");
+    ASSERT_EQ(earlier.save(), 0);
+  }
+  SettingsStore store(s.path("old"));
+  ASSERT_EQ(store.load(), LoadStatus::Ok);
+  EXPECT_TRUE(ModuleWizard::migrateEarlierCreateFlags(store));
+
+  SettingsStore after(s.path("old"));   /* what the next start reads */
+  ASSERT_EQ(after.load(), LoadStatus::Ok);
+  std::string created, other;
+  ASSERT_TRUE(after.string(ModuleWizard::kCreatedTypesName, &created));
+  EXPECT_EQ(created, "made\nalso\n");
+  ASSERT_TRUE(after.string("Other", &other));
+  EXPECT_EQ(other, "untouched");
+  qen::DsoDescription today = old;
+  for (qen::DsoType &t : today.types) t.reserved = 0;
+  std::vector<unsigned char> bytes;
+  ASSERT_TRUE(after.binary(ModuleWizard::kValueName, &bytes));
+  EXPECT_EQ(bytes, today.serialize());
+  ModuleWizard w;
+  ASSERT_TRUE(w.load(after));
+  ASSERT_EQ(w.desc.types.size(), 3u);
+  EXPECT_FALSE(w.desc.types[0].create);
+  EXPECT_TRUE(w.desc.types[1].create);
+  EXPECT_TRUE(w.desc.types[2].create);
+  EXPECT_EQ(w.desc.name, "kept");
+  /* once: today's form is not migrated again */
+  EXPECT_FALSE(ModuleWizard::migrateEarlierCreateFlags(after));
+
+  /* left as they are: today's form with a stray reserved integer, a value
+     without flags, one that is no description, and no value at all */
+  struct Case { const char *name; std::vector<unsigned char> value; bool created; };
+  qen::DsoDescription plain;
+  plain.types = {{"t", 0}};
+  Case cases[] = {{"today", old.serialize(), true},
+                  {"plain", plain.serialize(), false},
+                  {"garbage", {1, 2, 3}, false},
+                  {"none", {}, false}};
+  for (const Case &c : cases) {
+    SettingsStore st(s.path(c.name));
+    if (!c.value.empty()) st.setBinary(ModuleWizard::kValueName, c.value);
+    if (c.created) st.setString(ModuleWizard::kCreatedTypesName, "");
+    ASSERT_EQ(st.save(), 0) << c.name;
+    std::vector<unsigned char> before = st.encode();
+    EXPECT_FALSE(ModuleWizard::migrateEarlierCreateFlags(st)) << c.name;
+    SettingsStore reread(s.path(c.name));
+    ASSERT_EQ(reread.load(), LoadStatus::Ok) << c.name;
+    EXPECT_EQ(reread.encode(), before) << c.name;
+  }
 }
 
 TEST(ModuleDescriptionTest, TreePicturesByType) {
