@@ -389,6 +389,19 @@ void settle_at_bounds(TRNSprob p, ClpSimplex *lp, outcome *bar) {
   *bar = o;
 }
 
+/* Ipopt's point, taken into lp, settled at the bounds its reduced costs
+ * push it to as the barrier's is: Ipopt too stops short of them (min
+ * x^2 - 4x + y^2 on [0, 10]^2 ended at y = 2e-5, proven within the gap
+ * while the barrier's settled point, with x a little less exact, was
+ * not). The settled point holds the rows with an objective no worse, so
+ * a proof of Ipopt's holds for it too. */
+void settle_taken(TRNSprob p, ClpSimplex *lp) {
+  outcome taken;
+  taken.ok = true;
+  taken.obj = trns_objective_of(p, lp->primalColumnSolution());
+  settle_at_bounds(p, lp, &taken);
+}
+
 /* Whether lp's point lies beyond any plausible optimum: a value or the
  * objective at 1e15 or more (CLP's simplex methods end "optimal" there on
  * some unbounded QPs, the objective at -1e30). */
@@ -508,7 +521,10 @@ static void solve_proven(TRNSprob p, ClpSimplex *lp, bool node) {
   }
   /* Ipopt before CLP's QP primal, which can cycle without end heeding no
    * limit (four columns, a few rows) */
-  if (interior_point(p, lp, bar, node, true)) return;
+  if (interior_point(p, lp, bar, node, true)) {
+    if (!node) settle_taken(p, lp);
+    return;
+  }
   outcome pri;
   std::unique_ptr<ClpSimplex> found = primal_optimum(p, start, presolve, node, &pri);
   if (!bar.proven) better_primal(p, start, !presolve, node, &found, &pri);
@@ -522,8 +538,10 @@ static void solve_proven(TRNSprob p, ClpSimplex *lp, bool node) {
   }
   /* without a proven optimum Ipopt solves it too */
   if (!bar.proven && !pri.proven &&
-      interior_point(p, lp, preferred(p, pri, primal.status(), bar, lp->status()) ? pri : bar, node))
+      interior_point(p, lp, preferred(p, pri, primal.status(), bar, lp->status()) ? pri : bar, node)) {
+    if (!node) settle_taken(p, lp);
     return;
+  }
   /* a point that fails the check is never a node's optimum; a QP of its
    * own takes the primal's when the barrier's fails too */
   bool take_primal = primal.status() == 0 && (pri.ok || (!bar.ok && !node));
