@@ -416,10 +416,10 @@ static int trns_next_way(TrnsBridge *b, CbcNode *x) {
   return c.taken[0] ? 1 : 0;
 }
 
-class TrnsTree : public CbcTree {
+class TrnsWatchedTree : public CbcTree {
  public:
-  explicit TrnsTree(TrnsBridge *b) : b_(b) {}
-  CbcTree *clone() const override { return new TrnsTree(*this); }
+  explicit TrnsWatchedTree(TrnsBridge *b) : b_(b) {}
+  CbcTree *clone() const override { return new TrnsWatchedTree(*this); }
   void push(CbcNode *x) override {
     if (trns_bridge_ready(b_)) trns_node_pushed(b_, x);
     CbcTree::push(x);
@@ -434,7 +434,7 @@ class TrnsTree : public CbcTree {
 
 /* chgnode asked for child want of another tree node: that node is taken
  * out of the heap and x goes back. */
-CbcNode *TrnsTree::chooseOther(CbcNode *x, int want) {
+CbcNode *TrnsWatchedTree::chooseOther(CbcNode *x, int want) {
   for (size_t i = 0; i < nodes_.size(); ++i) {
     CbcNode *y = nodes_[i];
     auto it = b_->children.find(y);
@@ -454,7 +454,7 @@ CbcNode *TrnsTree::chooseOther(CbcNode *x, int want) {
   return x;
 }
 
-CbcNode *TrnsTree::bestNode(double cutoff) {
+CbcNode *TrnsWatchedTree::bestNode(double cutoff) {
   CbcNode *x = CbcTree::bestNode(cutoff);
   if (!x || !trns_bridge_ready(b_) || !b_->children.count(x)) return x;
   int way = trns_next_way(b_, x), num = b_->children[x].num[way], want = num;
@@ -485,7 +485,7 @@ CbcNode *TrnsTree::bestNode(double cutoff) {
 
 /* Tree nodes dropped after a new incumbent: their waiting children are
  * cut off. Only pointers are compared after the base class freed them. */
-void TrnsTree::cleanTree(CbcModel *model, double cutoff, double &bestPossible) {
+void TrnsWatchedTree::cleanTree(CbcModel *model, double cutoff, double &bestPossible) {
   if (!trns_bridge_ready(b_)) return CbcTree::cleanTree(model, cutoff, bestPossible);
   std::vector<std::pair<CbcNode *, std::vector<int>>> before;
   for (CbcNode *x : nodes_) {
@@ -695,7 +695,7 @@ static bool trns_node_callbacks(TRNSprob p) {
 
 static void trns_bridge_install(TrnsBridge *b, CbcModel &model) {
   if (!trns_node_callbacks(b->p)) return;
-  TrnsTree tree(b);
+  TrnsWatchedTree tree(b);
   model.passInTreeHandler(tree);
   TrnsCutBridge gen(b);
   model.addCutGenerator(&gen, 1, "Callbacks");

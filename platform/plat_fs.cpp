@@ -47,6 +47,25 @@ int plat_fs_rmdir(const char *path) { return rmdir(path) == 0 ? 0 : -1; }
 
 int plat_fs_remove(const char *path) { return unlink(path) == 0 ? 0 : -1; }
 
+/* The kernel's atomic no-replace rename; where the file system has none, a
+ * hard link to the new name (which fails on an existing one) and the old
+ * name's removal. */
+int plat_fs_rename_noreplace(const char *from, const char *to)
+{
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    if (link(from, to) != 0)
+        return -1;
+    if (unlink(from) == 0)
+        return 0;
+    int e = errno;
+    unlink(to);
+    errno = e;
+    return -1;
+}
+
 struct plat_dir {
     DIR *dir;
     int fd;

@@ -31,6 +31,10 @@ int plat_fs_mkdir(const char *path);
 int plat_fs_rmdir(const char *path);
 /* Remove a file or a link (never its target): 0 on success, -1 on failure. */
 int plat_fs_remove(const char *path);
+/* Move a file to a new name that must not exist: never replaces what
+ * stands there (a file, a link, a device). 0 on success, -1 with errno
+ * (EEXIST when the new name is taken). */
+int plat_fs_rename_noreplace(const char *from, const char *to);
 
 /* Listing a directory. Each entry is reported without "." and ".."; isdir
  * is 1 only for a real directory, 0 for a link to one. */

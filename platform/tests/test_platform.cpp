@@ -1,8 +1,14 @@
 // Tests of the operating-system layer: recursive locks, thread slots and
 // their exit hooks, locale facts and UTF-16 helpers.
 #include "plat.h"
+#include "plat_fs.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <atomic>
 #include <cerrno>
@@ -140,4 +146,54 @@ TEST(PlatProcess, ExePathAndTime)
     int64_t a = plat_monotonic_ms();
     EXPECT_GE(plat_monotonic_ms(), a);
     EXPECT_GT(plat_pid(), 0);
+}
+
+/* A move to a new name never replaces what stands there: a file, a link
+ * (nor its target) or a device; a free name takes the file. */
+TEST(PlatFs, RenameNoReplaceKeepsWhatTheNewNameHolds)
+{
+    char tmpl[] = "/tmp/platfs_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string d = tmpl, from = d + "/from", file = d + "/file", link = d + "/link",
+                target = d + "/target", free_name = d + "/free";
+    auto write = [](const std::string &p, const char *text) {
+        FILE *f = fopen(p.c_str(), "w");
+        fputs(text, f);
+        fclose(f);
+    };
+    auto read = [](const std::string &p) {
+        char buf[16] = {0};
+        FILE *f = fopen(p.c_str(), "r");
+        if (!f) return std::string("(none)");
+        size_t n = fread(buf, 1, sizeof buf - 1, f);
+        fclose(f);
+        return std::string(buf, n);
+    };
+    write(from, "moved");
+    write(file, "kept");
+    write(target, "target");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    std::vector<std::string> taken_names = {file, link};
+    std::string device = d + "/device";  /* a null device of the test's own, where one can be made */
+    if (mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0)
+        taken_names.push_back(device);
+    for (const std::string &taken : taken_names) {
+        errno = 0;
+        EXPECT_EQ(plat_fs_rename_noreplace(from.c_str(), taken.c_str()), -1) << taken;
+        EXPECT_EQ(errno, EEXIST) << taken;
+        EXPECT_EQ(read(from), "moved") << taken;
+    }
+    EXPECT_EQ(read(file), "kept");
+    EXPECT_EQ(read(target), "target");
+    struct stat st;
+    if (taken_names.size() == 3) {
+        ASSERT_EQ(lstat(device.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+    EXPECT_EQ(plat_fs_rename_noreplace(from.c_str(), free_name.c_str()), 0);
+    EXPECT_EQ(read(free_name), "moved");
+    EXPECT_EQ(read(from), "(none)");
+    for (const std::string &p : {free_name, file, link, target, device})
+        unlink(p.c_str());
+    rmdir(d.c_str());
 }

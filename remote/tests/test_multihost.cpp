@@ -219,8 +219,11 @@ bool no_children_within(const std::vector<Proc> &servers, int ms)
         bool any = false;
         for (const Proc &s : servers)
             any = any || !children(s.pid).empty();
-        if (!any)
+        if (!any) {
+            if (waited > 30000)
+                printf("the instances left their launchers after %d ms\n", waited);
             return true;
+        }
         usleep(200000);
     }
     return false;
@@ -324,8 +327,9 @@ TEST(RemoteMultiHost, ACutHostAndAKilledInstanceCostTheMasterOnlyTheirBounds)
 
         /* the cut host's instance gives its parent up by itself (the
            sanitized instance in a whole test run's load took over 30 s
-           once, where alone it takes a few) */
-        EXPECT_TRUE(no_children_within(servers, 90000));
+           once and over 90 s twice, where alone it takes a few; the time
+           is printed when it is long) */
+        EXPECT_TRUE(no_children_within(servers, 240000));
         for (const Proc &s : servers)
             kill(s.pid, SIGTERM);
         for (Proc &s : servers)

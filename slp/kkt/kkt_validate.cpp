@@ -17,8 +17,7 @@ namespace {
 const char *const kkt_calc_lines[3] = {
     "1  - recalculating reduced costs using solution dual multipliers",
     "1  - minimizing KKT violations",
-    "1  - recalculating reduced costs using solution dual multipliers and minimizing KKT "
-    "violations"};
+    "1  - recalculating reduced costs using solution dual multipliers and minimizing KKT violations"};
 const char *const kkt_qual_lines[3] = {
     "1  - active constraints are qualified by recalculating activity",
     "1  - active constraints are qualified by their slack's basis status",

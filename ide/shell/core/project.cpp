@@ -16,6 +16,7 @@
 #include "paths.h"
 #include "sinks.h"
 #include "nls_strings.h"
+#include "plat_fs.h"
 
 namespace qen {
 
@@ -25,24 +26,9 @@ const char *const ProjectPane::kAddFilesFilter =
     "All files (*.*)|*.*||";
 
 bool renameFileNoReplace(const std::string &from, const std::string &to) {
-  /* rename() would silently replace a file of the new name: refuse that */
+  /* a plain rename would silently replace a file of the new name */
   if (from == to) return true;
-  const std::string source = FromNlsString(from), target = FromNlsString(to);
-  if (::link(source.c_str(), target.c_str()) == 0) {
-    if (::unlink(source.c_str()) == 0) return true;
-    int e = errno;
-    ::unlink(target.c_str());
-    errno = e;
-    return false;
-  }
-  if (errno == EEXIST) return false;
-  /* file systems without hard links: check, then rename */
-  struct stat st;
-  if (::lstat(target.c_str(), &st) == 0) {
-    errno = EEXIST;
-    return false;
-  }
-  return ::rename(source.c_str(), target.c_str()) == 0;
+  return plat_fs_rename_noreplace(FromNlsString(from).c_str(), FromNlsString(to).c_str()) == 0;
 }
 
 std::vector<std::string> ProjectPane::openProjectDocuments() {
