@@ -370,6 +370,11 @@ void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool node = false);
  * linearisation there; +inf when the rows have no point, -inf when no
  * bound is proven. */
 double trns_qp_bound(TRNSprob p, const ClpSimplex &lp, const double *x);
+/* trns_qpsettle.cpp: the gradient of the minimised objective (sense
+ * times the library's) at x over n columns; and lp's optimum settled
+ * exactly on the bounds and rows it rests on (true when its point moved). */
+std::vector<double> trns_qp_gradient(TRNSprob p, const double *x, int n);
+bool trns_qp_settle(TRNSprob p, ClpSimplex *lp);
 int trns_run_qpsearch(TRNSprob p);
 /* trns_qcqp.cpp: problems with quadratic constraints, solved instead of
  * the LP/QP and the MIP search. */

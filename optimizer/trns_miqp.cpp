@@ -794,6 +794,7 @@ bool resolve_fixed(search &s, const std::vector<double> &point, std::vector<doub
   }
   ClpSimplex lp(*s.p->lp);
   if (relax(s, fixed, lp) != r_solved) return false;
+  trns_qp_settle(s.p, &lp); /* the answer's continuous part, exact at its bounds and rows */
   const double *sol = lp.primalColumnSolution();
   out->assign(sol, sol + s.p->m.ncols);
   for (int j : s.cols) {
@@ -803,12 +804,22 @@ bool resolve_fixed(search &s, const std::vector<double> &point, std::vector<doub
   return true;
 }
 
-/* The incumbent's continuous part solved again (resolve_fixed), offered
- * when it holds. */
+/* The incumbent's continuous part solved again (resolve_fixed, settled
+ * exactly on its bounds and rows): offered when better; when no worse
+ * within the tolerance a QP optimum is proven to, it is the same
+ * solution made exact and replaces the incumbent's point in place. */
 void polish(search &s) {
   std::vector<double> x;
   if (s.bestx.empty() || !resolve_fixed(s, s.bestx, &x)) return;
-  if (trns_solution_feasible(s.p, x.data()) && rows_hold(s, x.data())) candidate(s, x, 1);
+  if (!trns_solution_feasible(s.p, x.data()) || !rows_hold(s, x.data())) return;
+  double obj = minimised(s, x.data());
+  if (obj < s.best - 1e-9) {
+    candidate(s, x, 1);
+  } else if (obj <= s.best + 1e-9 * (1 + std::fabs(s.best))) {
+    s.bestx = x;
+    s.p->mipx = x;
+    s.p->mipobj = trns_objective_of(s.p, x.data());
+  }
 }
 
 /* The root: every entity column and set member with its bounds, those

@@ -248,25 +248,6 @@ std::unique_ptr<ClpSimplex> primal_optimum(TRNSprob p, const ClpSimplex &start, 
   return lp;
 }
 
-/* The gradient of the objective at x, in minimised form (sense times
- * the library's objective), over lp's columns. */
-std::vector<double> gradient(TRNSprob p, const double *x, int n) {
-  const TrnsMatrix &m = p->m;
-  std::vector<double> g(m.obj.begin(), m.obj.end());
-  g.resize(n, 0.0);
-  for (size_t k = 0; k < m.qval.size(); ++k) {
-    int i = m.qcol1[k], j = m.qcol2[k];
-    if (i == j) {
-      g[i] += m.qval[k] * x[i];
-    } else {
-      g[i] += m.qval[k] * x[j];
-      g[j] += m.qval[k] * x[i];
-    }
-  }
-  for (double &v : g) v *= p->sense;
-  return g;
-}
-
 /* Whether the point of lp, which holds the rows, is within the gap
  * tolerance of the QP's optimum (trns_qp_bound). A feasible point is no
  * proof: the barrier has ended "optimal" at the far corner of a box
@@ -487,7 +468,7 @@ double linearised_least(TRNSprob p, const double *x, const std::vector<double> &
  * simplex confirms it, or the rows alone decide it), else -inf. */
 double trns_qp_bound(TRNSprob p, const ClpSimplex &lp, const double *x) {
   int n = lp.numberColumns();
-  std::vector<double> g = gradient(p, x, n);
+  std::vector<double> g = trns_qp_gradient(p, x, n);
   clean_unbounded_slopes(lp, &g);
   ClpSimplex linear;
   linear.setLogLevel(0);
@@ -564,4 +545,7 @@ void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool node) {
   if (!node && (st == 0 || st == 4) && far_point(p, *lp) && rows_status(lp) == 0 &&
       improving_ray(p, *lp))
     lp->setProblemStatus(2);
+  /* every answer of a QP of its own, whichever method gave it, rests
+   * exactly on the bounds and rows it is held by */
+  if (!node && lp->status() == 0) trns_qp_settle(p, lp);
 }

@@ -211,4 +211,70 @@ TEST_F(TrnsMiqpCases, RandomModelsMatchTheEnumeration) {
   EXPECT_GT(feasible, 10); /* the draws are not mostly infeasible */
 }
 
+/* Answers rest exactly on what holds them: fixed columns at their value,
+ * columns at their bounds, rows at their limits and integers at whole
+ * numbers, in a QP of its own ("") and in the search ("g"), in both
+ * senses. The methods stop within their tolerances of such points
+ * (1.500000001 for a column fixed at 1.5, 5.0000002 on a row y >= 5);
+ * each optimum here is known exactly. */
+struct exact_case {
+  miqp model;
+  std::vector<double> point;
+};
+
+const exact_case k_exact[] = {
+    /* fixed columns and a free one: (x - 1.3)^2 + (y + 0.6)^2 + 0.1 x y + z^2 */
+    {{"fixed", 1, {1.5, -0.5, -INF}, {1.5, -0.5, INF}, "CCC", {}, {-2.6, 1.2, 0},
+      {{0, 0, 2}, {1, 1, 2}, {0, 1, 0.1}, {2, 2, 2}}, 0},
+     {1.5, -0.5, 0}},
+    /* x^2 - 4x + y^2 on [0, 10]^2: y at its bound */
+    {{"bound", 1, {0, 0}, {10, 10}, "CC", {}, {-4, 0}, {{0, 0, 2}, {1, 1, 2}}, 0}, {2, 0}},
+    /* (x - 3)^2 + (y - 3)^2 under x + y <= 2 */
+    {{"row", 1, {0, 0}, {10, 10}, "CC", {{{1, 1}, 'L', 2}}, {-6, -6}, {{0, 0, 2}, {1, 1, 2}}, 0},
+     {1, 1}},
+    /* an equality row with a fixed column: x + 2y + z = 4, z = 1 */
+    {{"equality", 1, {-INF, -INF, 1}, {INF, INF, 1}, "CCC", {{{1, 2, 1}, 'E', 4}}, {0, 0, 0},
+      {{0, 0, 2}, {1, 1, 2}}, 0},
+     {0.6, 1.2, 1}},
+    /* the big-M model of an implication: x integer, z binary,
+     * (x - 6)^2 + 0.5 (y - 2)^2, x + y >= 4, x - 10 (1 - z) <= 2, y + 10 z >= 5 */
+    {{"big-M", 1, {0, 0, 0}, {10, 10, 1}, "ICB",
+      {{{1, 1, 0}, 'G', 4}, {{1, 0, 10}, 'L', 12}, {{0, 1, 10}, 'G', 5}}, {-12, -2, 0},
+      {{0, 0, 2}, {1, 1, 1}}, 0},
+     {6, 5, 0}},
+    /* an integer and a continuous column it bounds: (x - 2.4)^2 + (y - 1)^2,
+     * y - x >= 0.5 */
+    {{"integer", 1, {0, -INF}, {5, INF}, "IC", {{{-1, 1}, 'G', 0.5}}, {-4.8, -2},
+      {{0, 0, 2}, {1, 1, 2}}, 0},
+     {1, 1.5}},
+};
+
+/* The answer of m solved with flags: its point and objective exact. */
+void expect_exact(TRNSprob p, const miqp &m, const std::vector<double> &want, const char *flags,
+                  const std::string &what) {
+  SCOPED_TRACE(what + " with \"" + flags + "\"");
+  ASSERT_EQ(load(p, m), 0);
+  ASSERT_EQ(m.sense > 0 ? TRNSminim(p, flags) : TRNSmaxim(p, flags), 0);
+  std::vector<double> x(m.lb.size());
+  bool search = std::string(flags) == "g";
+  ASSERT_EQ(search ? TRNSgetmipsol(p, x.data(), nullptr) : TRNSgetlpsol(p, x.data(), nullptr, nullptr, nullptr), 0);
+  for (size_t j = 0; j < x.size(); ++j)
+    EXPECT_NEAR(x[j], want[j], 1e-12 * (1 + std::fabs(want[j]))) << "column " << j;
+  double obj = NAN;
+  TRNSgetdblattrib(p, search ? TRNS_MIPOBJVAL : TRNS_LPOBJVAL, &obj);
+  double exact = objective(m, want.data());
+  EXPECT_NEAR(obj, exact, 1e-12 * (1 + std::fabs(exact)));
+}
+
+TEST_F(TrnsMiqpCases, AnswersRestExactlyOnTheirBoundsRowsAndIntegers) {
+  for (const exact_case &c : k_exact) {
+    bool integral = c.model.kinds.find_first_not_of('C') != std::string::npos;
+    for (const miqp &m : {c.model, mirrored(c.model)}) {
+      std::string what = c.model.name + (m.sense == c.model.sense ? "" : " mirrored");
+      if (!integral) expect_exact(p, m, c.point, "", what);
+      expect_exact(p, m, c.point, "g", what);
+    }
+  }
+}
+
 }  // namespace
