@@ -70,6 +70,12 @@ bool feasible(const TrnsMatrix &m, const double *x, const double *lb, const doub
  * bound is proven by the search itself, a QP of its own is its answer. */
 double proof_tolerance(bool node) { return node ? 1e-6 : 1e-8; }
 
+/* The tolerance, scaled by 1 + |v|, a point's value v or a row's limit v
+ * is checked to. */
+double point_tolerance(const ClpSimplex &lp, bool node) {
+  return node ? std::max(1e-9, lp.primalTolerance()) : std::max(1e-7, 10 * lp.primalTolerance());
+}
+
 bool near_optimal(TRNSprob p, ClpSimplex *lp, bool node);
 
 struct outcome {
@@ -88,8 +94,7 @@ outcome judge(TRNSprob p, ClpSimplex *lp, bool node) {
   const double *x = lp->primalColumnSolution();
   int st = lp->status();
   if ((st != 0 && st != 3) || !x) return o;
-  double tol = node ? std::max(1e-9, lp->primalTolerance())
-                    : std::max(1e-7, 10 * lp->primalTolerance());
+  double tol = point_tolerance(*lp, node);
   o.ok = feasible(p->m, x, lp->columnLower(), lp->columnUpper(), tol);
   o.obj = trns_objective_of(p, x);
   o.proven = o.ok && st == 0 && near_optimal(p, lp, node);
@@ -209,6 +214,52 @@ int rows_status(const ClpSimplex *lp) {
 
 /* Whether the rows and bounds of lp admit no point at all. */
 bool rows_infeasible(const ClpSimplex *lp) { return rows_status(lp) == 1; }
+
+/* Whether lp's rows and bounds have no point that a node or answer may
+ * rest on: the least, over the bounds, of the largest miss of a row in
+ * units of its tolerance (an LP: each row given room u - v of that unit,
+ * w above every u and v) is beyond what rounding leaves on a node, and
+ * beyond one with a margin on a QP of its own, whose answer is checked
+ * to its tolerance (judge). A node that holds its rows only within the
+ * tolerance has no point of the model: the rows of an indicator exclude
+ * their boundary by a shift of 1e-5, and nodes whose integers put them
+ * on it had no exact point; their QPs went to every method in turn, none
+ * found a point holding at the tolerance, and the search split them
+ * again and again. The dual simplex's own verdict on the rows does not
+ * see this: it holds rows to its tolerance after its own adjustments. */
+bool rows_miss(const ClpSimplex &lp, bool node) {
+  int n = lp.numberColumns(), r = lp.numberRows();
+  if (r == 0) return false;
+  double tol = point_tolerance(lp, node);
+  CoinPackedMatrix a(*lp.matrix());
+  std::vector<double> clo(lp.columnLower(), lp.columnLower() + n);
+  std::vector<double> cup(lp.columnUpper(), lp.columnUpper() + n);
+  std::vector<double> cost(n, 0.0);
+  ClpSimplex room;
+  room.setLogLevel(0);
+  room.loadProblem(a, clo.data(), cup.data(), cost.data(), lp.rowLower(), lp.rowUpper());
+  /* w, then u and v of each row with its unit */
+  double one = 1.0, big = COIN_DBL_MAX;
+  room.addColumn(0, nullptr, nullptr, 0.0, big, 1.0);
+  int w = n;
+  for (int i = 0; i < r; ++i) {
+    double lo = lp.rowLower()[i], up = lp.rowUpper()[i];
+    double limit = std::max(lo > -1e30 ? std::fabs(lo) : 0.0, up < 1e30 ? std::fabs(up) : 0.0);
+    double unit = tol * (1 + limit);
+    for (double sign : {1.0, -1.0}) {
+      double coef = sign * unit;
+      room.addColumn(1, &i, &coef, 0.0, big, 0.0);
+      int col = room.numberColumns() - 1;
+      int cols[2] = {col, w};
+      double vals[2] = {one, -one};
+      room.addRow(2, cols, vals, -big, 0.0);
+    }
+  }
+  room.setPrimalTolerance(lp.primalTolerance());
+  room.dual();
+  if (room.status() == 1) return true; /* not even the bounds hold */
+  return room.status() == 0 && room.objectiveValue() > (node ? 1e-3 : 1.5);
+}
 
 void run(ClpSimplex *lp, ClpSolve::SolveType how, bool presolve) {
   ClpSolve opts;
@@ -493,7 +544,7 @@ static void solve_proven(TRNSprob p, ClpSimplex *lp, bool node) {
   if (!node) settle_at_bounds(p, lp, &bar);  /* a node's bound needs no polish */
   bool barrier_point = bar.ok && lp->status() == 0;
   if (bar.proven) return; /* a proven optimum */
-  if (!barrier_point && rows_infeasible(&start)) {
+  if (!barrier_point && (rows_miss(start, node) || rows_infeasible(&start))) {
     /* the rows decide a QP the barrier left without a point before the
      * other methods run: a node its branches left without a point is
      * common in a search, and Ipopt takes long to give up on one */
