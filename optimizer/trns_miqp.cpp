@@ -52,6 +52,7 @@
 #include "OsiRowCut.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -102,6 +103,7 @@ struct TrnsQpSearch {
   bool running = false;       /* the node loop has started */
   bool finished = false;      /* the search proved its answer */
   bool unproven = false;      /* a node was left that no QP answer decided */
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   std::vector<std::vector<double>> queued; /* offered from callbacks */
   double target[4] = {0, 0, 0, 0};
   /* The root LP, shown again after the search. */
@@ -757,17 +759,25 @@ bool log_stops(search &s) {
   return true;
 }
 
+/* Whether the search stops before its next node: an interrupt, the stop
+ * probe, a callback, the node limit or TRNS_MAXTIME. */
 bool stopped(search &s, int maxnode) {
   if (trns_stop_requested(s.p)) {
     trns_note_stop(s.p, TRNS_STOP_USER);
     return true;
   }
-  if (s.p->cbStopped) {
+  if (s.p->cbStopped || trns_probe_stops(s.p)) {
     s.p->stopStatus = TRNS_STOP_USER;
     return true;
   }
   if (maxnode > 0 && s.nodes >= maxnode) {
     s.p->stopStatus = TRNS_STOP_NODELIMIT;
+    return true;
+  }
+  int maxtime = trns_ictl(s.p, TRNS_MAXTIME);
+  std::chrono::duration<double> spent = std::chrono::steady_clock::now() - s.started;
+  if (maxtime > 0 && spent.count() >= maxtime) {
+    s.p->stopStatus = TRNS_STOP_TIMELIMIT;
     return true;
   }
   return false;

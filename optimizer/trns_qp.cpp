@@ -285,16 +285,20 @@ bool primal_cycles(const ClpSimplex &lp) {
 }
 
 /* The QP primal simplex on a copy of start, its point judged; not run
- * where it may cycle without end, and stopped after a number of
+ * where it is known to cycle without end, and stopped after a number of
  * iterations far beyond what its problem needs when it does not cycle,
- * within the iteration limit asked for. */
+ * within the iteration limit asked for. Where it cycles all the same it
+ * heeds no limit: it runs under a watchdog (trns_watched_solve) that
+ * ends it at an interrupt, at TRNS_MAXTIME or when it has run a
+ * millisecond per iteration of that cap and five seconds more. */
 std::unique_ptr<ClpSimplex> primal_optimum(TRNSprob p, const ClpSimplex &start, bool presolve,
                                            bool node, outcome *judged) {
   std::unique_ptr<ClpSimplex> lp(new ClpSimplex(start));
   int cap = 1000 + 50 * (start.numberRows() + start.numberColumns());
   lp->setMaximumIterations(std::min(cap, start.maximumIterations()));
-  if (primal_cycles(start)) lp->setProblemStatus(4); /* not run: the others decide */
-  else run(lp.get(), ClpSolve::usePrimal, presolve);
+  auto primal = [presolve](ClpSimplex *model) { run(model, ClpSolve::usePrimal, presolve); };
+  if (primal_cycles(start) || !trns_watched_solve(p, lp.get(), 5 + 1e-3 * cap, primal))
+    lp->setProblemStatus(4); /* not run or ended: the others decide */
   *judged = judge(p, lp.get(), node);
   return lp;
 }
