@@ -324,17 +324,36 @@ bool near_optimal(TRNSprob p, ClpSimplex *lp, bool node) {
  * search then drops nodes that hold the optimum); with proven_only, only
  * a proven optimum. Only a QP without cut rows: Ipopt sees the problem's
  * rows. */
-bool interior_point(TRNSprob p, ClpSimplex *lp, const outcome &other, bool node,
-                    bool proven_only = false) {
-  if (lp->numberRows() != p->m.nrows) return false;
+/* Ipopt's answer to one QP, kept for the second look at it: Ipopt runs
+ * once per solve (it ran twice on each node the barrier left undecided,
+ * the slowest part of such nodes). */
+struct interior_answer {
+  bool tried = false, usable = false, proven = false;
   std::vector<double> x, dual, dj;
-  if (!trns_ipopt_qp(p, lp->columnLower(), lp->columnUpper(), &x, &dual, &dj)) return false;
-  if (!feasible(p->m, x.data(), lp->columnLower(), lp->columnUpper(),
+  double obj = 0;
+};
+
+void solve_interior(TRNSprob p, ClpSimplex *lp, bool node, interior_answer *a) {
+  a->tried = true;
+  if (lp->numberRows() != p->m.nrows) return;
+  if (!trns_ipopt_qp(p, lp->columnLower(), lp->columnUpper(), &a->x, &a->dual, &a->dj)) return;
+  if (!feasible(p->m, a->x.data(), lp->columnLower(), lp->columnUpper(),
                 std::max(1e-9, lp->primalTolerance())))
-    return false;
-  double obj = trns_objective_of(p, x.data());
-  double least = trns_qp_bound(p, *lp, x.data());
-  bool proven = least == -INFINITY || p->sense * obj - least <= proof_tolerance(node) * (1 + std::fabs(obj));
+    return;
+  a->usable = true;
+  a->obj = trns_objective_of(p, a->x.data());
+  double least = trns_qp_bound(p, *lp, a->x.data());
+  a->proven = least == -INFINITY ||
+              p->sense * a->obj - least <= proof_tolerance(node) * (1 + std::fabs(a->obj));
+}
+
+bool interior_point(TRNSprob p, ClpSimplex *lp, const outcome &other, bool node,
+                    interior_answer *a, bool proven_only = false) {
+  if (!a->tried) solve_interior(p, lp, node, a);
+  if (!a->usable) return false;
+  const std::vector<double> &x = a->x, &dual = a->dual, &dj = a->dj;
+  double obj = a->obj;
+  bool proven = a->proven;
   if (proven_only && !proven) return false;
   if (other.ok && !(proven && !other.proven) && p->sense * obj >= p->sense * other.obj)
     return false;
@@ -557,7 +576,8 @@ static void solve_proven(TRNSprob p, ClpSimplex *lp, bool node) {
   }
   /* Ipopt before CLP's QP primal, which can cycle without end heeding no
    * limit (four columns, a few rows) */
-  if (interior_point(p, lp, bar, node, true)) {
+  interior_answer ipopt;
+  if (interior_point(p, lp, bar, node, &ipopt, true)) {
     if (!node) settle_taken(p, lp);
     return;
   }
@@ -574,7 +594,8 @@ static void solve_proven(TRNSprob p, ClpSimplex *lp, bool node) {
   }
   /* without a proven optimum Ipopt solves it too */
   if (!bar.proven && !pri.proven &&
-      interior_point(p, lp, preferred(p, pri, primal.status(), bar, lp->status()) ? pri : bar, node)) {
+      interior_point(p, lp, preferred(p, pri, primal.status(), bar, lp->status()) ? pri : bar, node,
+                     &ipopt)) {
     if (!node) settle_taken(p, lp);
     return;
   }
