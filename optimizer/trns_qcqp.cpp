@@ -327,7 +327,8 @@ struct relax {
 
 /* One continuous solve with the given column bounds. */
 relax solve_relaxation(TRNSprob p, const nlp &q, const std::vector<double> &lb,
-                       const std::vector<double> &ub, const std::vector<double> *start) {
+                       const std::vector<double> &ub, const std::vector<double> *start,
+                       int max_iter = 3000) {
   const TrnsMatrix &m = p->m;
   int n = m.ncols, nr = m.nrows;
   relax r;
@@ -352,7 +353,7 @@ relax solve_relaxation(TRNSprob p, const nlp &q, const std::vector<double> &lb,
   ipopt->num_option(ip, (char *)"tol", 1e-9);
   ipopt->num_option(ip, (char *)"nlp_lower_bound_inf", -kInf);
   ipopt->num_option(ip, (char *)"nlp_upper_bound_inf", kInf);
-  ipopt->int_option(ip, (char *)"max_iter", 3000);
+  ipopt->int_option(ip, (char *)"max_iter", max_iter);
   r.x.assign((size_t)n, 0.0);
   for (int j = 0; j < n; ++j) {
     double s = start ? (*start)[(size_t)j] : 0;
@@ -690,7 +691,10 @@ bool trns_ipopt_qp(TRNSprob p, const double *lb, const double *ub, std::vector<d
   nlp q;
   build_nlp(m, p->sense, &q);
   std::vector<double> l(lb, lb + m.ncols), u(ub, ub + m.ncols);
-  relax r = solve_relaxation(p, q, l, u, nullptr);
+  /* a convex QP takes Ipopt a few dozen iterations; one that takes far
+   * more is left to the other methods (thousands of iterations on a node
+   * of a model with logical constraints took seconds each) */
+  relax r = solve_relaxation(p, q, l, u, nullptr, 200);
   if (r.status != TRNS_LP_OPTIMAL) return false;
   *x = r.x;
   dual->resize((size_t)m.nrows);
