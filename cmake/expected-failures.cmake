@@ -50,12 +50,3 @@ vorla_expected_failure(All/PresolveSolve.SameOptimumAndSoundBounds/PX16_exponent
 vorla_expected_failure(TrnsEngineFix.AnIntegerThePreprocessingLiftsOffZero
   "a preprocessing whose probing keeps the optimum of integers it lifts off 0")
 
-# Two models with logical constraints and a quadratic objective (other draws
-# of modules/vltrns/tests/test_vltrns_logqp.cpp) whose MIQP search reaches
-# node QPs on which the QP engine stops the process: its barrier aborts
-# ("dual off to infinity") on one, its QP primal fails an assertion on its
-# final status on the other. They wait for node QPs solved without the
-# engine's aborts (the fixed columns of a node taken out before the
-# barrier, or another QP method at the nodes).
-vorla_expected_failure(VltrnsLogQp.ModelsWhoseNodeQpsStopTheQpEngineReachTheOptimum
-  "node QPs solved without the QP engine's aborts")
