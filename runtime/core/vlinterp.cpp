@@ -666,6 +666,59 @@ static int cmp_int(int op, int32_t a, int32_t b)
     }
 }
 
+/* The integer operation of instruction word op (+, -, *, div, `mod',
+ * a comparison; the plain word, without parameter) on a and b into *r: 1
+ * when done, 0 when op is none of these or takes the general step (an
+ * overflow, a divisor 0, div or mod by -1), *r then unchanged: the
+ * operations of the steps that hold their value (INT_TAIL). */
+#define VLOP_MODWORD ((uint32_t)VLOP_INLINE | 13u << 16) /* `mod': inline function 13 */
+static inline int int_fold(uint32_t op, int32_t a, int32_t b, int32_t *r)
+{
+    int32_t v;
+    if (op == VLOP_ADDI) {
+        if (__builtin_add_overflow(a, b, &v))
+            return 0;
+    } else if (op == VLOP_MODWORD) {
+        if (b == 0 || b == -1)
+            return 0;
+        v = a % b;
+    } else if (op == VLOP_SUBI) {
+        if (__builtin_sub_overflow(a, b, &v))
+            return 0;
+    } else if (op == VLOP_MULI) {
+        if (__builtin_mul_overflow(a, b, &v))
+            return 0;
+    } else if (op == VLOP_LTI || op == VLOP_LEI || op == VLOP_GEI || op == VLOP_GTI ||
+               op == VLOP_EQI || op == VLOP_NEI) {
+        v = cmp_int((int)op, a, b);
+    } else if (op == VLOP_DIVI) {
+        if (b == 0 || (b == -1 && a == INT32_MIN))
+            return 0;
+        v = a / b;
+    } else {
+        return 0;
+    }
+    *r = v;
+    return 1;
+}
+
+/* The real operation of instruction word op (+, -, *, / but by 0) on a
+ * and b into *r: 1 when done, else 0 with *r unchanged. */
+static inline int real_fold(uint32_t op, double a, double b, double *r)
+{
+    if (op == VLOP_MULD)
+        *r = a * b;
+    else if (op == VLOP_ADDD)
+        *r = a + b;
+    else if (op == VLOP_SUBD)
+        *r = a - b;
+    else if (op == VLOP_DIVD && b != 0)
+        *r = a / b;
+    else
+        return 0;
+    return 1;
+}
+
 /* Integer arithmetic that leaves the 32-bit range is a mathematical error:
  * the message names the operator, the status is 3 (the run goes on with
  * the wrapped value when mathctrl is on). */
@@ -924,11 +977,18 @@ static inline void copy_cell(vlcell *to, const vlcell *from)
  * block-copy pattern matching and cross-jumping: these merge the dispatch
  * jumps (one indirect jump that every handler reaches predicts worse than
  * one in each) and spill the stack top to memory, which costs more than
- * they save here. */
+ * they save here. Its labels start on 8-byte boundaries: the handlers'
+ * times moved by up to 10 % with the places the code before them left
+ * them at; aligned, they stay near the best of those.
+ *
+ * A value that a fused step computes is held in a register while what
+ * follows uses it (INT_TAIL, REAL_TAIL: an operation with a constant, a
+ * store, a conditional jump), rather than written to its stack cell and
+ * read back by the next instruction, which waits for the store. */
 #if defined(__GNUC__) && !defined(__clang__)
 #define VL_DISPATCH_LOOP                                                                 \
     __attribute__((optimize("no-tree-vectorize", "no-tree-slp-vectorize", "no-gcse",    \
-                            "no-tree-loop-distribute-patterns", "no-crossjumping")))
+                            "no-tree-loop-distribute-patterns", "no-crossjumping", "align-labels=8")))
 #else
 #define VL_DISPATCH_LOOP /* clang (the fuzz build) has no per-function optimisation options */
 #endif
@@ -1001,6 +1061,94 @@ execute(vlrun *R)
     } while (0)
 #define PARAM() ((int)(w >> 16))
 
+    /* What follows an integer result r of a fused step, the top cell
+     * being r's (not written yet), written out at each site that uses it
+     * (a shared label would share its branches, which then predict
+     * worse): a constant with an integer operation on r (int_fold; `(s +
+     * i) mod 1000003'), then a store to a global or a local or a
+     * conditional jump (`while (n < 10000000)': the jump's stop poll with
+     * the jump as the instruction executed); else r is written to the
+     * top cell as a whole cell. What int_fold refuses runs as always. */
+#define INT_TAIL(r)                                                                                \
+    do {                                                                                           \
+        if (ip[1] == vlop_word(VLOP_PUSHI, VLK_IMM, 0) && int_fold(ip[3], r, (int32_t)ip[2], &r)) \
+            ip += 3;                                                                               \
+        uint32_t tw_ = ip[1];                                                                      \
+        if (tw_ == vlop_word(VLOP_POPGI, VLK_REF, 0)) {                                            \
+            memcpy(word_addr(ip[2]), &r, 4);                                                       \
+            top--;                                                                                 \
+            ip += 2;                                                                               \
+            NEXT();                                                                                \
+        }                                                                                          \
+        if ((tw_ & 0xFFFF) == VLOP_POPLI) {                                                        \
+            set_int(fp + (tw_ >> 16), r);                                                          \
+            top--;                                                                                 \
+            ip++;                                                                                  \
+            NEXT();                                                                                \
+        }                                                                                          \
+        static_assert((VLOP_JNZ | 4) == VLOP_JZ, "one test for both jumps");                      \
+        if ((tw_ | 4) == vlop_word(VLOP_JZ, VLK_REF, 0)) {                                         \
+            top--;                                                                                 \
+            cur = ip + 1;                                                                          \
+            if ((r != 0) == (tw_ == vlop_word(VLOP_JNZ, VLK_REF, 0)))                              \
+                ip = (uint32_t *)word_addr(ip[2]);                                                 \
+            else                                                                                   \
+                ip += 2;                                                                           \
+            if (stop_requested(m))                                                                 \
+                goto stop_at_jump;                                                                 \
+            NEXT();                                                                                \
+        }                                                                                          \
+        set_int(top, r);                                                                           \
+        NEXT();                                                                                    \
+    } while (0)
+
+    /* The same for a real result d: up to two constants with +, -, * or
+     * / (real_fold; `x * 0.999 + 0.001'), then the cell under it with one
+     * of these (`y + x / 3.0'), then a store to a global or a local; else
+     * d is written to the top cell. */
+#define REAL_TAIL(d)                                                                               \
+    do {                                                                                           \
+        double c_;                                                                                 \
+        if (ip[1] == vlop_word(VLOP_PUSHD, VLK_REAL, 0)) {                                         \
+            memcpy(&c_, ip + 2, 8);                                                                \
+            if (real_fold(ip[4], d, c_, &d)) {                                                     \
+                ip += 4;                                                                           \
+                if (ip[1] == vlop_word(VLOP_PUSHD, VLK_REAL, 0)) {                                 \
+                    memcpy(&c_, ip + 2, 8);                                                        \
+                    if (real_fold(ip[4], d, c_, &d))                                               \
+                        ip += 4;                                                                   \
+                }                                                                                  \
+            }                                                                                      \
+        }                                                                                          \
+        uint32_t tw_ = ip[1];                                                                      \
+        if (tw_ - VLOP_ADDD <= VLOP_DIVD - VLOP_ADDD && top - ctx->base >= 2 &&                    \
+            real_fold(tw_, top[-1].r, d, &d)) {                                                    \
+            top--;                                                                                 \
+            ip++;                                                                                  \
+            tw_ = ip[1];                                                                           \
+            /* a local integer as a real after it (`... + k') */                                   \
+            if ((tw_ & 0xFFFF) == VLOP_PUSHLI && ip[2] == VLOP_I2D &&                              \
+                real_fold(ip[3], d, (double)fp[tw_ >> 16].i, &d)) {                                \
+                ip += 3;                                                                           \
+                tw_ = ip[1];                                                                       \
+            }                                                                                      \
+        }                                                                                          \
+        if (tw_ == vlop_word(VLOP_POPGD, VLK_REF, 0)) {                                            \
+            memcpy(word_addr(ip[2]), &d, 8);                                                       \
+            top--;                                                                                 \
+            ip += 2;                                                                               \
+            NEXT();                                                                                \
+        }                                                                                          \
+        if ((tw_ & 0xFFFF) == VLOP_POPLD) {                                                        \
+            fp[tw_ >> 16].r = d;                                                                   \
+            top--;                                                                                 \
+            ip++;                                                                                  \
+            NEXT();                                                                                \
+        }                                                                                          \
+        top->r = d;                                                                                \
+        NEXT();                                                                                    \
+    } while (0)
+
     NEXT();
 
 op_slow:
@@ -1041,9 +1189,13 @@ op_call: {
     nfp[VLFRAME_RETURN].p = operand;
     nfp[VLFRAME_PBSTACK].p = ctx->pbstack[2];
     top -= nargs;
-    /* Usually one or two cells: a plain loop beats a block copy. */
-    for (int k = 1; k <= nargs; k++)
-        copy_cell(nfp + k, top + k);
+    /* Usually one or two cells: a plain loop beats a block copy, and one
+     * cell (the most frequent) is copied without the loop. */
+    if (nargs == 1)
+        copy_cell(nfp + 1, top + 1);
+    else
+        for (int k = 1; k <= nargs; k++)
+            copy_cell(nfp + k, top + k);
     fp = nfp;
     ctx->frame = fp;
     ctx->lndx = -1;
@@ -1057,7 +1209,8 @@ op_call: {
 op_ret: {
     if (!fp)
         goto op_slow;
-    if ((R->stepmode == STEP_OUT || R->stepmode == STEP_OVER) && (void *)fp == R->stopframe)
+    /* the frame first: it is the debugger's stop frame only while it steps */
+    if ((void *)fp == R->stopframe && (R->stepmode == STEP_OUT || R->stepmode == STEP_OVER))
         R->stepmode = STEP_INTO;
     void **pb = (void **)fp[VLFRAME_PBSTACK].p;
     ctx->pbstack[2] = pb;
@@ -1121,6 +1274,9 @@ op_pushl: {
 #define slot (fp + PARAM())
 #define a (slot->i)
     int32_t r;
+    int32_t x0, x1;   /* the indices of a two-dimensional entry, first first */
+    uint32_t *at;     /* its entry built-in's word */
+    int after_dec;    /* reached from the local's decrement */
     /* what the next instruction does with the local: one indirect jump */
     static void *const with_next[256] = {
 #define P &&pushl_plain
@@ -1160,7 +1316,23 @@ pushl_local:
     if (ip[2] == vlop_word(VLOP_GEI, VLK_NONE, 0) && ip[3] == vlop_word(VLOP_JNZ, VLK_REF, 0) &&
         ip[5] == vlop_word(VLOP_INCL, VLK_NONE, PARAM()) && ip[6] == vlop_word(VLOP_JMP, VLK_REF, 0))
         goto pushl_loop;
-    /* else the next local (`A(i, j)') follows without a dispatch */
+    /* The two locals, the second maybe incremented or decremented, as the
+     * indices of an array's entry (`A(i, j)', `A(i - 1, j)'):
+     * pushl_index2. */
+    x1 = a;
+    after_dec = 0;
+    if (ip[2] == vlop_word(VLOP_PUSHGR, VLK_REF, 0)) {
+        x0 = fp[ip[1] >> 16].i;
+        at = ip + 4;
+        goto pushl_index2;
+    }
+    if ((ip[2] == VLOP_DEC || ip[2] == VLOP_INC) && ip[3] == vlop_word(VLOP_PUSHGR, VLK_REF, 0) &&
+        int_fold(ip[2] == VLOP_INC ? VLOP_ADDI : VLOP_SUBI, fp[ip[1] >> 16].i, 1, &x0)) {
+        at = ip + 5;
+        goto pushl_index2;
+    }
+pushl_twolocals:
+    /* else the next local follows without a dispatch */
     copy_cell(top + 1, slot);
     top++;
     w = *++ip;
@@ -1186,8 +1358,67 @@ pushl_inc:
 pushl_dec:
     if (__builtin_sub_overflow(a, 1, &r))
         goto pushl_plain;
+    /* the first index of an entry (`A(i, j - 1)'): pushl_index2 */
+    if ((ip[2] & 0xFFFF) == VLOP_PUSHLI && ip[3] == vlop_word(VLOP_PUSHGR, VLK_REF, 0)) {
+        x1 = r;
+        x0 = fp[ip[2] >> 16].i;
+        at = ip + 5;
+        after_dec = 1;
+        goto pushl_index2;
+    }
+pushl_dec_plain:
     ip++;
     goto pushl_result;
+
+    /* The entry (x0, x1) of a two-dimensional dense array whose
+     * reference the global before the entry built-in at `at' holds: its
+     * value (built-in 18) pushed, or (16) the value below stored in it
+     * when a store of the element's size follows, for elements of the
+     * basic types, integer, real and boolean. The indices, the array and
+     * its reference are never on the stack. Anything else (another
+     * built-in, array or element, an index outside its set, no store
+     * after the address) runs the instructions as always. */
+pushl_index2: {
+    uint32_t bw = *at, code;
+    if (bw != vlop_word(VLOP_BUILTIN, VLK_NONE, 18) && bw != vlop_word(VLOP_BUILTIN, VLK_NONE, 16))
+        goto pushl_index2_no;
+    char *e = (char *)arr_fastentry2(ctx, vlrefget(word_addr(at[-1])), x0, x1, &code);
+    if (!e)
+        goto pushl_index2_no;
+    if (bw == vlop_word(VLOP_BUILTIN, VLK_NONE, 18)) {
+        if (code == VLTY_REAL)
+            memcpy(top + 1, e, 8);
+        else if (code == VLTY_INT)
+            load_word(top + 1, e);
+        else if (code == VLTY_BOOL)
+            set_int(top + 1, (signed char)*e);
+        else
+            goto pushl_index2_no;
+        top++;
+        ip = at;
+        NEXT();
+    }
+    uint32_t sw = at[1];
+    if (top <= ctx->base)
+        goto pushl_index2_no;
+    if (code == VLTY_REAL && sw == VLOP_STORED)
+        memcpy(e, top, 8);
+    else if (code == VLTY_INT && sw == VLOP_STOREI)
+        memcpy(e, top, 4);
+    else if (code == VLTY_BOOL && sw == VLOP_STOREB)
+        *e = (char)top->i;
+    else
+        goto pushl_index2_no;
+    top--;
+    ip = at + 1;
+    NEXT();
+}
+pushl_index2_no:
+    if (after_dec) {
+        r = x1; /* the decremented local */
+        goto pushl_dec_plain;
+    }
+    goto pushl_twolocals;
 pushl_ret:
     /* the value returned */
     copy_cell(top + 1, slot);
@@ -1431,25 +1662,6 @@ op_pushd: {
     NEXT();
 }
 
-    /* Globals: the operand is the address of the value. */
-    /* A global integer with a local as the right operand of + (`s + i'):
-     * the three at once when the sum does not overflow. */
-op_pushgi:
-    if (top >= limit)
-        goto op_slow;
-    load_word(top + 1, word_addr(ip[1]));
-    top++;
-    ip++;
-    if ((ip[1] & 0xFFFF) == VLOP_PUSHLI && ip[2] == vlop_word(VLOP_ADDI, VLK_NONE, 0)) {
-        int32_t r;
-        if (!__builtin_add_overflow(top->i, fp[ip[1] >> 16].i, &r)) {
-            set_int(top, r);
-            ip += 2;
-            goto int_result;
-        }
-    }
-    NEXT();
-
     /* The reference of an array taken by the entry built-in right after
      * it (`A(i, j)'): that built-in follows without a dispatch. */
 op_pushgr:
@@ -1462,14 +1674,6 @@ op_pushgr:
         w = *++ip;
         goto array_entry;
     }
-    NEXT();
-
-op_pushg8:
-    if (top >= limit)
-        goto op_slow;
-    memcpy(top + 1, word_addr(ip[1]), 8);
-    top++;
-    ip++;
     NEXT();
 
 op_popgi:
@@ -1794,6 +1998,42 @@ op_incl: {
 op_decl: INTOP(__builtin_sub_overflow, fp[PARAM()].i, 1, set_int(fp + PARAM(), r), 0, 0);
 #undef INTOP
 
+    /* Globals: the operand is the address of the value (these two are
+     * placed last, so that the handlers before them keep their places). */
+    /* A global integer with a local as the right operand of an integer
+     * operation (`s + i'), or incremented or decremented (`n += 1'): both
+     * at once when int_fold does it; then what follows the result. */
+op_pushgi: {
+    if (top >= limit)
+        goto op_slow;
+    int32_t r;
+    memcpy(&r, word_addr(ip[1]), 4);
+    top++;
+    ip++;
+    uint32_t nw = ip[1];
+    if ((nw & 0xFFFF) == VLOP_PUSHLI) {
+        if (int_fold(ip[2], r, fp[nw >> 16].i, &r))
+            ip += 2;
+    } else if (nw == VLOP_INC || nw == VLOP_DEC) {
+        if (int_fold(nw == VLOP_INC ? VLOP_ADDI : VLOP_SUBI, r, 1, &r))
+            ip++;
+    }
+    INT_TAIL(r);
+}
+
+    /* A global real: what follows it (REAL_TAIL) with its value held. */
+op_pushg8: {
+    if (top >= limit)
+        goto op_slow;
+    double d;
+    memcpy(&d, word_addr(ip[1]), 8);
+    top++;
+    ip++;
+    REAL_TAIL(d);
+}
+
+#undef REAL_TAIL
+#undef INT_TAIL
 #undef PARAM
 #undef NEXT
 #undef RELOAD

@@ -295,6 +295,13 @@ TEST_F(Interp, RunsOfRealOperationsGiveWhatTheSeparateInstructionsGive)
             {real(x), real(c), real(x), op(VLOP_DIVD), op(VLOP_DIVD)},
             {real(x), op(VLOP_PUSHLI, 3), op(VLOP_POP)},
             {real(x), op(VLOP_ADDD)},
+            /* from a global: three constants, a local's store, no left operand */
+            {pushgd(&gx), real(c), op(VLOP_DIVD), real(x), op(VLOP_SUBD), real(c), op(VLOP_MULD),
+             op(VLOP_POPLD, 1), op(VLOP_PUSHLD, 1)},
+            {pushgd(&gx), real(c), op(VLOP_MULD), op(VLOP_PUSHLI, 3), op(VLOP_I2D),
+             op(VLOP_ADDD), popgd(&gy), pushgd(&gy)},
+            {pushgd(&gx), op(VLOP_DIVD)},
+            {real(c), pushgd(&gx), op(VLOP_DIVD), popgd(&gy), pushgd(&gy)},
         };
         Steps longer;
         for (int k = 0; k < 40; k++)
@@ -349,6 +356,94 @@ TEST_F(Interp, RunsOfRealOperationsGiveWhatTheSeparateInstructionsGive)
                     }
                 }
             }
+}
+
+/* A global integer and what follows it run as one step with the value
+ * held (`s := (s + i) mod c', `n += 1', `while (n < c)', `k := s - i'):
+ * the same values, globals, locals, statuses and messages as the same
+ * instructions kept apart by no-operations, with and without mathctrl,
+ * over the edges of the 32-bit range (overflow of +, -, * and of the
+ * increment, divisors 0 and -1, INT_MIN div -1). */
+TEST_F(Interp, GlobalIntegerRunsGiveWhatTheSeparateInstructionsGive)
+{
+    const int imin = -2147483647 - 1, imax = 2147483647;
+    int32_t &g = *(int32_t *)vlallocmem(&vlintdefs, 4, 1);
+    using Steps = std::vector<Body>;
+    auto op = [](int opcode, int param = 0) { return Body([=](Asm &a) { a.op(opcode, param); }); };
+    auto imm = [](int v) { return Body([=](Asm &a) { a.imm(v); }); };
+    auto pushg = Body([&g](Asm &a) { a.addr_op(VLOP_PUSHGI, &g); });
+    auto popg = Body([&g](Asm &a) { a.addr_op(VLOP_POPGI, &g); });
+    const int ops[] = {VLOP_ADDI, VLOP_SUBI, VLOP_MULI, VLOP_DIVI, VLOP_LTI, VLOP_NEI};
+    auto programs = [&](int c) {
+        std::vector<Steps> all;
+        for (int o1 : ops) {
+            all.push_back({pushg, op(VLOP_PUSHLI, 1), op(o1), imm(c), op(VLOP_INLINE, 13), popg,
+                           pushg});
+            all.push_back({pushg, op(VLOP_PUSHLI, 1), op(o1), op(VLOP_POPLI, 2),
+                           op(VLOP_PUSHLI, 2)});
+            all.push_back({pushg, imm(c), op(o1)});
+            all.push_back({pushg, op(VLOP_PUSHLI, 1), op(VLOP_ADDI), imm(c), op(o1), popg, pushg});
+        }
+        for (int step : {VLOP_INC, VLOP_DEC}) {
+            all.push_back({pushg, op(step), popg, pushg});
+            all.push_back({pushg, op(step), imm(c), op(VLOP_MULI)});
+        }
+        /* a comparison with a constant and a conditional jump */
+        for (int cmp : {VLOP_LTI, VLOP_EQI})
+            for (int jump : {VLOP_JZ, VLOP_JNZ})
+                all.push_back({pushg, imm(c), op(cmp), Body([=](Asm &a) {
+                                   a.jump(jump, "taken");
+                                   a.imm(10);
+                                   a.jump(VLOP_JMP, "out");
+                                   a.label("taken");
+                                   a.imm(20);
+                                   a.label("out");
+                               })});
+        /* nothing the global's value takes: a real, a call's argument */
+        all.push_back({pushg, op(VLOP_I2D)});
+        all.push_back({pushg, op(VLOP_PUSHLI, 1), op(VLOP_POP)});
+        return all;
+    };
+    auto body = [&](const Steps &steps, int x, int l, int mathctrl, bool apart) {
+        return [=, &g](Asm &a) {
+            g = x;
+            a.imm(mathctrl);
+            a.op(VLOP_SETPAR, VLP_MATHCTRL);
+            a.imm(l);
+            a.op(VLOP_POPLI, 1);
+            for (const Body &step : steps) {
+                step(a);
+                if (apart)
+                    a.op(VLOP_NOP);
+            }
+            probe(a);
+        };
+    };
+    for (int x : {5, imax, imin})
+        for (int l : {2, imin})
+            for (int c : {3, 0, -1})
+                for (int mathctrl = 0; mathctrl < 2; mathctrl++) {
+                    std::vector<Steps> all = programs(c);
+                    for (size_t k = 0; k < all.size(); k++) {
+                        probed().clear();
+                        RunResult want = run_body(body(all[k], x, l, mathctrl, true));
+                        std::vector<vlcell> wantcells = probed();
+                        int32_t wantg = g;
+                        probed().clear();
+                        RunResult got = run_body(body(all[k], x, l, mathctrl, false));
+                        std::string what = "program " + std::to_string(k) + " x " +
+                                           std::to_string(x) + " l " + std::to_string(l) +
+                                           " c " + std::to_string(c) + " mathctrl " +
+                                           std::to_string(mathctrl);
+                        EXPECT_EQ(got.status, want.status) << what;
+                        EXPECT_EQ(got.err, want.err) << what;
+                        EXPECT_EQ(g, wantg) << what;
+                        ASSERT_EQ(probed().size(), wantcells.size()) << what;
+                        if (!wantcells.empty()) {
+                            EXPECT_EQ(memcmp(probed()[0].bytes, wantcells[0].bytes, 8), 0) << what;
+                        }
+                    }
+                }
 }
 
 /* A local returned at once, a sum returned at once, and a call taking a

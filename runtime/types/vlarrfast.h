@@ -6,7 +6,8 @@
  * else (a tree, an index outside its set, a reference that is no object, a
  * short stack) gives null, and the interpreter takes the built-in itself,
  * which reports it. The reference passes the same test the built-ins make:
- * a live object of the array kind (vlrefarray).
+ * a live object of the array kind (vlrefarray). arr_fastentry2 is the same
+ * for a two-dimensional array whose indices the interpreter holds itself.
  */
 #ifndef VORLA_VLARRFAST_H
 #define VORLA_VLARRFAST_H
@@ -20,6 +21,17 @@
 static inline int arr_inset(const vlset *s, int32_t i)
 {
     return (uint64_t)((int64_t)i - (int64_t)s->first) < (uint64_t)s->count;
+}
+
+/* The offset of entry (i0, i1) of a two-dimensional dense array, 1 when
+ * both indices lie in their sets, else 0. */
+static inline int arr_offset2(const vlarray *a, int32_t i0, int32_t i1, uint32_t *off)
+{
+    const vlset *s0 = a->sets.many[0], *s1 = a->sets.many[1];
+    if (!arr_inset(s0, i0) || !arr_inset(s1, i1))
+        return 0;
+    *off = ((uint32_t)i0 - (uint32_t)s0->first) * s1->count + ((uint32_t)i1 - (uint32_t)s1->first);
+    return 1;
 }
 
 /* The array at top (indices below it, dimension 0 first) when it is dense
@@ -40,11 +52,8 @@ static inline void *arr_fastentry(const TRNMcontext *ctx, const vlcell *top, uin
         if (!arr_inset(a->sets.one, top[-1].i))
             return nullptr;
     } else if (n == 2) {
-        const vlset *s0 = a->sets.many[0], *s1 = a->sets.many[1];
-        int32_t i0 = top[-1].i, i1 = top[-2].i;
-        if (!arr_inset(s0, i0) || !arr_inset(s1, i1))
+        if (!arr_offset2(a, top[-1].i, top[-2].i, &off))
             return nullptr;
-        off = ((uint32_t)i0 - (uint32_t)s0->first) * s1->count + ((uint32_t)i1 - (uint32_t)s1->first);
     } else {
         off = 0;
         for (int k = 0; k < n; k++) {
@@ -57,6 +66,20 @@ static inline void *arr_fastentry(const TRNMcontext *ctx, const vlcell *top, uin
     }
     *code = arr_code(a);
     *ndim = n;
+    return (char *)a->root + (size_t)off * arr_elsize(*code);
+}
+
+/* The entry (i0, i1) of the array ref when it is a two-dimensional dense
+ * array with both indices in their sets: its address, its element code in
+ * *code; else null. */
+static inline void *arr_fastentry2(const TRNMcontext *ctx, const void *ref, int32_t i0, int32_t i1,
+                                   uint32_t *code)
+{
+    const vlarray *a = vlrefarray(ctx, ref);
+    uint32_t off;
+    if (!a || a->rget != arr_denseget || !a->root || a->ndim != 2 || !arr_offset2(a, i0, i1, &off))
+        return nullptr;
+    *code = arr_code(a);
     return (char *)a->root + (size_t)off * arr_elsize(*code);
 }
 

@@ -194,6 +194,79 @@ TEST_F(GenArrays, DynamicArrayMatchesAMap)
     }
 }
 
+/* Stencils over two-index dense arrays of integers, reals and booleans
+ * (entries read at (i, j), (i - 1, j), (i + 1, j), (i, j - 1), (i, j + 1)
+ * of loop indices and written at (i, j)), over random sizes and first
+ * indices, against the same sweeps in C++; and an index one past its set,
+ * read and written, ends the run with the runtime's message. */
+TEST_F(GenArrays, TwoIndexStencilsMatchAReference)
+{
+    std::mt19937 rng(20261231);
+    for (int round = 0; round < 18; round++) {
+        /* one row or two columns: the sweeps' ranges are empty */
+        int n = 1 + (int)(rng() % 6), m = 2 + (int)(rng() % 5);
+        int a0 = (int)(rng() % 7) - 3, b0 = (int)(rng() % 7) - 3;
+        int kind = round % 3; /* integer, real, boolean */
+        std::vector<std::vector<long long>> v(n, std::vector<long long>(m));
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j < m; j++)
+                v[i][j] = kind == 2 ? (i + 2 * j) % 3 == 0 : (a0 + i) * 7 + (b0 + j) * 3;
+        std::string I = std::to_string(a0) + ".." + std::to_string(a0 + n - 1);
+        std::string J = std::to_string(b0) + ".." + std::to_string(b0 + m - 1);
+        std::string I1 = std::to_string(a0 + 1) + ".." + std::to_string(a0 + n - 1);
+        std::string J1 = std::to_string(b0 + 1) + ".." + std::to_string(b0 + m - 2);
+        const char *type = kind == 0 ? "integer" : kind == 1 ? "real" : "boolean";
+        std::string src = "declarations A: array(" + I + ", " + J + ") of " + type +
+                          " end-declarations\n";
+        if (kind == 2) {
+            src += "forall(i in " + I + ", j in " + J + ") A(i, j) := (i - " + std::to_string(a0) +
+                   " + 2 * (j - " + std::to_string(b0) + ")) mod 3 = 0\n";
+            src += "forall(k in 1..3, i in " + I1 + ", j in " + J1 +
+                   ") A(i, j) := (A(i - 1, j) and not A(i, j - 1)) or A(i, j + 1)\n";
+            src += "forall(i in " + I + ", j in " + J + ") if A(i, j) then write(1) else write(0) end-if\n";
+        } else {
+            src += "forall(i in " + I + ", j in " + J + ") A(i, j) := i * 7 + j * 3\n";
+            std::string e = "A(i - 1, j) + 2 * A(i, j - 1) - A(i, j + 1) + k";
+            src += "forall(k in 1..3, i in " + I1 + ", j in " + J1 + ") A(i, j) := " +
+                   (kind == 0 ? "(" + e + ") mod 1000" : e) + "\n";
+            /* reads at (i + 1, j) too: the sum of each column's differences */
+            src += "forall(i in " + std::to_string(a0) + ".." + std::to_string(a0 + n - 2) +
+                   ", j in " + J + ") write(" + (kind == 0 ? "" : "round") +
+                   "(A(i + 1, j) - A(i, j)), \" \")\n";
+            src += "forall(i in " + I + ", j in " + J + ") write(" + (kind == 0 ? "" : "round") +
+                   "(A(i, j)), \" \")\n";
+        }
+        std::string expect;
+        for (int k = 1; k <= 3; k++)
+            for (int i = 1; i < n; i++)
+                for (int j = 1; j + 1 < m; j++) {
+                    if (kind == 2) {
+                        v[i][j] = (v[i - 1][j] && !v[i][j - 1]) || v[i][j + 1];
+                    } else {
+                        long long x = v[i - 1][j] + 2 * v[i][j - 1] - v[i][j + 1] + k;
+                        v[i][j] = kind == 0 ? x % 1000 : x;
+                    }
+                }
+        if (kind != 2)
+            for (int i = 0; i + 1 < n; i++)
+                for (int j = 0; j < m; j++)
+                    expect += std::to_string(v[i + 1][j] - v[i][j]) + " ";
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j < m; j++)
+                expect += kind == 2 ? std::to_string(v[i][j]) : std::to_string(v[i][j]) + " ";
+        EXPECT_EQ(output(model(src)), expect) << src;
+    }
+    for (const char *access : {"writeln(A(i + 1, j))", "A(i, j + 1) := 1"}) {
+        Result r = run(model(std::string("declarations A: array(1..3, 1..2) of integer end-declarations\n"
+                                         "forall(i in 1..3, j in 1..2) ") +
+                             access + "\nwriteln(\"not reached\")"));
+        EXPECT_EQ(r.rc, 0) << access;
+        EXPECT_NE(r.status, 0) << access;
+        EXPECT_EQ(r.out.find("not reached"), std::string::npos) << access;
+        EXPECT_NE(r.err.find("index"), std::string::npos) << access << ": " << r.err;
+    }
+}
+
 } // namespace
 
 namespace {
