@@ -5,9 +5,11 @@
  * enumeration of every integer point in exact integer arithmetic. */
 #include "trns_test_util.h"
 
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -230,6 +232,50 @@ TEST_F(TrnsQcqpVerdict, UnboundedOnlyWithAProof) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(solve(c.d), c.status);
+  }
+}
+
+/* sum (2 x_j - 1)^2 <= n - 1/2 over integers: each term is at least 1, so
+ * no integer point holds it, while x = 1/2 holds it with room; the search
+ * must try every corner and ends only by its limits. */
+qcmodel endless(int n) {
+  qcmodel d;
+  d.kinds = std::string((size_t)n, 'I');
+  d.lb.assign((size_t)n, -5);
+  d.ub.assign((size_t)n, 5);
+  d.c.assign((size_t)n, 1);
+  qrow r{std::vector<long>((size_t)n, -4), 'L', n - 0.5 - n, {}};
+  for (int j = 0; j < n; ++j) r.q.push_back({j, j, 4});
+  d.rows = {r};
+  return d;
+}
+
+TEST_F(TrnsQcqpVerdict, MaxtimeAndInterruptsEndTheSearch) {
+  struct {
+    const char *name;
+    bool interrupt;
+    int stop;
+  } cases[] = {{"MAXTIME", false, TRNS_STOP_TIMELIMIT}, {"interrupt", true, TRNS_STOP_CTRLC}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(endless(24).load(p), 0);
+    if (!c.interrupt) {
+      ASSERT_EQ(TRNSsetintcontrol(p, TRNS_MAXTIME, 1), 0);
+    }
+    std::thread stopper([&] {
+      if (!c.interrupt) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      TRNSinterrupt(p, TRNS_STOP_CTRLC);
+    });
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(TRNSmipoptimize(p, ""), 0);
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    stopper.join();
+    EXPECT_LT(took, 20);
+    EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_NO_SOL_FOUND);
+    EXPECT_EQ(intattr(TRNS_STOPSTATUS), c.stop);
   }
 }
 
