@@ -218,12 +218,22 @@ TEST_F(TrnsQcqpVerdict, UnboundedOnlyWithAProof) {
   none.ub = {1e20, 1e20};
   none.c = {-1, -1};
   none.rows = {{{0, 1}, 'L', 0, {{0, 0, 1}}}, {{0, 1}, 'G', 1, {}}};
+  /* the objective runs off along x1 while x2^2 <= 1 and x2 >= 3/2 have
+   * no point: no ray proves anything without a point */
+  qcmodel runs_off = ray;
+  runs_off.rows.push_back({{0, 2}, 'G', 3, {}});
+  qcmodel runs_off_mixed = runs_off;
+  runs_off_mixed.kinds = "IC";
+  runs_off_mixed.ub[0] = 1e20;
   struct {
     const char *name;
     qcmodel d;
     int status;
   } cases[] = {
       {"ray", ray, TRNS_LP_UNBOUNDED},
+      {"no point along a ray", runs_off, TRNS_LP_INFEAS},
+      {"no point along a ray maximised", flipped(runs_off), TRNS_LP_INFEAS},
+      {"no point along an integer ray", runs_off_mixed, TRNS_MIP_INFEAS},
       {"ray maximised", up, TRNS_LP_UNBOUNDED},
       {"ray beside an integer", mixed, TRNS_MIP_UNBOUNDED},
       {"no point", none, TRNS_LP_INFEAS},
