@@ -13,7 +13,10 @@
  * range row no quadratic part at all; a
  * problem that fails ends with the status "not convex" and no solution,
  * never with a local point called optimal. Points Ipopt reports optimal
- * are checked against the rows and bounds before they are taken. */
+ * are checked against the rows and bounds before they are taken; every
+ * other answer is decided by the proofs of trns_qcverdict.cpp, and a node
+ * of the search that they leave without a verdict is split or kept in the
+ * search's bound, never dropped. */
 #include "trns_qcqp.h"
 #include "trns_ipopt.h"
 
@@ -783,6 +786,8 @@ int trns_qcqp_run_lp(TRNSprob p) {
   std::vector<double> lb = p->m.lb, ub = p->m.ub;
   relax r = solve_relaxation(p, q, lb, ub, nullptr);
   take_lp(p, r);
+  if (r.status == TRNS_LP_UNFINISHED && (trns_stop_requested(p) || past(q.deadline)))
+    trns_note_stop(p, TRNS_STOP_TIMELIMIT);
   return 0;
 }
 
