@@ -419,17 +419,9 @@ relax ipopt_solve(TRNSprob p, const nlp &q, const std::vector<double> &lb,
   return r;
 }
 
-/* Whether x lies beyond any plausible optimum: a value or the objective
- * at 1e15 or more. */
-bool far_point(TRNSprob p, const relax &r) {
-  for (double v : r.x)
-    if (!(std::fabs(v) < 1e15)) return true;
-  return !(std::fabs(r.obj) < 1e15);
-}
-
 /* The status of a solve that Ipopt ended without a verified optimum,
- * each verdict proven: infeasible when the outer approximation has no
- * point; unbounded with a point of the rows and a ray, or a point of the
+ * each verdict proven (a ray has been looked for before): infeasible when
+ * the outer approximation has no point; unbounded with a point of the
  * rows whose objective is beyond every bound; else Ipopt is started
  * again from the approximation's point, once, and its optimum taken when
  * it verifies; unfinished otherwise. */
@@ -455,7 +447,7 @@ void decide(TRNSprob p, const nlp &q, const std::vector<double> &lb,
     r->status = TRNS_LP_OPTIMAL;
     return;
   }
-  if ((at_ipopt && p->sense * r->obj <= -1e15) || trns_qc_ray(p, lb, ub, false)) {
+  if (at_ipopt && p->sense * r->obj <= -1e15) {
     r->status = TRNS_LP_UNBOUNDED;
     return;
   }
@@ -464,16 +456,28 @@ void decide(TRNSprob p, const nlp &q, const std::vector<double> &lb,
   if (retry.status == TRNS_LP_OPTIMAL) *r = retry;
 }
 
+relax solve_relaxation(TRNSprob p, const nlp &q, const std::vector<double> &lb,
+                       const std::vector<double> &ub, const std::vector<double> *start);
+
+/* A problem with an improving ray is unbounded when it has a point at
+ * all: that is asked of Ipopt without the objective (which would only
+ * diverge along the ray, slowly), its verdict proven as any other. */
+relax along_ray(TRNSprob p, const nlp &q, const std::vector<double> &lb,
+                const std::vector<double> &ub, const std::vector<double> *start) {
+  nlp any = q;
+  any.feasibility = true;
+  relax r = solve_relaxation(p, any, lb, ub, start);
+  if (r.status == TRNS_LP_OPTIMAL) r.status = TRNS_LP_UNBOUNDED;
+  return r;
+}
+
 /* One continuous solve with the given column bounds, its verdict proven. */
 relax solve_relaxation(TRNSprob p, const nlp &q, const std::vector<double> &lb,
                        const std::vector<double> &ub, const std::vector<double> *start) {
+  if (!q.feasibility && trns_qc_ray(p, lb, ub, false)) return along_ray(p, q, lb, ub, start);
   int st = 0;
   relax r = ipopt_solve(p, q, lb, ub, start, &st);
-  if (r.status == TRNS_LP_OPTIMAL) {
-    /* an optimum far out is decided by the rays */
-    if (far_point(p, r) && trns_qc_ray(p, lb, ub, false)) r.status = TRNS_LP_UNBOUNDED;
-    return r;
-  }
+  if (r.status == TRNS_LP_OPTIMAL) return r;
   if (r.status == TRNS_LP_INFEAS) return r;  /* crossed bounds */
   decide(p, q, lb, ub, st, &r);
   return r;

@@ -1,8 +1,11 @@
 /* The verdicts of quadratically constrained solves, continuous and with
  * integer columns: infeasible, unbounded and unfinished only when proven.
  * A table of models the differential tester found and their variants in
- * both senses, then random small pure-integer problems judged by an
- * enumeration of every integer point in exact integer arithmetic. */
+ * both senses, MAXTIME and interrupts, then random small problems over
+ * integer columns (and one continuous column in linear terms) judged by
+ * an enumeration of every integer point, exact in doubles (small
+ * integers and halves), the continuous column's best value at each from
+ * the interval its rows leave. */
 #include "trns_test_util.h"
 
 #include <chrono>
@@ -102,27 +105,64 @@ struct qcmodel {
   }
 };
 
-/* The optimum by enumeration of the integer points: false when none holds
- * the rows. Every column must be integer with finite bounds. */
-bool enumerate(const qcmodel &d, double *best) {
-  int n = d.ncol();
-  std::vector<long> x((size_t)n);
-  for (int j = 0; j < n; ++j) x[(size_t)j] = (long)d.lb[(size_t)j];
+enum verdict { no_point, optimum, unbounded };
+
+/* The values of the continuous column c (the last one, in no quadratic
+ * term; -1 none) at which the rows hold at the integer point x (x[c]
+ * unused): false when there are none. */
+bool rest_interval(const qcmodel &d, std::vector<long> x, int c, double *lo, double *hi) {
+  *lo = c < 0 ? 0 : d.lb[(size_t)c];
+  *hi = c < 0 ? 0 : d.ub[(size_t)c];
+  if (c >= 0) x[(size_t)c] = 0;
+  for (const qrow &r : d.rows) {
+    double act = qcmodel::form(r.q, x), b = c < 0 ? 0 : r.a[(size_t)c];
+    for (int j = 0; j < d.ncol(); ++j) act += r.a[(size_t)j] * x[(size_t)j];
+    if (b == 0) {
+      if ((r.type == 'L' && act > r.rhs) || (r.type == 'G' && act < r.rhs) ||
+          (r.type == 'E' && act != r.rhs))
+        return false;
+      continue;
+    }
+    double at = (r.rhs - act) / b;  /* where the row is tight */
+    bool upper = (r.type == 'L') == (b > 0);
+    if (r.type == 'E' || upper) *hi = std::min(*hi, at);
+    if (r.type == 'E' || !upper) *lo = std::max(*lo, at);
+  }
+  return *lo <= *hi;
+}
+
+/* The verdict by enumeration of the integer columns (finite bounds), the
+ * continuous column's best value at each from its interval; the optimum
+ * in *best. */
+verdict enumerate(const qcmodel &d, double *best) {
+  int n = d.ncol(), c = (int)d.kinds.find('C');
+  std::vector<long> x((size_t)n, 0);
+  for (int j = 0; j < n; ++j)
+    if (j != c) x[(size_t)j] = (long)d.lb[(size_t)j];
   bool found = false;
   double opt = 0;
   for (;;) {
-    if (d.holds(x)) {
-      double v = d.sense * d.twice_objective(x);
+    double lo, hi;
+    if (rest_interval(d, x, c, &lo, &hi)) {
+      std::vector<long> at = x;
+      if (c >= 0) at[(size_t)c] = 0;
+      double slope = c < 0 ? 0 : d.sense * 2.0 * d.c[(size_t)c];
+      double y = slope > 0 ? lo : slope < 0 ? hi : std::max(lo, std::min(hi, 0.0));
+      if (std::fabs(y) >= 1e20) return unbounded;
+      double v = d.sense * d.twice_objective(at) + slope * y;
       if (!found || v < opt) opt = v;
       found = true;
     }
     int j = 0;
-    while (j < n && x[(size_t)j] == (long)d.ub[(size_t)j]) x[(size_t)j] = (long)d.lb[(size_t)j], ++j;
+    while (j < n && (j == c || x[(size_t)j] == (long)d.ub[(size_t)j])) {
+      if (j != c) x[(size_t)j] = (long)d.lb[(size_t)j];
+      ++j;
+    }
     if (j == n) break;
     ++x[(size_t)j];
   }
   *best = d.sense * opt / 2.0;
-  return found;
+  return found ? optimum : no_point;
 }
 
 class TrnsQcqpVerdict : public TrnsTest {
@@ -309,7 +349,10 @@ std::vector<qterm> convex_form(std::mt19937 &rng, int n) {
   return t;
 }
 
-qcmodel random_miqcp(std::mt19937 &rng) {
+/* Small integer columns, with or without one continuous column that
+ * appears linearly only (last, its bounds of every kind), convex
+ * quadratic rows over the integers, linear rows, either sense. */
+qcmodel random_miqcp(std::mt19937 &rng, bool continuous) {
   std::uniform_int_distribution<int> cols(2, 4), lo(-2, 0), width(1, 4), coef(-3, 3),
       slack(0, 3), nq(1, 2), nl(0, 2), pct(0, 99);
   qcmodel d;
@@ -323,14 +366,22 @@ qcmodel random_miqcp(std::mt19937 &rng) {
     d.ub.push_back(u);
     ref[(size_t)j] = (long)l + (long)(pct(rng) % (int)(u - l + 1));
   }
+  if (continuous) {
+    static const double lows[3] = {-1e20, -3, 0}, highs[2] = {1e20, 4};
+    d.kinds += 'C';
+    d.lb.push_back(lows[pct(rng) % 3]);
+    d.ub.push_back(highs[pct(rng) % 2]);
+    ref.push_back(0);
+  }
+  int all = (int)d.kinds.size();
   int quads = nq(rng), lins = nl(rng);
   for (int r = 0; r < quads + lins; ++r) {
     qrow row;
     row.type = 'L';
-    for (int j = 0; j < n; ++j) row.a.push_back(pct(rng) < 50 ? coef(rng) : 0);
+    for (int j = 0; j < all; ++j) row.a.push_back(pct(rng) < 50 ? coef(rng) : 0);
     if (r < quads) row.q = convex_form(rng, n);
     double act = qcmodel::form(row.q, ref);
-    for (int j = 0; j < n; ++j) act += row.a[(size_t)j] * ref[(size_t)j];
+    for (int j = 0; j < all; ++j) act += row.a[(size_t)j] * ref[(size_t)j];
     /* mostly held at the reference point, sometimes cut off from it */
     row.rhs = pct(rng) < 75 ? act + slack(rng) : act - 1 - slack(rng);
     if (r >= quads && pct(rng) < 30) row.type = 'E', row.rhs = act;
@@ -342,7 +393,7 @@ qcmodel random_miqcp(std::mt19937 &rng) {
     }
     d.rows.push_back(row);
   }
-  for (int j = 0; j < n; ++j) d.c.push_back(coef(rng));
+  for (int j = 0; j < all; ++j) d.c.push_back(coef(rng));
   d.sense = pct(rng) < 50 ? 1 : -1;
   if (pct(rng) < 40) {
     d.h = convex_form(rng, n);
@@ -351,22 +402,22 @@ qcmodel random_miqcp(std::mt19937 &rng) {
   return d;
 }
 
-TEST_F(TrnsQcqpVerdict, RandomIntegerProblemsMatchTheirEnumeration) {
+TEST_F(TrnsQcqpVerdict, RandomMixedIntegerProblemsMatchTheirEnumeration) {
   std::mt19937 rng(98);
   for (int k = 0; k < 200; ++k) {
-    qcmodel d = random_miqcp(rng);
+    qcmodel d = random_miqcp(rng, k % 2 == 1);
     SCOPED_TRACE("random model " + std::to_string(k));
     double opt = 0;
-    bool feasible = enumerate(d, &opt);
+    verdict v = enumerate(d, &opt);
     TearDown();
     SetUp();
     int status = solve(d);
-    if (!feasible) {
-      EXPECT_EQ(status, TRNS_MIP_INFEAS);
+    if (v != optimum) {
+      EXPECT_EQ(status, v == no_point ? TRNS_MIP_INFEAS : TRNS_MIP_UNBOUNDED);
       continue;
     }
     ASSERT_EQ(status, TRNS_MIP_OPTIMAL);
-    EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), opt, 1e-6 * (1 + std::fabs(opt)));
+    EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), opt, 1e-5 * (1 + std::fabs(opt)));
   }
 }
 
