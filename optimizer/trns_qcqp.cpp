@@ -318,7 +318,8 @@ IpBool eval_h(IpIndex, IpNumber *, IpBool, IpNumber sigma, IpIndex, IpNumber *la
   }
   const TrnsMatrix &m = *q->m;
   std::fill(values, values + nele, 0.0);
-  for (size_t k = 0; k < m.qval.size(); ++k) values[q->hobj[k]] += sigma * q->sense_used() * m.qval[k];
+  for (size_t k = 0; k < m.qval.size(); ++k)
+    values[q->hobj[k]] += sigma * q->sense_used() * m.qval[k];
   for (size_t k = 0; k < m.qcrow.size(); ++k)
     for (int t = m.qcstart[k]; t < m.qcstart[k + 1]; ++t)
       values[q->hqc[(size_t)t]] += lambda[m.qcrow[k]] * 2 * m.qcval[t];
