@@ -128,7 +128,7 @@ class TrnsLpEvents : public ClpEventHandler {
 
 /* The stop probe's answer (TRNSsetstopprobe); a stop counts as a log
  * callback's. */
-static bool trns_probe_stops(TRNSprob p) {
+bool trns_probe_stops(TRNSprob p) {
   if (!p->stopProbe || !p->stopProbe(p, p->stopProbeData)) return false;
   p->cbStopped = true;
   return true;

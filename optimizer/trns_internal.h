@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <functional>
 #include <vector>
 
 class ClpSimplex;
@@ -282,6 +283,9 @@ void trns_message(TRNSprob p, int type, const char *text);
 void trns_flush_messages(TRNSprob p);
 int trns_call_log(TRNSprob p, int kind);  /* non-zero: stop */
 bool trns_stop_requested(TRNSprob p);
+/* The stop probe's answer (TRNSsetstopprobe): true when it stops, which
+ * counts as a log callback's stop. */
+bool trns_probe_stops(TRNSprob p);
 /* TRNSinterrupt's reason + 1 for p or the problem whose search p runs; 0 for none. */
 int trns_stop_reason(TRNSprob p);
 void trns_attach_lp_events(TRNSprob p, ClpSimplex *lp);
@@ -360,11 +364,27 @@ int trns_qp_convex(TRNSprob p);
 /* trns_qcqp.cpp: 1 when objective and quadratic rows are convex, else 0 */
 int trns_problem_convex(TRNSprob p);
 
-/* trns_qp.cpp: a convex QP solved in place, by barrier and primal simplex
- * with the verified better answer kept (node: a node of a search, whose
+/* trns_qp.cpp: a convex QP solved in place, by barrier, Ipopt and primal
+ * simplex with the proven answer kept (node: a node of a search, whose
  * point must hold at the primal tolerance); trns_miqp.cpp: the branch and
  * bound over such QPs of a quadratic objective with integer columns. */
-void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool thorough, bool node = false);
+void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool node = false);
+/* The least objective (sense times the library's) a convex QP can reach
+ * over lp's rows and bounds, proven from any point x by the objective's
+ * linearisation there; +inf when the rows have no point, -inf when no
+ * bound is proven. */
+double trns_qp_bound(TRNSprob p, const ClpSimplex &lp, const double *x);
+/* trns_qpsettle.cpp: the gradient of the minimised objective (sense
+ * times the library's) at x over n columns; and lp's optimum settled
+ * exactly on the bounds and rows it rests on (true when its point moved). */
+std::vector<double> trns_qp_gradient(TRNSprob p, const double *x, int n);
+bool trns_qp_settle(TRNSprob p, ClpSimplex *lp);
+/* trns_qpwatch.cpp: solve run on lp in a child process, its answer taken
+ * back into lp; false, lp unchanged, when the problem's interrupt,
+ * TRNS_MAXTIME or deadline seconds came first (the child is ended) or the
+ * child could not run. */
+bool trns_watched_solve(TRNSprob p, ClpSimplex *lp, double deadline,
+                        const std::function<void(ClpSimplex *)> &solve);
 int trns_run_qpsearch(TRNSprob p);
 /* trns_qcqp.cpp: problems with quadratic constraints, solved instead of
  * the LP/QP and the MIP search. */

@@ -40,8 +40,8 @@ char trns_lp_algorithm(TRNSprob p, const char *flags) {
 }
 
 /* QPs take neither the dual simplex (linear only) nor one method alone:
- * trns_qp_solve (trns_qp.cpp) runs the barrier and the primal simplex and
- * keeps the answer it can verify. */
+ * trns_qp_solve (trns_qp.cpp) runs the barrier, Ipopt and the primal
+ * simplex and keeps the answer it can prove. */
 static char trns_qp_algorithm(TRNSprob p, char alg) {
   return p->m.qval.empty() ? alg : 'q';
 }
@@ -206,7 +206,7 @@ int trns_run_lp(TRNSprob p, const char *flags) {
   if (p->m.ncols == 0) {
     lp->setProblemStatus(0);
   } else if (alg == 'q') {
-    trns_qp_solve(p, lp, true);
+    trns_qp_solve(p, lp);
   } else if (p->haveBasis && alg != 'b') {
     /* A warm start: CLP keeps its factorization's work areas at the end
      * (option 1), so that a host solving one LP after another (the SLP

@@ -146,7 +146,7 @@ static bool trns_complete_user_sol(TRNSprob p, const TrnsUserSol &u, std::vector
     lp.setColumnBounds(j, v, v);
   }
   if (m.qval.empty()) lp.dual();
-  else trns_qp_solve(p, &lp, false);
+  else trns_qp_solve(p, &lp);
   if (lp.status() != 0) return false;
   const double *sol = lp.primalColumnSolution();
   x.assign(sol, sol + m.ncols);

@@ -52,6 +52,7 @@
 #include "OsiRowCut.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -101,6 +102,8 @@ struct TrnsQpSearch {
   bool checking = false;      /* inside preintsol */
   bool running = false;       /* the node loop has started */
   bool finished = false;      /* the search proved its answer */
+  bool unproven = false;      /* a node was left that no QP answer decided */
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   std::vector<std::vector<double>> queued; /* offered from callbacks */
   double target[4] = {0, 0, 0, 0};
   /* The root LP, shown again after the search. */
@@ -220,7 +223,9 @@ bool prunable(search &s, double bound) {
   double rel = trns_dctl(s.p, TRNS_MIPRELSTOP);
   if (bound < s.best - abs && !(rel > 0 && bound >= s.best - rel * std::fabs(s.best)))
     return false;
-  if (bound < s.best - 1e-9) s.prunedBound = std::min(s.prunedBound, bound);
+  /* a proven bound lies below its node's optimum by up to the tolerance
+   * of the proof: no gap is dropped within it */
+  if (bound < s.best - 1e-6 * (1 + std::fabs(s.best))) s.prunedBound = std::min(s.prunedBound, bound);
   return true;
 }
 
@@ -291,15 +296,23 @@ void node_qp(search &s, const node &n, ClpSimplex &lp) {
   }
 }
 
-/* The relaxation of a node, solved in lp: false when it is infeasible
- * (bounds crossed by the branches, or the QP) or unsolved. */
-bool relax(search &s, const node &n, ClpSimplex &lp, bool thorough = false) {
+/* What a node's QP solve ended with: a point, a proof that the node has
+ * none (bounds crossed by the branches, or rows without a point), or
+ * neither (a QP the methods left unsolved, which proves nothing). */
+enum relaxed { r_solved, r_infeasible, r_unsolved };
+
+relaxed solve_status(const ClpSimplex &lp) {
+  return lp.status() == 0 ? r_solved : lp.status() == 1 ? r_infeasible : r_unsolved;
+}
+
+/* The relaxation of a node, solved in lp. */
+relaxed relax(search &s, const node &n, ClpSimplex &lp) {
   for (size_t k = 0; k < s.cols.size(); ++k)
-    if (n.lb[k] > n.ub[k] + 1e-9) return false;
+    if (n.lb[k] > n.ub[k] + 1e-9) return r_infeasible;
   lp.setLogLevel(0);
   node_qp(s, n, lp);
-  trns_qp_solve(s.p, &lp, thorough, true);
-  return lp.status() == 0;
+  trns_qp_solve(s.p, &lp, true);
+  return solve_status(lp);
 }
 
 char kind(const search &s, int j) { return s.p->m.coltype[j]; }
@@ -521,9 +534,8 @@ void add_cut_rows(search &s, node &n, ClpSimplex &lp, const OsiCuts &cuts) {
 /* The handlers of a solved node in cut rounds: the first round runs
  * nodelpsolved, prenode and optnode (a non-zero flag declares the node
  * infeasible), every round the cut manager; cuts added in a round become
- * rows of the node's QP, which is solved again for the next round. False
- * when the node is infeasible. */
-bool node_rounds(search &s, node &n, ClpSimplex &lp) {
+ * rows of the node's QP, which is solved again for the next round. */
+relaxed node_rounds(search &s, node &n, ClpSimplex &lp) {
   TRNSprob p = s.p;
   for (int round = 0;; ++round) {
     show_relaxation(s, lp);
@@ -539,11 +551,11 @@ bool node_rounds(search &s, node &n, ClpSimplex &lp) {
       if (!infeasible && trns_cb_any(p, TRNS_CBK_CUTMGR)) trns_cb_cutmgr(p);
       trns_cuts_take(p, cuts);
     });
-    if (infeasible) return false;
-    if (cuts.sizeRowCuts() == 0 || round + 1 >= k_cut_rounds) return true;
+    if (infeasible) return r_infeasible;
+    if (cuts.sizeRowCuts() == 0 || round + 1 >= k_cut_rounds) return r_solved;
     add_cut_rows(s, n, lp, cuts);
-    trns_qp_solve(p, &lp, false, true);
-    if (lp.status() != 0) return false;
+    trns_qp_solve(p, &lp, true);
+    if (lp.status() != 0) return solve_status(lp);
   }
 }
 
@@ -553,10 +565,10 @@ const int k_top_calls = 100;
  * have ended and before its first branch, with a cut-pool round open: a
  * non-zero answer with cuts added makes them rows of the root's QP and of
  * every node's, solves the root again and calls it again (at most 100
- * calls). False when the root became infeasible. */
-bool top_rounds(search &s, node &n, ClpSimplex &lp) {
+ * calls). */
+relaxed top_rounds(search &s, node &n, ClpSimplex &lp) {
   TRNSprob p = s.p;
-  if (n.num != 1 || !trns_cb_any(p, TRNS_CBK_TOPCUTMGR)) return true;
+  if (n.num != 1 || !trns_cb_any(p, TRNS_CBK_TOPCUTMGR)) return r_solved;
   for (int call = 0; call < k_top_calls; ++call) {
     show_relaxation(s, lp);
     OsiCuts cuts;
@@ -567,12 +579,12 @@ bool top_rounds(search &s, node &n, ClpSimplex &lp) {
       trns_cuts_take(p, cuts);
     });
     add_cut_rows(s, n, lp, cuts);
-    if (cuts.sizeRowCuts() == 0) return true;
-    trns_qp_solve(p, &lp, false, true);
-    if (lp.status() != 0) return false;
-    if (!again) return true;
+    if (cuts.sizeRowCuts() == 0) return r_solved;
+    trns_qp_solve(p, &lp, true);
+    if (lp.status() != 0) return solve_status(lp);
+    if (!again) return r_solved;
   }
-  return true;
+  return r_solved;
 }
 
 bool resolve_fixed(search &s, const std::vector<double> &point, std::vector<double> *out);
@@ -617,22 +629,105 @@ bool settled_point(search &s, std::vector<double> *x) {
   return true;
 }
 
+/* Whether a node whose integral point has objective obj is closed by its
+ * bound: within the gap controls of that point, the node's best, or
+ * within the tolerance a QP optimum is proven to (the point is settled
+ * after its bound is taken). */
+bool closes(const search &s, double bound, double obj) {
+  double abs = std::max(trns_dctl(s.p, TRNS_MIPABSSTOP), 1e-6 * (1 + std::fabs(obj)));
+  double rel = trns_dctl(s.p, TRNS_MIPRELSTOP);
+  return bound >= obj - abs || (rel > 0 && bound >= obj - rel * std::fabs(obj));
+}
+
+/* A node its QP leaves undecided (no point, a point whose optimality is
+ * not proven, a settled point that breaks a row) is split at x on an
+ * integer column it leaves free, each child narrower: x's value (a whole
+ * number within the bounds) goes with the upper child, unless it is the
+ * lower bound. With every integer column fixed or unbounded there is
+ * nothing to split: the search can no longer prove its answer, and the
+ * node's bound stays in the search's bound. False then. */
+int free_integer(const search &s, const node &n) {
+  for (size_t k = 0; k < s.cols.size(); ++k) {
+    char t = kind(s, s.cols[k]);
+    if ((t == 'I' || t == 'B') && n.lb[k] < n.ub[k] && n.lb[k] > -TRNS_INF && n.ub[k] < TRNS_INF)
+      return (int)k;
+  }
+  return -1;
+}
+
+bool narrow(search &s, const node &n, const std::vector<double> &x, double bound) {
+  int k = free_integer(s, n);
+  if (k < 0) {
+    s.unproven = true;
+    s.prunedBound = std::min(s.prunedBound, bound);
+    return false;
+  }
+  int j = s.cols[k];
+  double lo = n.lb[k], hi = n.ub[k], v = std::min(std::max(std::floor(x[j] + 0.5), lo), hi);
+  branching b;
+  b.column = j;
+  b.downub = {{k, v > lo ? v - 1 : lo}};
+  b.uplb = {{k, v > lo ? v : lo + 1}};
+  b.up = v > lo;
+  branch(s, n, b, bound);
+  return true;
+}
+
+/* A node whose relaxation is integral but whose settled point breaks a
+ * row: split while an integer column is free (another integer point of
+ * the node may hold the rows); with all of them fixed it has no point. */
+bool narrow_free(search &s, const node &n, const std::vector<double> &x, double bound) {
+  return free_integer(s, n) >= 0 && narrow(s, n, x, bound);
+}
+
+/* The midpoints of a node's bounds, where an undecided node without a
+ * point is split. */
+std::vector<double> midpoints(const search &s, const node &n) {
+  std::vector<double> x(s.p->m.ncols, 0.0);
+  for (size_t k = 0; k < s.cols.size(); ++k)
+    x[s.cols[k]] = std::floor((n.lb[k] + n.ub[k]) / 2);
+  return x;
+}
+
+/* The node's bound from its solved QP at x: the least objective the
+ * QP's linearisation at x proves (a point the QP engines call optimal
+ * may be far from the optimum), never below the parent's; +inf when the
+ * node's rows have no point. Where the linearisation has no least value
+ * (a column unbounded the way its slope improves) the point's objective
+ * stands, as the QP methods' word. */
+double proven_bound(const search &s, const node &n, const ClpSimplex &lp, const double *x) {
+  double least = trns_qp_bound(s.p, lp, x), obj = minimised(s, x);
+  if (least == k_inf) return k_inf;
+  if (least == -k_inf) return std::max(n.bound, obj);
+  return std::max(n.bound, std::min(obj, least));
+}
+
 /* One node: solve, report, and branch or take its point. */
 void process(search &s, node n) {
   TRNSprob p = s.p;
   s.nodes++;
   p->nodes = s.nodes;
   ClpSimplex lp(*p->lp);
-  if (!relax(s, n, lp) || (node_callbacks(p) && !node_rounds(s, n, lp)) ||
-      !top_rounds(s, n, lp)) {
+  relaxed r = relax(s, n, lp);
+  if (r == r_solved && node_callbacks(p)) r = node_rounds(s, n, lp);
+  if (r == r_solved) r = top_rounds(s, n, lp);
+  if (r == r_infeasible) {
     node_infeasible(s);
+    return;
+  }
+  if (r == r_unsolved) {
+    narrow(s, n, midpoints(s, n), n.bound);
     return;
   }
   const double *sol = lp.primalColumnSolution();
   std::vector<double> x(sol, sol + p->m.ncols);
-  double obj = minimised(s, x.data());
-  s.curbound = std::max(s.curbound, obj);
-  if (prunable(s, obj)) {
+  double bound = proven_bound(s, n, lp, x.data());
+  if (bound == k_inf) { /* the node's rows have no point */
+    node_infeasible(s);
+    return;
+  }
+  s.curbound = std::max(s.curbound, bound);
+  if (prunable(s, bound)) {
     node_cutoff(s, n.num);
     return;
   }
@@ -640,15 +735,17 @@ void process(search &s, node n) {
   branching b;
   if (worst_column(s, n, x.data(), &b) || set_branch(s, x.data(), &b)) {
     choose_branch(s, n, x.data(), &b);
-    branch(s, n, b, obj);
+    branch(s, n, b, bound);
     return;
   }
   settle(s, x);
+  std::vector<double> relaxation = x;
   if (!settled_point(s, &x)) {
-    node_infeasible(s);
+    if (!narrow_free(s, n, relaxation, bound)) node_infeasible(s);
     return;
   }
   candidate(s, x, 0);
+  if (!closes(s, bound, minimised(s, x.data()))) narrow(s, n, x, bound);
 }
 
 /* The MIP log every |MIPLOG| nodes; true when a handler stops. */
@@ -662,12 +759,14 @@ bool log_stops(search &s) {
   return true;
 }
 
+/* Whether the search stops before its next node: an interrupt, the stop
+ * probe, a callback, the node limit or TRNS_MAXTIME. */
 bool stopped(search &s, int maxnode) {
   if (trns_stop_requested(s.p)) {
     trns_note_stop(s.p, TRNS_STOP_USER);
     return true;
   }
-  if (s.p->cbStopped) {
+  if (s.p->cbStopped || trns_probe_stops(s.p)) {
     s.p->stopStatus = TRNS_STOP_USER;
     return true;
   }
@@ -675,11 +774,17 @@ bool stopped(search &s, int maxnode) {
     s.p->stopStatus = TRNS_STOP_NODELIMIT;
     return true;
   }
+  int maxtime = trns_ictl(s.p, TRNS_MAXTIME);
+  std::chrono::duration<double> spent = std::chrono::steady_clock::now() - s.started;
+  if (maxtime > 0 && spent.count() >= maxtime) {
+    s.p->stopStatus = TRNS_STOP_TIMELIMIT;
+    return true;
+  }
   return false;
 }
 
 /* The continuous part of a point whose entities hold, solved again
- * thoroughly with its entities held where the point has them: integers
+ * with its entities held where the point has them: integers
  * fixed, S and R columns and set members at 0 kept there and the others
  * above the limit, P columns below the limit fixed. False when that QP
  * has no solution. */
@@ -698,7 +803,8 @@ bool resolve_fixed(search &s, const std::vector<double> &point, std::vector<doub
     fixed.ub.push_back(hi);
   }
   ClpSimplex lp(*s.p->lp);
-  if (!relax(s, fixed, lp, true)) return false;
+  if (relax(s, fixed, lp) != r_solved) return false;
+  trns_qp_settle(s.p, &lp); /* the answer's continuous part, exact at its bounds and rows */
   const double *sol = lp.primalColumnSolution();
   out->assign(sol, sol + s.p->m.ncols);
   for (int j : s.cols) {
@@ -708,12 +814,22 @@ bool resolve_fixed(search &s, const std::vector<double> &point, std::vector<doub
   return true;
 }
 
-/* The incumbent's continuous part solved again (resolve_fixed), offered
- * when it holds. */
+/* The incumbent's continuous part solved again (resolve_fixed, settled
+ * exactly on its bounds and rows): offered when better; when no worse
+ * within the tolerance a QP optimum is proven to, it is the same
+ * solution made exact and replaces the incumbent's point in place. */
 void polish(search &s) {
   std::vector<double> x;
   if (s.bestx.empty() || !resolve_fixed(s, s.bestx, &x)) return;
-  if (trns_solution_feasible(s.p, x.data()) && rows_hold(s, x.data())) candidate(s, x, 1);
+  if (!trns_solution_feasible(s.p, x.data()) || !rows_hold(s, x.data())) return;
+  double obj = minimised(s, x.data());
+  if (obj < s.best - 1e-9) {
+    candidate(s, x, 1);
+  } else if (obj <= s.best + 1e-9 * (1 + std::fabs(s.best))) {
+    s.bestx = x;
+    s.p->mipx = x;
+    s.p->mipobj = trns_objective_of(s.p, x.data());
+  }
 }
 
 /* The root: every entity column and set member with its bounds, those
@@ -751,6 +867,7 @@ node root_node(search &s) {
 /* The MIP results of the search. */
 void finish(search &s, bool complete) {
   TRNSprob p = s.p;
+  complete = complete && !s.unproven;
   p->nodes = s.nodes;
   p->mipsols = s.sols;
   if (complete) {

@@ -370,9 +370,11 @@ struct relax {
   double obj = 0;
 };
 
-/* Ipopt's answer at bounds lb..ub from start (the origin when null). */
+/* Ipopt's answer at bounds lb..ub from start (the origin when null),
+ * after at most max_iter iterations. */
 relax ipopt_solve(TRNSprob p, const nlp &q, const std::vector<double> &lb,
-                  const std::vector<double> &ub, const std::vector<double> *start, int *st) {
+                  const std::vector<double> &ub, const std::vector<double> *start, int *st,
+                  int max_iter = 3000) {
   const TrnsMatrix &m = p->m;
   int n = m.ncols, nr = m.nrows;
   relax r;
@@ -397,7 +399,7 @@ relax ipopt_solve(TRNSprob p, const nlp &q, const std::vector<double> &lb,
   ipopt->num_option(ip, (char *)"tol", 1e-9);
   ipopt->num_option(ip, (char *)"nlp_lower_bound_inf", -kInf);
   ipopt->num_option(ip, (char *)"nlp_upper_bound_inf", kInf);
-  ipopt->int_option(ip, (char *)"max_iter", 3000);
+  ipopt->int_option(ip, (char *)"max_iter", max_iter);
   ipopt->intermediate(ip, keep_going);
   if (q.deadline > 0)
     ipopt->num_option(ip, (char *)"max_cpu_time", std::max(q.deadline - steady_seconds(), 0.01));
@@ -891,7 +893,11 @@ bool trns_ipopt_qp(TRNSprob p, const double *lb, const double *ub, std::vector<d
   nlp q;
   build_nlp(p, p->sense, &q);
   std::vector<double> l(lb, lb + m.ncols), u(ub, ub + m.ncols);
-  relax r = solve_relaxation(p, q, l, u, nullptr);
+  /* a convex QP takes Ipopt a few dozen iterations; one that takes far
+   * more is left to the other methods (thousands of iterations on a node
+   * of a model with logical constraints took seconds each) */
+  int st = 0;  /* only a verified optimum is taken: no verdict is needed here */
+  relax r = ipopt_solve(p, q, l, u, nullptr, &st, 200);
   if (r.status != TRNS_LP_OPTIMAL) return false;
   *x = r.x;
   dual->resize((size_t)m.nrows);

@@ -1,32 +1,36 @@
-/* trns_qp.cpp: solving a convex QP held in a ClpSimplex. CLP's QP primal
- * simplex is not reliable on its own: it reports some feasible problems
- * (columns bounded to zero, for one) as primal infeasible and cycles on
- * others, while its barrier solves them. So a QP goes to the barrier
- * (on the KKT system) first, and its answer is taken when it ends optimal
- * with a point that is feasible (rows and bounds checked here against the
- * problem's own matrix). Otherwise the primal simplex runs on the same
- * problem (with CLP's presolve and, when the barrier has no optimum,
- * without it too: either way alone has ended "optimal" far from the
- * optimum) and its optimum is taken when its point passes the same check,
- * or, for a QP of its own, when the barrier's does not either. A thorough
- * solve (a QP of its own, the incumbent of a MIQP) runs both methods
- * always and keeps the verified point with the better objective: the
- * barrier's point carries a small dual residual that the simplex may
- * improve on. The nodes of the MIQP search check points at the primal
- * tolerance, a QP of its own at ten times it; a node's point from the
- * primal alone is checked against the bound the objective's gradient
- * gives and solved by Ipopt when it is far from it. Without a verified
- * optimum, the LP over the same rows decides infeasibility. Both methods
- * have ended "optimal" on unbounded QPs at points near 1e15 (the objective
- * at -1e30): such an answer on a QP of its own is decided by its rays, an
- * LP for a direction of the rows along which the objective is linear and
- * improves.
+/* trns_qp.cpp: solving a convex QP held in a ClpSimplex, and the proven
+ * least objective of a convex QP from any point (trns_qp_bound). CLP's
+ * QP methods are not reliable on their own: the primal simplex reports
+ * some feasible problems (columns bounded to zero, for one) as primal
+ * infeasible and cycles without end on others, heeding no limit; the
+ * barrier has ended "optimal" at a feasible point far from the optimum,
+ * runs without end on some problems with columns bounded above only and
+ * fails an assertion on some with a column in no row bounded on one side.
+ * So an answer is an optimum only when its point holds the rows and
+ * bounds (checked here against the problem's own matrix) and its
+ * objective is within the gap tolerance of the least value the
+ * objective's linearisation at it gives over the rows. A QP goes to the
+ * barrier (on the KKT system, in a form without those columns) first,
+ * and its answer is taken when it is so proven; else Ipopt's, when
+ * proven. Otherwise the primal simplex runs (with CLP's presolve and
+ * without it: either way alone has ended "optimal" far from the optimum;
+ * not on problems with the columns it cycles on) and the proven, else
+ * the feasible, else the better answer of the methods is kept. The nodes
+ * of the MIQP search check points at the primal tolerance, a QP of its
+ * own at ten times it. Without a feasible point, the LP over the same
+ * rows decides infeasibility. Both CLP methods have ended "optimal" on
+ * unbounded QPs at points near 1e15 (the objective at -1e30), where the
+ * linearisation has no least value and proves nothing: an answer of a QP
+ * of its own at a value or objective of 1e15 or more is decided by its
+ * rays, an LP for a direction of the rows along which the objective is
+ * linear and improves (unbounded when the rows have a point).
  * Used for the QP solve and for every node of the MIQP search. */
 #include "trns_internal.h"
 
 #include "ClpCholeskyBase.hpp"
 #include "ClpInterior.hpp"
 #include "ClpSimplex.hpp"
+#include "ClpQuadraticObjective.hpp"
 #include "ClpSolve.hpp"
 
 #include <algorithm>
@@ -62,8 +66,21 @@ bool feasible(const TrnsMatrix &m, const double *x, const double *lb, const doub
   return true;
 }
 
+/* The relative gap within which a point is proven optimal: a node's
+ * bound is proven by the search itself, a QP of its own is its answer. */
+double proof_tolerance(bool node) { return node ? 1e-6 : 1e-8; }
+
+/* The tolerance, scaled by 1 + |v|, a point's value v or a row's limit v
+ * is checked to. */
+double point_tolerance(const ClpSimplex &lp, bool node) {
+  return node ? std::max(1e-9, lp.primalTolerance()) : std::max(1e-7, 10 * lp.primalTolerance());
+}
+
+bool near_optimal(TRNSprob p, ClpSimplex *lp, bool node);
+
 struct outcome {
-  bool ok = false;
+  bool ok = false;      /* the point holds the rows and bounds */
+  bool proven = false;  /* and is an optimum by trns_qp_bound */
   double obj = 0;
 };
 
@@ -77,38 +94,171 @@ outcome judge(TRNSprob p, ClpSimplex *lp, bool node) {
   const double *x = lp->primalColumnSolution();
   int st = lp->status();
   if ((st != 0 && st != 3) || !x) return o;
-  double tol = node ? std::max(1e-9, lp->primalTolerance())
-                    : std::max(1e-7, 10 * lp->primalTolerance());
+  double tol = point_tolerance(*lp, node);
   o.ok = feasible(p->m, x, lp->columnLower(), lp->columnUpper(), tol);
   o.obj = trns_objective_of(p, x);
+  o.proven = o.ok && st == 0 && near_optimal(p, lp, node);
   return o;
+}
+
+/* The primal and dual values of another solve of the same problem into
+ * lp. */
+void take_point(ClpSimplex *lp, ClpSimplex &from) {
+  int n = lp->numberColumns(), r = lp->numberRows();
+  std::memcpy(lp->primalColumnSolution(), from.primalColumnSolution(), sizeof(double) * n);
+  std::memcpy(lp->dualColumnSolution(), from.dualColumnSolution(), sizeof(double) * n);
+  std::memcpy(lp->primalRowSolution(), from.primalRowSolution(), sizeof(double) * r);
+  std::memcpy(lp->dualRowSolution(), from.dualRowSolution(), sizeof(double) * r);
+}
+
+/* Column j of lp negated: its matrix column, cost, bounds and the
+ * quadratic terms it shares with other columns (its square keeps its
+ * sign). */
+void negate_column(ClpSimplex *lp, int j) {
+  CoinPackedMatrix *a = lp->matrix();
+  double *val = a->getMutableElements();
+  for (CoinBigIndex k = a->getVectorFirst(j); k < a->getVectorLast(j); ++k) val[k] = -val[k];
+  lp->objective()[j] = -lp->objective()[j];
+  double lo = lp->columnLower()[j], up = lp->columnUpper()[j];
+  lp->setColumnLower(j, -up);
+  lp->setColumnUpper(j, -lo);
+  ClpQuadraticObjective *q = dynamic_cast<ClpQuadraticObjective *>(lp->objectiveAsObject());
+  if (!q) return;
+  CoinPackedMatrix *qm = q->quadraticObjective();
+  double *qv = qm->getMutableElements();
+  const int *row = qm->getIndices();
+  for (int c = 0; c < qm->getNumCols(); ++c)
+    for (CoinBigIndex k = qm->getVectorFirst(c); k < qm->getVectorLast(c); ++k)
+      if ((c == j) != (row[k] == j)) qv[k] = -qv[k];
+}
+
+/* The columns bounded above only. */
+std::vector<int> upper_only_columns(const ClpSimplex &lp) {
+  std::vector<int> cols;
+  for (int j = 0; j < lp.numberColumns(); ++j)
+    if (lp.columnLower()[j] <= -1e30 && lp.columnUpper()[j] < 1e30) cols.push_back(j);
+  return cols;
+}
+
+/* The columns of lp in no row bounded on one side only. */
+std::vector<int> half_bounded_empty_columns(const ClpSimplex &lp) {
+  std::vector<int> cols;
+  const CoinPackedMatrix *a = lp.matrix();
+  for (int j = 0; j < lp.numberColumns(); ++j) {
+    bool lo = lp.columnLower()[j] > -1e30, up = lp.columnUpper()[j] < 1e30;
+    if (lo != up && a->getVectorSize(j) == 0) cols.push_back(j);
+  }
+  return cols;
+}
+
+/* Runs solve on lp in the form CLP's barrier takes: on a copy whose
+ * columns bounded above only are negated, bounded below (the barrier
+ * runs without end on some problems with them), and whose columns in no
+ * row bounded on one side each get a free row of their own, which
+ * changes nothing (the barrier fails an assertion on some of them, ending
+ * the process). The answer goes back into lp in lp's columns. */
+template <class F> void in_solver_form(ClpSimplex *lp, F solve) {
+  std::vector<int> flipped = upper_only_columns(*lp), lonely = half_bounded_empty_columns(*lp);
+  if (flipped.empty() && lonely.empty()) {
+    solve(lp);
+    return;
+  }
+  ClpSimplex work(*lp);
+  work.setNewRowCopy(nullptr);
+  for (int j : flipped) negate_column(&work, j);
+  const double one = 1.0;
+  for (int j : lonely) work.addRow(1, &j, &one, -COIN_DBL_MAX, COIN_DBL_MAX);
+  solve(&work);
+  for (int j : flipped) {
+    work.primalColumnSolution()[j] = -work.primalColumnSolution()[j];
+    work.dualColumnSolution()[j] = -work.dualColumnSolution()[j];
+  }
+  take_point(lp, work);
+  lp->setProblemStatus(work.status());
+  lp->setNumberIterations(work.numberIterations());
 }
 
 /* The barrier on the KKT system, which takes a quadratic objective with
  * off-diagonal terms (the normal equations abort on them). */
 void barrier(ClpSimplex *lp) {
-  ClpInterior ip;
-  ip.borrowModel(*lp);
-  ip.setLogLevel(0);
-  ClpCholeskyBase *chol = new ClpCholeskyBase();
-  chol->setKKT(true);
-  ip.setCholesky(chol);
-  ip.primalDual();
-  int status = ip.status();
-  ip.returnModel(*lp);
-  lp->setProblemStatus(status);
+  in_solver_form(lp, [](ClpSimplex *model) {
+    ClpInterior ip;
+    ip.borrowModel(*model);
+    ip.setLogLevel(0);
+    ClpCholeskyBase *chol = new ClpCholeskyBase();
+    chol->setKKT(true);
+    ip.setCholesky(chol);
+    ip.primalDual();
+    int status = ip.status();
+    ip.returnModel(*model);
+    model->setProblemStatus(status);
+  });
 }
 
-/* Whether the rows and bounds of lp admit no point at all: the dual
- * simplex on the same problem with no objective. */
-bool rows_infeasible(ClpSimplex *lp) {
+/* Whether the rows and bounds of lp admit a point (0), none (1) or are
+ * undecided: the dual simplex on the same problem with no objective,
+ * unscaled, so that its tolerance holds on the rows a point is checked
+ * against (scaled, it took rows broken by 1e-5, the shift of an
+ * indicator's boundary, as held, and a node without a point went to
+ * every method in turn). */
+int rows_status(const ClpSimplex *lp) {
   ClpSimplex rows;
   rows.setLogLevel(0);
   rows.loadProblem(*lp->matrix(), lp->columnLower(), lp->columnUpper(), nullptr,
                    lp->rowLower(), lp->rowUpper());
   rows.setPrimalTolerance(lp->primalTolerance());
+  rows.scaling(0);
   rows.dual();
-  return rows.status() == 1;
+  return rows.status();
+}
+
+/* Whether the rows and bounds of lp admit no point at all. */
+bool rows_infeasible(const ClpSimplex *lp) { return rows_status(lp) == 1; }
+
+/* Whether lp's rows and bounds have no point that a node or answer may
+ * rest on: the least, over the bounds, of the largest miss of a row in
+ * units of its tolerance (an LP: each row given room u - v of that unit,
+ * w above every u and v) is beyond what rounding leaves on a node, and
+ * beyond one with a margin on a QP of its own, whose answer is checked
+ * to its tolerance (judge). A node that holds its rows only within the
+ * tolerance has no point of the model: the rows of an indicator exclude
+ * their boundary by a shift of 1e-5, and nodes whose integers put them
+ * on it had no exact point; their QPs went to every method in turn, none
+ * found a point holding at the tolerance, and the search split them
+ * again and again. The dual simplex's own verdict on the rows does not
+ * see this: it holds rows to its tolerance after its own adjustments. */
+bool rows_miss(const ClpSimplex &lp, bool node) {
+  int n = lp.numberColumns(), r = lp.numberRows();
+  if (r == 0) return false;
+  double tol = point_tolerance(lp, node);
+  CoinPackedMatrix a(*lp.matrix());
+  std::vector<double> clo(lp.columnLower(), lp.columnLower() + n);
+  std::vector<double> cup(lp.columnUpper(), lp.columnUpper() + n);
+  std::vector<double> cost(n, 0.0);
+  ClpSimplex room;
+  room.setLogLevel(0);
+  room.loadProblem(a, clo.data(), cup.data(), cost.data(), lp.rowLower(), lp.rowUpper());
+  /* w, then u and v of each row with its unit */
+  double one = 1.0, big = COIN_DBL_MAX;
+  room.addColumn(0, nullptr, nullptr, 0.0, big, 1.0);
+  int w = n;
+  for (int i = 0; i < r; ++i) {
+    double lo = lp.rowLower()[i], up = lp.rowUpper()[i];
+    double limit = std::max(lo > -1e30 ? std::fabs(lo) : 0.0, up < 1e30 ? std::fabs(up) : 0.0);
+    double unit = tol * (1 + limit);
+    for (double sign : {1.0, -1.0}) {
+      double coef = sign * unit;
+      room.addColumn(1, &i, &coef, 0.0, big, 0.0);
+      int col = room.numberColumns() - 1;
+      int cols[2] = {col, w};
+      double vals[2] = {one, -one};
+      room.addRow(2, cols, vals, -big, 0.0);
+    }
+  }
+  room.setPrimalTolerance(lp.primalTolerance());
+  room.dual();
+  if (room.status() == 1) return true; /* not even the bounds hold */
+  return room.status() == 0 && room.objectiveValue() > (node ? 1e-3 : 1.5);
 }
 
 void run(ClpSimplex *lp, ClpSolve::SolveType how, bool presolve) {
@@ -121,95 +271,125 @@ void run(ClpSimplex *lp, ClpSolve::SolveType how, bool presolve) {
 /* The solution, status and iterations of another solve of the same
  * problem into lp. */
 void take_solution(ClpSimplex *lp, ClpSimplex &from) {
-  int n = lp->numberColumns(), r = lp->numberRows();
-  std::memcpy(lp->primalColumnSolution(), from.primalColumnSolution(), sizeof(double) * n);
-  std::memcpy(lp->dualColumnSolution(), from.dualColumnSolution(), sizeof(double) * n);
-  std::memcpy(lp->primalRowSolution(), from.primalRowSolution(), sizeof(double) * r);
-  std::memcpy(lp->dualRowSolution(), from.dualRowSolution(), sizeof(double) * r);
+  take_point(lp, from);
   lp->setProblemStatus(from.status());
   lp->setNumberIterations(lp->numberIterations() + from.numberIterations());
 }
 
-/* The QP primal simplex on a copy of start, its point judged. */
+/* Whether CLP's QP primal may cycle without end on lp, heeding neither
+ * its iteration limit nor an interrupt: it did on small problems with a
+ * column bounded above only or a column in no row bounded on one side,
+ * with its presolve and without. */
+bool primal_cycles(const ClpSimplex &lp) {
+  return !upper_only_columns(lp).empty() || !half_bounded_empty_columns(lp).empty();
+}
+
+/* The QP primal simplex on a copy of start, its point judged; not run
+ * where it is known to cycle without end, and stopped after a number of
+ * iterations far beyond what its problem needs when it does not cycle,
+ * within the iteration limit asked for. Where it cycles all the same it
+ * heeds no limit: it runs under a watchdog (trns_watched_solve) that
+ * ends it at an interrupt, at TRNS_MAXTIME or when it has run a
+ * millisecond per iteration of that cap and five seconds more. */
 std::unique_ptr<ClpSimplex> primal_optimum(TRNSprob p, const ClpSimplex &start, bool presolve,
                                            bool node, outcome *judged) {
   std::unique_ptr<ClpSimplex> lp(new ClpSimplex(start));
-  run(lp.get(), ClpSolve::usePrimal, presolve);
+  int cap = 1000 + 50 * (start.numberRows() + start.numberColumns());
+  lp->setMaximumIterations(std::min(cap, start.maximumIterations()));
+  auto primal = [presolve](ClpSimplex *model) { run(model, ClpSolve::usePrimal, presolve); };
+  if (primal_cycles(start) || !trns_watched_solve(p, lp.get(), 5 + 1e-3 * cap, primal))
+    lp->setProblemStatus(4); /* not run or ended: the others decide */
   *judged = judge(p, lp.get(), node);
   return lp;
 }
 
 /* Whether the point of lp, which holds the rows, is within the gap
- * tolerance of the QP's optimum. The objective is convex, so at its
- * gradient g at x the optimum is at least f(x) + g.(y - x), with y the
- * point of the rows that minimises g.y (an LP, which the dual simplex
- * solves reliably): g.(x - y) bounds how far x is from it. */
-bool near_optimal(TRNSprob p, ClpSimplex *lp) {
-  const TrnsMatrix &m = p->m;
+ * tolerance of the QP's optimum (trns_qp_bound). A feasible point is no
+ * proof: the barrier has ended "optimal" at the far corner of a box
+ * (133 where the optimum is 1). */
+bool near_optimal(TRNSprob p, ClpSimplex *lp, bool node) {
   const double *x = lp->primalColumnSolution();
-  int n = lp->numberColumns();
-  std::vector<double> g(m.obj.begin(), m.obj.end());
-  g.resize(n, 0.0);
-  for (size_t k = 0; k < m.qval.size(); ++k) {
-    int i = m.qcol1[k], j = m.qcol2[k];
-    if (i == j) {
-      g[i] += m.qval[k] * x[i];
-    } else {
-      g[i] += m.qval[k] * x[j];
-      g[j] += m.qval[k] * x[i];
-    }
-  }
-  for (double &v : g) v *= p->sense;
-  ClpSimplex linear;
-  linear.setLogLevel(0);
-  linear.loadProblem(*lp->matrix(), lp->columnLower(), lp->columnUpper(), g.data(),
-                     lp->rowLower(), lp->rowUpper());
-  linear.dual();
-  if (linear.status() != 0) return false;
-  const double *y = linear.primalColumnSolution();
-  double gap = 0;
-  for (int j = 0; j < n; ++j) gap += g[j] * (x[j] - y[j]);
-  return gap <= 1e-6 * (1 + std::fabs(trns_objective_of(p, x)));
+  double f = trns_objective_of(p, x), bound = trns_qp_bound(p, *lp, x);
+  /* a linearisation without a least value proves nothing either way: the
+   * check of the point stands alone, as the methods' own word */
+  if (bound == -INFINITY) return true;
+  return p->sense * f - bound <= proof_tolerance(node) * (1 + std::fabs(f));
 }
 
-/* A node's QP whose barrier has no verified optimum solved by Ipopt: its
- * point taken into lp, as optimal, when it holds the rows and is better
- * than the primal's verified point (CLP's QP primal can end "optimal" far
- * from the optimum, as it did on the relaxations of models with logical
- * constraints, and the search then drops nodes that hold the optimum).
- * Only a node without cut rows: Ipopt sees the problem's rows. */
-bool interior_point(TRNSprob p, ClpSimplex *lp, const ClpSimplex &primal, const outcome &pri) {
-  if (lp->numberRows() != p->m.nrows) return false;
+/* A QP whose barrier and primal have no proven optimum solved by Ipopt:
+ * its point taken into lp, as optimal, when it holds the rows and is
+ * better than the feasible point the others have, or proven while theirs
+ * are not (CLP's QP primal can end "optimal" far from the optimum, as it
+ * did on the relaxations of models with logical constraints, and the
+ * search then drops nodes that hold the optimum); with proven_only, only
+ * a proven optimum. Only a QP without cut rows: Ipopt sees the problem's
+ * rows. */
+/* Ipopt's answer to one QP, kept for the second look at it: Ipopt runs
+ * once per solve (it ran twice on each node the barrier left undecided,
+ * the slowest part of such nodes). */
+struct interior_answer {
+  bool tried = false, usable = false, proven = false;
   std::vector<double> x, dual, dj;
-  if (!trns_ipopt_qp(p, lp->columnLower(), lp->columnUpper(), &x, &dual, &dj)) return false;
-  if (!feasible(p->m, x.data(), lp->columnLower(), lp->columnUpper(),
+  double obj = 0;
+};
+
+void solve_interior(TRNSprob p, ClpSimplex *lp, bool node, interior_answer *a) {
+  a->tried = true;
+  if (lp->numberRows() != p->m.nrows) return;
+  if (!trns_ipopt_qp(p, lp->columnLower(), lp->columnUpper(), &a->x, &a->dual, &a->dj)) return;
+  if (!feasible(p->m, a->x.data(), lp->columnLower(), lp->columnUpper(),
                 std::max(1e-9, lp->primalTolerance())))
+    return;
+  a->usable = true;
+  a->obj = trns_objective_of(p, a->x.data());
+  double least = trns_qp_bound(p, *lp, a->x.data());
+  a->proven = least == -INFINITY ||
+              p->sense * a->obj - least <= proof_tolerance(node) * (1 + std::fabs(a->obj));
+}
+
+bool interior_point(TRNSprob p, ClpSimplex *lp, const outcome &other, bool node,
+                    interior_answer *a, bool proven_only = false) {
+  if (!a->tried) solve_interior(p, lp, node, a);
+  if (!a->usable) return false;
+  const std::vector<double> &x = a->x, &dual = a->dual, &dj = a->dj;
+  double obj = a->obj;
+  bool proven = a->proven;
+  if (proven_only && !proven) return false;
+  if (other.ok && !(proven && !other.proven) && p->sense * obj >= p->sense * other.obj)
     return false;
-  double obj = trns_objective_of(p, x.data());
-  if (primal.status() == 0 && pri.ok && p->sense * obj >= p->sense * pri.obj) return false;
   int n = lp->numberColumns(), r = lp->numberRows();
   std::memcpy(lp->primalColumnSolution(), x.data(), sizeof(double) * n);
   std::memcpy(lp->dualColumnSolution(), dj.data(), sizeof(double) * n);
-  std::memcpy(lp->dualRowSolution(), dual.data(), sizeof(double) * r);
+  if (r > 0) std::memcpy(lp->dualRowSolution(), dual.data(), sizeof(double) * r);
   std::vector<double> act(r, 0.0);
   const TrnsMatrix &m = p->m;
   for (int j = 0; j < m.ncols; ++j)
     for (int k = m.start[j]; k < m.start[j + 1]; ++k) act[m.index[k]] += m.value[k] * x[j];
-  std::memcpy(lp->primalRowSolution(), act.data(), sizeof(double) * r);
+  if (r > 0) std::memcpy(lp->primalRowSolution(), act.data(), sizeof(double) * r);
   lp->setProblemStatus(0);
   return true;
+}
+
+/* Whether the answer a (status sa) is to be preferred to b (status sb):
+ * a proven optimum first, then a feasible point, then the better
+ * objective. */
+bool preferred(TRNSprob p, const outcome &a, int sa, const outcome &b, int sb) {
+  bool aok = sa == 0 && a.ok, bok = sb == 0 && b.ok;
+  if (aok != bok) return aok;
+  if (!aok) return false;
+  if (a.proven != b.proven) return a.proven;
+  return p->sense * a.obj < p->sense * b.obj;
 }
 
 /* The better of the primal's two ways when the barrier has no optimum
  * to weigh it against: CLP's QP primal can end "optimal" at a feasible
  * point far from the optimum, with its presolve or without it, so the
- * other way runs too and the better verified point is kept. */
+ * other way runs too and the preferred answer is kept. */
 void better_primal(TRNSprob p, const ClpSimplex &start, bool presolve, bool node,
                    std::unique_ptr<ClpSimplex> *primal, outcome *pri) {
   outcome other;
   std::unique_ptr<ClpSimplex> second = primal_optimum(p, start, presolve, node, &other);
-  bool first_ok = (*primal)->status() == 0 && pri->ok, second_ok = second->status() == 0 && other.ok;
-  if (second_ok && (!first_ok || p->sense * other.obj < p->sense * pri->obj)) {
+  if (preferred(p, other, second->status(), *pri, (*primal)->status())) {
     primal->swap(second);
     *pri = other;
   }
@@ -262,6 +442,19 @@ void settle_at_bounds(TRNSprob p, ClpSimplex *lp, outcome *bar) {
   std::memcpy(lp->primalRowSolution(), settled.primalRowSolution(), sizeof(double) * r);
   std::memcpy(lp->dualRowSolution(), settled.dualRowSolution(), sizeof(double) * r);
   *bar = o;
+}
+
+/* Ipopt's point, taken into lp, settled at the bounds its reduced costs
+ * push it to as the barrier's is: Ipopt too stops short of them (min
+ * x^2 - 4x + y^2 on [0, 10]^2 ended at y = 2e-5, proven within the gap
+ * while the barrier's settled point, with x a little less exact, was
+ * not). The settled point holds the rows with an objective no worse, so
+ * a proof of Ipopt's holds for it too. */
+void settle_taken(TRNSprob p, ClpSimplex *lp) {
+  outcome taken;
+  taken.ok = true;
+  taken.obj = trns_objective_of(p, lp->primalColumnSolution());
+  settle_at_bounds(p, lp, &taken);
 }
 
 /* Whether lp's point lies beyond any plausible optimum: a value or the
@@ -318,35 +511,98 @@ bool improving_ray(TRNSprob p, const ClpSimplex &lp) {
 
 }  // namespace
 
-static void trns_qp_solve_once(TRNSprob p, ClpSimplex *lp, bool thorough, bool node) {
+/* A slope within the optimality tolerance on a column unbounded the way
+ * it improves is taken as none: at an optimum the gradient vanishes there
+ * only to the tolerance (-3e-8 on a free column), and the linearisation
+ * would have no least value. */
+void clean_unbounded_slopes(const ClpSimplex &lp, std::vector<double> *g) {
+  const double tol = 1e-7;
+  for (int j = 0; j < lp.numberColumns(); ++j) {
+    double &v = (*g)[j];
+    bool open_up = lp.columnUpper()[j] >= 1e30, open_down = lp.columnLower()[j] <= -1e30;
+    if ((v < 0 && v > -tol && open_up) || (v > 0 && v < tol && open_down)) v = 0;
+  }
+}
+
+/* f(x) + g.(y - x) in minimised form. */
+double linearised_least(TRNSprob p, const double *x, const std::vector<double> &g,
+                        const double *y, int n) {
+  double f = p->sense * trns_objective_of(p, x);
+  for (int j = 0; j < n; ++j) f += g[j] * (y[j] - x[j]);
+  return f;
+}
+
+/* The least objective a convex QP reaches over lp's rows and bounds, in
+ * minimised form, from any point x: the objective lies above its
+ * linearisation at x, so the optimum is at least f(x) + g.(y - x), with
+ * g the gradient at x and y the point of the rows minimising g.y (an LP,
+ * which the dual simplex solves reliably when it has an optimum). When
+ * that LP has none: +inf when the rows have no point (the dual simplex
+ * can call a problem without a least value infeasible: the primal
+ * simplex confirms it, or the rows alone decide it), else -inf. */
+double trns_qp_bound(TRNSprob p, const ClpSimplex &lp, const double *x) {
+  int n = lp.numberColumns();
+  std::vector<double> g = trns_qp_gradient(p, x, n);
+  clean_unbounded_slopes(lp, &g);
+  ClpSimplex linear;
+  linear.setLogLevel(0);
+  linear.loadProblem(*lp.matrix(), lp.columnLower(), lp.columnUpper(), g.data(), lp.rowLower(),
+                     lp.rowUpper());
+  linear.dual();
+  if (linear.status() == 0) return linearised_least(p, x, g, linear.primalColumnSolution(), n);
+  if (linear.status() == 1) {
+    linear.primal(); /* the dual simplex's verdict of infeasibility needs a second */
+    if (linear.status() == 0) return linearised_least(p, x, g, linear.primalColumnSolution(), n);
+    if (linear.status() == 1) return INFINITY;
+  }
+  return rows_infeasible(&lp) ? INFINITY : -INFINITY;
+}
+
+/* The solve itself, every answer proven as above. */
+static void solve_proven(TRNSprob p, ClpSimplex *lp, bool node) {
   bool presolve = trns_ictl(p, TRNS_PRESOLVE) != 0;
   ClpSimplex start(*lp);
   barrier(lp);
   outcome bar = judge(p, lp, node);
   if (!node) settle_at_bounds(p, lp, &bar);  /* a node's bound needs no polish */
-  bool barrier_optimum = bar.ok && lp->status() == 0;
-  if (barrier_optimum && !thorough) return; /* a verified optimum */
+  bool barrier_point = bar.ok && lp->status() == 0;
+  if (bar.proven) return; /* a proven optimum */
+  if (!barrier_point && (rows_miss(start, node) || rows_infeasible(&start))) {
+    /* the rows decide a QP the barrier left without a point before the
+     * other methods run: a node its branches left without a point is
+     * common in a search, and Ipopt takes long to give up on one */
+    lp->setProblemStatus(1);
+    return;
+  }
+  /* Ipopt before CLP's QP primal, which can cycle without end heeding no
+   * limit (four columns, a few rows) */
+  interior_answer ipopt;
+  if (interior_point(p, lp, bar, node, &ipopt, true)) {
+    if (!node) settle_taken(p, lp);
+    return;
+  }
   outcome pri;
   std::unique_ptr<ClpSimplex> found = primal_optimum(p, start, presolve, node, &pri);
-  if (!barrier_optimum) better_primal(p, start, !presolve, node, &found, &pri);
+  if (!bar.proven) better_primal(p, start, !presolve, node, &found, &pri);
   ClpSimplex &primal = *found;
   bool primal_verified = primal.status() == 0 && pri.ok;
-  if (!barrier_optimum && !primal_verified && rows_infeasible(lp)) {
+  if (!barrier_point && !primal_verified && rows_infeasible(lp)) {
     /* the QP primal's verdict of infeasibility is not reliable on its
      * own, nor is a barrier that did not finish: the rows decide it */
     lp->setProblemStatus(1);
     return;
   }
-  /* a node's point of the primal alone, far from its bound or missing,
-   * is solved by Ipopt */
-  if (!barrier_optimum && node && !(primal_verified && near_optimal(p, &primal)) &&
-      interior_point(p, lp, primal, pri))
+  /* without a proven optimum Ipopt solves it too */
+  if (!bar.proven && !pri.proven &&
+      interior_point(p, lp, preferred(p, pri, primal.status(), bar, lp->status()) ? pri : bar, node,
+                     &ipopt)) {
+    if (!node) settle_taken(p, lp);
     return;
+  }
   /* a point that fails the check is never a node's optimum; a QP of its
    * own takes the primal's when the barrier's fails too */
   bool take_primal = primal.status() == 0 && (pri.ok || (!bar.ok && !node));
-  if (take_primal && barrier_optimum)
-    take_primal = pri.ok && p->sense * pri.obj < p->sense * bar.obj;
+  if (take_primal && barrier_point) take_primal = preferred(p, pri, primal.status(), bar, 0);
   if (!take_primal && !bar.ok) {
     /* Neither method has a verified optimum and the rows admit points:
      * no optimum, but the primal's verdict (unbounded, stopped) where
@@ -357,10 +613,15 @@ static void trns_qp_solve_once(TRNSprob p, ClpSimplex *lp, bool thorough, bool n
   if (take_primal) take_solution(lp, primal);
 }
 
-void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool thorough, bool node) {
-  trns_qp_solve_once(p, lp, thorough, node);
-  /* an optimum far out on a QP of its own is decided by its rays */
-  if (!node && lp->status() == 0 && far_point(p, *lp) && !rows_infeasible(lp) &&
+void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool node) {
+  solve_proven(p, lp, node);
+  /* an answer far out on a QP of its own, optimal or not, is decided by
+   * its rays: the bound at such a point proves nothing */
+  int st = lp->status();
+  if (!node && (st == 0 || st == 4) && far_point(p, *lp) && rows_status(lp) == 0 &&
       improving_ray(p, *lp))
     lp->setProblemStatus(2);
+  /* every answer of a QP of its own, whichever method gave it, rests
+   * exactly on the bounds and rows it is held by */
+  if (!node && lp->status() == 0) trns_qp_settle(p, lp);
 }

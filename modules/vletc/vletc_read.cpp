@@ -37,6 +37,7 @@ struct reader {
     int cur = 0; /* the current character, -1 at the end */
     int count = 0;
     int pending = -2; /* a character given back */
+    int faults = 0;   /* tokens refused with a message */
 
     int fetch()
     {
@@ -185,7 +186,7 @@ token read_word(reader &r)
     return t;
 }
 
-token next_token(reader &r)
+token scan_token(reader &r)
 {
     for (;;) {
         while (r.cur == ' ' || r.cur == '\t')
@@ -214,6 +215,17 @@ token next_token(reader &r)
     t.kind = T_CHAR;
     t.ch = r.cur;
     r.next();
+    return t;
+}
+
+/* The next token; a refused one is counted, so that a message given where
+ * the reader no longer looks (the rest of a complete row) still fails the
+ * read. */
+token next_token(reader &r)
+{
+    token t = scan_token(r);
+    if (t.kind == T_ERR)
+        r.faults++;
     return t;
 }
 
@@ -515,6 +527,8 @@ int vletc_read(TRNMcontext *ctx, etc_request *req, const char *sname)
     }
     if (rc != 0 && rc != 11)
         vletc_msg(ctx, ETCMSG_UNEXPECTED_TOKEN_AT, r.line, r.col, r.sname);
+    else if (rc == 0 && r.faults)
+        rc = 13; /* the values read are kept; the message said what was wrong */
     if (kind == ETC_KSET)
         req->nread = r.count;
     return rc;

@@ -14,37 +14,50 @@
 #define VLSYSTEM_VERSION TRNM_MKVER(1, 15, 0)
 
 /* A text value: bytes with a terminating zero, counted references. A text
- * made for a model is listed in that model's context until it is released.
- * Short texts (up to VLTEXT_INLINE - 1 bytes) keep their bytes in the
- * record itself, longer ones in the C heap; the list links are the 32-bit
- * words of the records' addresses, which lie in the runtime's arena. */
+ * made for a model comes from that model's pool (its context) and goes
+ * back there; the pool's reset releases whatever is left. The record takes
+ * 16 bytes in the runtime's arena: texts of up to VLTEXT_INLINE - 1 bytes
+ * keep them in the record itself, longer ones in a buffer of the pool
+ * (a power of two of 16 to VLTEXT_CLASS_MAX bytes) or, beyond, a block of
+ * the C heap. The capacity follows from the length, so it is not kept. */
 #define VLTEXT_INLINE 8
+#define VLTEXT_CLASSES 8                           /* pieces of 16 << k bytes */
+#define VLTEXT_CLASS_MAX (16 << (VLTEXT_CLASSES - 1)) /* 2048 */
+#define VLTEXT_REFBITS 24                          /* low bits of refs: the count */
+#define VLTEXT_REFMAX ((1u << VLTEXT_REFBITS) - 1) /* a count that stays */
 typedef struct vltext {
-    int refcount;
-    int length;     /* bytes, without the terminator */
-    int capacity;   /* bytes of the buffer (at least length + 1) */
-    uint32_t prev, next;
-    struct vlsysctx *owner; /* null for a text made without a model */
+    uint32_t refs;  /* references (sticky at VLTEXT_REFMAX); top 8 bits: the pool's slot */
+    int32_t length; /* bytes, without the terminator */
     union {
-        char inl[VLTEXT_INLINE]; /* capacity VLTEXT_INLINE */
-        char *heap;              /* any larger capacity */
+        char inl[VLTEXT_INLINE]; /* length below VLTEXT_INLINE */
+        char *heap;              /* any longer one */
     } u;
 } vltext;
+static_assert(sizeof(vltext) == 16, "a text record takes 16 bytes");
 
 /* The bytes of t. */
 static inline char *vltext_buf(vltext *t)
 {
-    return t->capacity <= VLTEXT_INLINE ? t->u.inl : t->u.heap;
+    return t->length < VLTEXT_INLINE ? t->u.inl : t->u.heap;
 }
 
-/* The per-model context: the texts alive, released at the reset (a run
- * stopped by an error leaves its values to the modules' reset). */
+/* A pool of text records and buffers: pieces cut from chunks of the
+ * runtime's arena with a free list per size class, and heap blocks for
+ * the long buffers. Each model's context is one, used by that model's
+ * thread; the shared pool of texts made without a model takes a lock. */
 typedef struct vlsysctx {
-    int texts;    /* texts alive */
-    vltext *live; /* their list */
+    int texts;                    /* texts alive */
+    int slot;                     /* index in the table of pools; 0: the shared pool */
+    void *free[VLTEXT_CLASSES];   /* free pieces per size class */
+    struct vlchunk *chunks;       /* every chunk, newest first */
+    char *cut, *cut_end;          /* room left in the newest chunk */
+    struct vlbigbuf *big;         /* the heap blocks, for the reset */
 } vlsysctx;
 
-/* Releases every text still listed in the context (at its reset). */
+/* A new model's pool (null when no memory) and its release. */
+vlsysctx *vlsystem_newctx(void);
+/* Releases every text still in the pool and the pool itself (at the
+ * model's reset). */
 void vlsystem_freetexts(vlsysctx *c);
 
 /* Entries of the table for other modules, each called as

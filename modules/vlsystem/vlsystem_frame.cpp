@@ -32,9 +32,8 @@ static void *reset(TRNMcontext *ctx, void *libctx, int version)
     (void)ctx;
     (void)version;
     if (!libctx)
-        return calloc(1, sizeof(vlsysctx));
+        return vlsystem_newctx();
     vlsystem_freetexts((vlsysctx *)libctx);
-    free(libctx);
     return nullptr;
 }
 

@@ -7,7 +7,6 @@
 #ifndef VLSYSTEM_MSGS_H
 #define VLSYSTEM_MSGS_H
 
-#define SYSMSG_INTERNAL_ERROR_A "SYS: internal error: a text outside the runtime's arena.\n"
 #define SYSMSG_OUT_OF_MEMORY "SYS: Out of memory error.\n"
 
 #endif

@@ -397,6 +397,10 @@ int vltrns_getub(TRNMcontext *ctx, void *libctx);
 int vltrns_setlb(TRNMcontext *ctx, void *libctx);
 int vltrns_setub(TRNMcontext *ctx, void *libctx);
 int vltrns_getname_v(TRNMcontext *ctx, void *libctx);
+/* The matrix name of a column (kind 0), row (1) or set (2) of the current
+ * problem, the names generated from the model's identifiers once when
+ * needed; "" when there is none. */
+const char *vltrns_matrix_name(TRNMcontext *ctx, int kind, int index);
 int vltrns_getname_c(TRNMcontext *ctx, void *libctx);
 int vltrns_integral(double x, double tol);
 int vltrns_isintegral_v(TRNMcontext *ctx, void *libctx);

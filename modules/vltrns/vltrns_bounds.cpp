@@ -54,8 +54,7 @@ int vltrns_getub(TRNMcontext *ctx, void *libctx) { return get_bound(ctx, libctx,
 int vltrns_setlb(TRNMcontext *ctx, void *libctx) { return set_bound(ctx, libctx, 'L'); }
 int vltrns_setub(TRNMcontext *ctx, void *libctx) { return set_bound(ctx, libctx, 'U'); }
 
-/* The matrix name of kind/index, generating the names once when needed. */
-static const char *matrix_name(TRNMcontext *ctx, int kind, int index)
+const char *vltrns_matrix_name(TRNMcontext *ctx, int kind, int index)
 {
     const char *name = vltrns_mx->getmatname(ctx, kind, index);
     if (!name) {
@@ -70,7 +69,7 @@ int vltrns_getname_v(TRNMcontext *ctx, void *libctx)
     (void)libctx;
     void *v = TRNM_POP_REF(ctx);
     int col = vltrns_mx ? column_of(ctx, v) : -1;
-    const char *name = col >= 0 ? matrix_name(ctx, 0, col) : "";
+    const char *name = col >= 0 ? vltrns_matrix_name(ctx, 0, col) : "";
     TRNM_PUSH_STRING(ctx, vltrns_ni->vldictword(ctx, name));
     return TRNM_RT_OK;
 }
@@ -82,9 +81,9 @@ int vltrns_getname_c(TRNMcontext *ctx, void *libctx)
     int num = c && vltrns_mx ? vltrns_ni->vlgetctrrow(ctx, c) : -1;
     const char *name = "";
     if (num >= 0)
-        name = matrix_name(ctx, 1, num);
+        name = vltrns_matrix_name(ctx, 1, num);
     else if (num < -1)
-        name = matrix_name(ctx, 2, num);
+        name = vltrns_matrix_name(ctx, 2, num);
     TRNM_PUSH_STRING(ctx, vltrns_ni->vldictword(ctx, name));
     return TRNM_RT_OK;
 }

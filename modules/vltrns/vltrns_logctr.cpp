@@ -921,6 +921,39 @@ int vltrns_postlogctrs(TRNMcontext *ctx, trnsctx *tc, trnsprob *rec, TRNMmpvar *
     return result;
 }
 
+typedef std::unordered_map<const void *, std::string> lcnames;
+static std::string object_name(TRNMcontext *ctx, const lcnames &names, lccell *o);
+static lcnames entity_names(TRNMcontext *ctx);
+
+/* Whether column col of the loaded problem may be an indicator's variable,
+ * by the optimizer's rule: binary, or integer within 0 and 1. */
+static bool binary_column(TRNSprob prob, int col)
+{
+    char type = 0;
+    double lb = 0, ub = 0;
+    if (TRNSgetcoltype(prob, &type, col, col) || TRNSgetlb(prob, &lb, col, col) ||
+        TRNSgetub(prob, &ub, col, col))
+        return true; /* the optimizer's own check then reports */
+    return type == 'B' || (type == 'I' && lb > -1 + 1e-9 && ub < 2 - 1e-9);
+}
+
+/* The optimizer refuses an indicator whose variable is not binary by its
+ * row and column numbers; the model hears it by its own names first: the
+ * constraint's and the variable's. 0, or -1 once it was said. */
+static int refuse_nonbinary(TRNMcontext *ctx, trnsprob *rec, const std::vector<int> &cols,
+                            const std::vector<lccell *> &objects)
+{
+    for (size_t k = 0; k < cols.size(); ++k) {
+        if (binary_column(rec->activeprob, cols[k]))
+            continue;
+        std::string name = object_name(ctx, entity_names(ctx), objects[k]);
+        vltrns_error(ctx, TRNSMSG_INDICATOR_NOT_BINARY, name.c_str(),
+                     vltrns_matrix_name(ctx, 0, cols[k]));
+        return -1;
+    }
+    return 0;
+}
+
 /* Indicator rows of the load: row, column and sense of every generated
  * row with a sense; 0 or the optimizer's refusal. */
 int vltrns_loadindicators(TRNMcontext *ctx, trnsprob *rec)
@@ -930,6 +963,7 @@ int vltrns_loadindicators(TRNMcontext *ctx, trnsprob *rec)
     if (rec->nindrows <= 0)
         return 0;
     std::vector<int> rows, cols, senses;
+    std::vector<lccell *> objects;
     int skipped = 0, ncols = vltrns_intattr(rec->activeprob, ATT_ORIGCOLS);
     int nrows = vltrns_intattr(rec->activeprob, ATT_ORIGROWS);
     for (lccell *o = rec->logctrs; o; o = (lccell *)o->c)
@@ -948,6 +982,7 @@ int vltrns_loadindicators(TRNMcontext *ctx, trnsprob *rec)
             rows.push_back(row);
             cols.push_back(col);
             senses.push_back(sense);
+            objects.push_back(o);
         }
     if (skipped)
         vltrns_error_raw(ctx,
@@ -955,6 +990,8 @@ int vltrns_loadindicators(TRNMcontext *ctx, trnsprob *rec)
                          skipped);
     if (rows.empty())
         return 0;
+    if (refuse_nonbinary(ctx, rec, cols, objects))
+        return -1;
     return TRNSsetindicators(rec->activeprob, (int)rows.size(), rows.data(), cols.data(),
                              senses.data());
 }
@@ -974,8 +1011,6 @@ static int export_begin(TRNMcontext *ctx, void *libctx, void ***extra, int *owne
         return 0;
     return vltrns_postlogctrs(ctx, tc, rec, (TRNMmpvar **)extra, owned) ? 1 : 0;
 }
-
-typedef std::unordered_map<const void *, std::string> lcnames;
 
 static int name_of_object(TRNMcontext *, void *user, int, void *obj, const char *name)
 {
@@ -1005,8 +1040,8 @@ static std::string object_name(TRNMcontext *ctx, const lcnames &names, lccell *o
         return it->second;
     lccell *r = (lccell *)o->b;
     int row = r && r->b ? vltrns_ni->vlgetctrrow(ctx, r->b) : -1;
-    const char *rn = row >= 0 ? vltrns_mx->getmatname(ctx, 1, row) : nullptr;
-    return std::string("unnamed, row ") + (rn ? rn : "?");
+    const char *rn = row >= 0 ? vltrns_matrix_name(ctx, 1, row) : "";
+    return std::string("unnamed, row ") + (*rn ? rn : "?");
 }
 
 static bool has_indicator_row(const lccell *o)

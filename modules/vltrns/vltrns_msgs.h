@@ -40,6 +40,7 @@
 #define TRNSMSG_PACKAGE_IS_REQUIRED "TRNS: Package '%s' is required for this operation.\n"
 #define TRNSMSG_LEFT_OUT_OF_EXPORT "TRNS: The %s `%s' is left out of the exported file: LP and MPS files have no form for it.\n"
 #define TRNSMSG_INDICATORS_AS_FREE_ROWS "TRNS: %d indicator row(s) written as free rows: the problem file has no form for indicator rows.\n"
+#define TRNSMSG_INDICATOR_NOT_BINARY "TRNS: The indicator constraint `%s' has the variable `%s', which is not binary.\n"
 #define TRNSMSG_INDICATOR_S_IGNORED "TRNS: %d indicator(s) ignored because of variables/constraints not recorded\n"
 #define TRNSMSG_NOT_ENOUGH_MEMORY "TRNS: Not enough memory for loading the names.\n"
 #define TRNSMSG_NO_PROBLEM_AVAILABLE "TRNS: No problem available.\n"

@@ -7,6 +7,7 @@
  */
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 
 #include "vlxml.h"
 
@@ -23,9 +24,71 @@ static int grow_step(int capacity)
     return 8192;
 }
 
+/* A table of TABLE_MAPPED bytes or more is a mapping of its own, in whole
+ * steps of TABLE_MAPPED, that asks the kernel for large pages: a large
+ * document's first touch of its table is then one fault per 2 MiB instead
+ * of one per 4 KiB page (most of the kernel's share of a load), and growth
+ * moves the mapping's pages instead of copying them. Smaller tables come
+ * from the C heap. */
+#define TABLE_MAPPED ((size_t)2 << 20)
+
+static size_t table_bytes(int cap)
+{
+    return sizeof(xmlnode) * (size_t)(cap > 0 ? cap : 1);
+}
+
+static size_t mapped_bytes(size_t bytes)
+{
+    return (bytes + TABLE_MAPPED - 1) / TABLE_MAPPED * TABLE_MAPPED;
+}
+
+static xmlnode *map_table(xmlnode *old, size_t oldbytes, size_t bytes)
+{
+    void *p = old ? mremap(old, mapped_bytes(oldbytes), mapped_bytes(bytes), MREMAP_MAYMOVE)
+                  : mmap(nullptr, mapped_bytes(bytes), PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+#ifdef MADV_HUGEPAGE
+    if (!old)
+        madvise(p, mapped_bytes(bytes), MADV_HUGEPAGE); /* advice only: kept by mremap */
+#endif
+    return (xmlnode *)p;
+}
+
+/* The table's memory for cap slots, its first slots kept; null when none. */
+static xmlnode *table_realloc(xmlnode *old, int oldcap, int cap)
+{
+    size_t was = table_bytes(oldcap), will = table_bytes(cap);
+    bool mapped = old && was >= TABLE_MAPPED, to_map = will >= TABLE_MAPPED;
+    if (mapped == to_map)
+        return mapped ? (mapped_bytes(was) == mapped_bytes(will) ? old : map_table(old, was, will))
+                      : (xmlnode *)realloc(old, will);
+    xmlnode *n = to_map ? map_table(nullptr, 0, will) : (xmlnode *)malloc(will);
+    if (!n)
+        return nullptr;
+    if (old)
+        memcpy(n, old, was < will ? was : will);
+    if (mapped)
+        munmap(old, mapped_bytes(was));
+    else
+        free(old);
+    return n;
+}
+
+static void table_release(xmldoc *d)
+{
+    if (d->nodes && table_bytes(d->capacity) >= TABLE_MAPPED)
+        munmap(d->nodes, mapped_bytes(table_bytes(d->capacity)));
+    else
+        free(d->nodes);
+    d->nodes = nullptr;
+    d->capacity = 0;
+}
+
 static int resize(xmldoc *d, int cap)
 {
-    xmlnode *n = (xmlnode *)realloc(d->nodes, sizeof(xmlnode) * (size_t)(cap > 0 ? cap : 1));
+    xmlnode *n = table_realloc(d->nodes, d->nodes ? d->capacity : 0, cap);
     if (!n)
         return 1;
     d->nodes = n;
@@ -267,9 +330,7 @@ void doc_empty_keep(TRNMcontext *ctx, xmlctx *xc, xmldoc *d)
 void doc_clear(TRNMcontext *ctx, xmlctx *xc, xmldoc *d)
 {
     doc_empty_keep(ctx, xc, d);
-    free(d->nodes);
-    d->nodes = nullptr;
-    d->capacity = 0;
+    table_release(d);
 }
 
 /* ---- Copy ------------------------------------------------------------------------------ */
@@ -469,7 +530,7 @@ void xml_freectx(xmlctx *xc)
     while (xc->docs) {
         xmldoc *d = xc->docs;
         xc->docs = d->next;
-        free(d->nodes);
+        table_release(d);
         vlxml_ni->vlfreeobj(nullptr, d, sizeof(xmldoc));
     }
     free(xc);

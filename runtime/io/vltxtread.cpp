@@ -165,9 +165,15 @@ int txt_separators(TRNMcontext *ctx, txtcopy *cp) { return skip_sep(ctx, cp); }
 
 int txt_skipblanks(TRNMcontext *ctx) { return skip_sep(ctx, nullptr); }
 
+/* The faults about the file that the reader reported (or would have, on a
+ * silent stream) on this thread. A block compares it before and after: a
+ * fault reported where no item failed still fails the block. */
+static thread_local unsigned reported_faults;
+
 /* Every message of the reader names the place of the file it is at. */
 static int read_error(TRNMcontext *ctx, const char *text)
 {
+    reported_faults++;
     vlinputerror(ctx, VLE_READ_ERROR, vlrttext(text));
     return VLST_ERROR;
 }
@@ -272,6 +278,7 @@ static place here(TRNMcontext *ctx)
  * nothing on a silent stream. */
 static void error_at(TRNMcontext *ctx, place at, int code, ...)
 {
+    reported_faults++;
     vlstream *s = cur_in(ctx);
     if (s && (s->mode & VLF_SILENT))
         return;
@@ -1107,6 +1114,7 @@ static int entry_label(TRNMcontext *ctx, entryscan *sc, int c, const char **labe
     }
     int quote = 0;
     if (txt_readlabel(ctx, label, &quote) != 0) {
+        reported_faults++; /* the tokenizer's message about a quoted label */
         sc->lost = 1;
         return -1;
     }
@@ -1130,6 +1138,7 @@ int txt_initfrom(TRNMcontext *ctx, void *, int n, const char **labels, int32_t *
         pending += refs[i] != nullptr;
     if (!ctx || !ctx->model)
         return pending;
+    unsigned faults_before = reported_faults;
     txt_readheader(ctx);
     char *state = (char *)calloc((size_t)(n > 0 ? n : 1), 1);
     int failed = 0, outer_brackets = open_brackets;
@@ -1173,5 +1182,10 @@ int txt_initfrom(TRNMcontext *ctx, void *, int n, const char **labels, int32_t *
     }
     free(state);
     open_brackets = outer_brackets;
-    return pending + failed;
+    int left = pending + failed;
+    /* Every item filled but a fault reported: the block fails without a
+     * list of items (its messages said what was wrong, and where). */
+    if (left == 0 && reported_faults != faults_before)
+        return -1;
+    return left;
 }

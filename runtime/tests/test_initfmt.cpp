@@ -474,7 +474,8 @@ TEST_F(InitFmt, MalformedNumbersAreReportedByTheirLabelFirst)
 /* Malformed data files: every message names the file, the line and the
  * column; text that is no entry is reported where it stands and skipped,
  * a value that fails is reported by its label and reading goes on at the
- * next entry, so that E-33 names only the items really not filled. */
+ * next entry, so that E-33 names only the items really not filled. Any
+ * message fails the block, also when every item was filled. */
 TEST_F(InitFmt, MalformedFilesSayWhereAndReadTheRest)
 {
     const std::string E33 = "Vorla: E-33: Initialization from file `mem:d' failed for: ";
@@ -547,9 +548,13 @@ TEST_F(InitFmt, MalformedFilesSayWhereAndReadTheRest)
                                    {"r", 0x1002, &rv}, {"s", 0x1003, &sv}};
         if (c.text[0] == 'a')
             items.push_back({"a", 0x2001, a});
-        int want = c.err.find("E-33") != std::string::npos ? VLST_IO : 0;
-        std::string err = error_of([&] { EXPECT_EQ(block(0, "mem:d", items), want); });
+        /* any message fails the block; the run's read bit comes with E-33 */
+        bool e33 = c.err.find("E-33") != std::string::npos;
+        ctx->iostatus = 0;
+        std::string err =
+            error_of([&] { EXPECT_EQ(block(0, "mem:d", items), c.err.empty() ? 0 : VLST_IO); });
         EXPECT_EQ(err, c.err);
+        EXPECT_EQ(ctx->iostatus, e33 ? 1 : 0);
         std::string filled = c.filled;
         EXPECT_EQ(mv == 6, filled.find('m') != std::string::npos) << mv;
         EXPECT_EQ(nv == 7, filled.find('n') != std::string::npos) << nv;
@@ -674,8 +679,10 @@ TEST_F(InitFmt, EncodingLineWrittenAndHonoured)
     std::string f8 = path("u8.dat");
     EXPECT_EQ(block(1, f8.c_str(), {{"s", 0x1003, &s}}), 0);
     EXPECT_EQ(slurp(f8), "s: 'caf\xc3\xa9'\n") << "UTF-8 needs no line";
+    /* an unknown name: read on in the previous encoding, but the block fails */
     spit(f, "!@encoding: no-such-enc\ns: x\n");
-    std::string err = error_of([&] { EXPECT_EQ(block(0, f.c_str(), {{"s", 0x1003, &back}}), 0); });
+    std::string err =
+        error_of([&] { EXPECT_EQ(block(0, f.c_str(), {{"s", 0x1003, &back}}), VLST_IO); });
     EXPECT_NE(err.find("unsupported encoding or binary stream"), std::string::npos) << err;
     EXPECT_STREQ(back, "x");
 }

@@ -13,6 +13,7 @@
 #include <string.h>
 
 #include <fstream>
+#include <random>
 
 #include "genfixture.h"
 #include "trnm_ni.h"
@@ -507,6 +508,125 @@ TEST_F(GenInits, MalformedFilesEndTheRunWithTheReadersMessage)
         EXPECT_EQ(r.out, "") << c.text;
         EXPECT_NE(r.err.find(c.want), std::string::npos) << c.text << "\n" << r.err;
         EXPECT_NE(r.err.find("failed for: `w'"), std::string::npos) << c.text << "\n" << r.err;
+    }
+}
+
+/* A message about the file fails the block as a failing item does, also
+ * when every item was filled: the run ends, or under ioctrl goes on with
+ * iostatus set. E-33 comes only when an item is left unfilled. A label
+ * given twice is ignored, as its message says; text after the last item
+ * the block needs is not read. */
+TEST_F(GenInits, EveryReportedFaultOfATextFileFailsTheBlock)
+{
+    struct Case {
+        const char *text, *want; /* a part of the messages, "" for none */
+        bool fails;
+        const char *missing; /* the E-33 list, "" for none */
+    } cases[] = {
+        {"a: 1 junk words b: 2", "`:' expected after `junk'", true, ""},
+        {"x y z\na: 1\nb: 2", "`:' expected after `x'", true, ""},
+        {"a: 1\nm 6\nb: 2", "`:' expected after `m'", true, ""},
+        {"a: 1\nb 2", "`:' expected after `b'", true, "`b'"},
+        {"a: 1\nb: 2\nm 6", "", false, ""},
+        {"a: 1e999\nb: 2", "real number out of range", true, "`a'"},
+        {"a: 1\n\"b: 2\nb: 3", "Unfinished string", true, "`b'"},
+        {"a: 1\n) b: 2", "character `)' cannot start a string", true, ""},
+        {"!@encoding: nosuch\na: 1\nb: 2", "unsupported encoding", true, ""},
+        {"a: 1\na: 3\nb: 2", "Duplicate label `a' at line 2", false, ""},
+    };
+    const std::string f = file("bad.dat");
+    for (const Case &c : cases) {
+        spit(f, c.text);
+        for (bool ioctrl : {false, true}) {
+            SCOPED_TRACE(std::string(c.text) + (ioctrl ? " (ioctrl)" : ""));
+            std::string src = model(
+                std::string("parameters\n F = \"\"\n IOC = false\nend-parameters\n") +
+                "declarations a, b: integer end-declarations\n"
+                "setparam(\"ioctrl\", IOC)\n"
+                "initializations from F\n a b\n end-initializations\n"
+                "writeln(a, \" \", b, \" \", getparam(\"iostatus\") <> 0)");
+            Result r = run(src, ("F=" + f + (ioctrl ? ",IOC=true" : "")).c_str());
+            ASSERT_EQ(r.rc, 0) << r.msgs;
+            EXPECT_NE(r.err.find(c.want), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.empty(), !c.fails && !*c.want) << r.err;
+            size_t e33 = r.err.find("failed for: ");
+            EXPECT_EQ(e33 == std::string::npos ? "" : r.err.substr(e33 + 12, strlen(c.missing)),
+                      c.missing) << r.err;
+            EXPECT_EQ(e33 != std::string::npos, *c.missing != 0) << r.err;
+            bool filled = !*c.missing;
+            if (!c.fails) {
+                EXPECT_EQ(r.status, 0);
+                EXPECT_EQ(r.out, "1 2 false\n");
+            } else if (ioctrl) {
+                EXPECT_EQ(r.status, 0) << r.err;
+                EXPECT_EQ(r.out.substr(r.out.size() - 5), "true\n") << r.out;
+                if (filled) {
+                    EXPECT_EQ(r.out, "1 2 true\n");
+                }
+            } else {
+                EXPECT_NE(r.status, 0) << r.out;
+                EXPECT_EQ(r.out, "");
+                EXPECT_NE(r.err.find("Error located at line"), std::string::npos) << r.err;
+            }
+        }
+    }
+}
+
+/* Seeded files of three entries with faults mixed in (stray words, labels
+ * without colon, characters that start no label, bad values, unfinished
+ * brackets and strings): whenever a message other than a duplicate's is
+ * printed the block fails, and every item that E-33 does not name holds
+ * the value its entry gives. */
+TEST_F(GenInits, RandomFaultyFilesFailWheneverAMessageIsGiven)
+{
+    const char *faults[] = {"junk", "m 6", ")", "x y z", "1e999", "q: [1 2", "'str",
+                            "[1 2]", "a w: 9", ": 4"};
+    const char *badvalues[] = {"x", "1e999", "2.5", "\"s"};
+    const std::string f = file("r.dat");
+    const std::string src = model(
+        "parameters\n F = \"\"\nend-parameters\n"
+        "declarations a, b, c: integer end-declarations\n"
+        "setparam(\"ioctrl\", true)\n"
+        "initializations from F\n a b c\n end-initializations\n"
+        "writeln(a, \" \", b, \" \", c, \" \", getparam(\"iostatus\") <> 0)");
+    std::mt19937 rng(98);
+    for (int round = 0; round < 60; round++) {
+        std::string labels = "abc", text;
+        std::shuffle(labels.begin(), labels.end(), rng);
+        int value[3] = {0, 0, 0};
+        for (char l : labels) {
+            if (rng() % 3 == 0)
+                text += std::string(faults[rng() % 10]) + "\n";
+            value[l - 'a'] = (int)(rng() % 100) + 1;
+            std::string v = std::to_string(value[l - 'a']);
+            if (rng() % 6 == 0)
+                v = badvalues[rng() % 4];
+            text += std::string(1, l) + ": " + v + "\n";
+        }
+        if (rng() % 3 == 0)
+            text += std::string(faults[rng() % 10]) + "\n";
+        spit(f, text);
+        SCOPED_TRACE(text);
+        Result r = run(src, ("F=" + f).c_str());
+        ASSERT_EQ(r.rc, 0) << r.msgs;
+        ASSERT_EQ(r.status, 0) << r.err;
+        int got[3] = {-1, -1, -1};
+        char failed[8] = "";
+        ASSERT_EQ(sscanf(r.out.c_str(), "%d %d %d %7s", &got[0], &got[1], &got[2], failed), 4)
+            << r.out;
+        bool message = false;
+        for (size_t at = r.err.find("Vorla: E-"); at != std::string::npos;
+             at = r.err.find("Vorla: E-", at + 1))
+            message |= r.err.compare(at, 11, "Vorla: E-30") != 0;
+        EXPECT_EQ(std::string(failed) == "true", message) << r.err;
+        size_t e33 = r.err.find("failed for: ");
+        std::string missing = e33 == std::string::npos ? "" : r.err.substr(e33);
+        for (int i = 0; i < 3; i++) {
+            std::string named = std::string("`") + (char)('a' + i) + "'";
+            if (missing.find(named) == std::string::npos) {
+                EXPECT_EQ(got[i], value[i]) << (char)('a' + i) << "\n" << r.err;
+            }
+        }
     }
 }
 

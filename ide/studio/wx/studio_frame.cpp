@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "dialogs.h"
@@ -487,18 +488,14 @@ StudioHost::StudioHost(FormEditor &f, const std::string &path, const std::vector
 {
     form.setSink(this);
 
-    /* the toolbar: save, editor options and the palette */
+    /* the toolbar: the editor options above the palette (saving is the
+       File menu's, its key's and, in qen, the main toolbar's) */
     /* it scrolls when its pane is lower than it: the last items stay in reach */
     wxScrolledWindow *tools = new wxScrolledWindow(paletteParent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                                    wxVSCROLL | wxTAB_TRAVERSAL);
     tools->SetScrollRate(0, 10);
     paletteWindow = tools;
     wxBoxSizer *tcol = new wxBoxSizer(wxVERTICAL);
-    /* an id of its own: the IDE's document manager greys wxID_SAVE by its
-       current document, which need not be this form's */
-    saveButton = new wxButton(tools, wxID_ANY, "Save");
-    saveButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { save(); });
-    tcol->Add(saveButton, 0, wxALL | wxEXPAND, 4);
     wxStaticBoxSizer *opts = new wxStaticBoxSizer(wxVERTICAL, tools, "Editor Options");
     snap = new wxCheckBox(opts->GetStaticBox(), wxID_ANY, "Snap to grid");
     resize = new wxCheckBox(opts->GetStaticBox(), wxID_ANY, "Resize to grid");
@@ -1201,73 +1198,91 @@ void StudioHost::onPropertyChanged(wxPropertyGridEvent &e)
 
 namespace {
 
+/* The dialog of template 376: the object's type and name, then the two
+   sorted combo boxes with edit fields. Only a choice from a list is taken
+   (a name typed into an edit field is not), and it is taken at once: it
+   stays when the dialog is cancelled. */
 class EventsDialog : public wxDialog {
   public:
     EventsDialog(wxWindow *parent, const EventsDialogContent &c)
-        : wxDialog(parent, wxID_ANY, "Events Dialog", wxDefaultPosition, wxSize(420, 600))
+        : wxDialog(parent, wxID_ANY, "Events Dialog")
     {
         wxBoxSizer *col = new wxBoxSizer(wxVERTICAL);
         wxFlexGridSizer *grid = new wxFlexGridSizer(2, 4, 4);
         grid->AddGrowableCol(1);
-        grid->Add(new wxStaticText(this, wxID_ANY, "Object Type:"));
-        grid->Add(new wxTextCtrl(this, wxID_ANY, W(c.type), wxDefaultPosition, wxDefaultSize,
-                                 wxTE_READONLY), 1, wxEXPAND);
-        grid->Add(new wxStaticText(this, wxID_ANY, "Object Name:"));
-        grid->Add(new wxTextCtrl(this, wxID_ANY, W(c.name), wxDefaultPosition, wxDefaultSize,
-                                 wxTE_READONLY), 1, wxEXPAND);
+        grid->Add(new wxStaticText(this, wxID_ANY, "Object Type:"), 0, wxALIGN_CENTER_VERTICAL);
+        type = new wxTextCtrl(this, wxID_ANY, W(c.type), wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+        grid->Add(type, 1, wxEXPAND);
+        grid->Add(new wxStaticText(this, wxID_ANY, "Object Name:"), 0, wxALIGN_CENTER_VERTICAL);
+        name = new wxTextCtrl(this, wxID_ANY, W(c.name), wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
+        grid->Add(name, 1, wxEXPAND);
         col->Add(grid, 0, wxEXPAND | wxALL, 6);
-        col->Add(new wxStaticText(this, wxID_ANY, "Event:"), 0, wxLEFT, 6);
-        events = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 260), 0, nullptr,
-                               wxLB_SINGLE | wxLB_SORT);
-        for (const std::string &e : c.events)
-            events->Append(W(e));
-        if (c.selectedEvent >= 0)
-            events->SetStringSelection(W(c.events[(size_t)c.selectedEvent]));
-        events->Bind(wxEVT_LISTBOX, [this](wxCommandEvent &) {
+        col->Add(new wxStaticText(this, wxID_ANY, "Event:"), 0, wxLEFT | wxRIGHT, 6);
+        events = sortedCombo(c.events, c.selectedEvent);
+        events->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent &) {
             eventChoices().lastEvent =
                 events->GetSelection() == wxNOT_FOUND ? "" : U(events->GetStringSelection());
         });
-        col->Add(events, 1, wxEXPAND | wxALL, 6);
-        col->Add(new wxStaticText(this, wxID_ANY, "Vorla file to add event to:"), 0, wxLEFT, 6);
-        files = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 90), 0, nullptr,
-                              wxLB_SINGLE | wxLB_SORT | wxLB_HSCROLL);
-        for (const std::string &f : c.files)
-            files->Append(W(f));
-        files->SetStringSelection(W(c.files[(size_t)c.selectedFile]));
-        files->Bind(wxEVT_LISTBOX, [this](wxCommandEvent &) {
+        col->Add(events, 0, wxEXPAND | wxALL, 6);
+        col->Add(new wxStaticText(this, wxID_ANY, "Vorla file to add event to:"), 0, wxLEFT | wxRIGHT, 6);
+        files = sortedCombo(c.files, c.selectedFile);
+        files->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent &) {
             if (files->GetSelection() != wxNOT_FOUND)
                 eventChoices().lastTarget = U(files->GetStringSelection());
         });
         col->Add(files, 0, wxEXPAND | wxALL, 6);
+        for (wxComboBox *box : {events, files}) {
+            box->Bind(wxEVT_COMBOBOX_DROPDOWN, [this, box](wxCommandEvent &e) {
+                dropped = box;
+                e.Skip();
+            });
+            box->Bind(wxEVT_COMBOBOX_CLOSEUP, [this](wxCommandEvent &e) {
+                dropped = nullptr;
+                e.Skip();
+            });
+        }
         wxBoxSizer *buttons = new wxBoxSizer(wxHORIZONTAL);
         ok = new wxButton(this, wxID_OK, "Go to Procedure");
         ok->SetDefault();
         buttons->Add(ok, 0, wxALL, 4);
         buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxALL, 4);
-        col->Add(buttons, 0, wxALIGN_RIGHT);
-        SetSizer(col);
+        col->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 2);
+        /* the template's width (195 dialog units), its height from the content */
+        col->SetMinSize(ConvertDialogToPixels(wxSize(195, -1)).x, -1);
+        SetSizerAndFit(col);
     }
-    wxListBox *events, *files;
+    wxTextCtrl *type, *name;
+    wxComboBox *events, *files;
+    wxComboBox *dropped = nullptr; /* the one whose list is shown */
     wxButton *ok;
+
+  private:
+    /* a sorted combo box with an edit field holding the texts, the given one
+       (an index of the texts, -1 for none) selected */
+    wxComboBox *sortedCombo(const std::vector<std::string> &texts, int selected)
+    {
+        wxComboBox *box = new wxComboBox(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0,
+                                         nullptr, wxCB_DROPDOWN | wxCB_SORT);
+        for (const std::string &t : texts)
+            box->Append(W(t));
+        if (selected >= 0)
+            box->SetStringSelection(W(texts[(size_t)selected]));
+        /* as wide as the dialog, not as its longest item: a long path
+           scrolls in the edit field instead of widening the dialog */
+        box->SetMinSize(wxSize(ConvertDialogToPixels(wxSize(60, -1)).x, -1));
+        return box;
+    }
 };
 
 EventsDialog *gOpenDialog = nullptr;
 
-/* the screen centre of a list box row, found by its hit test */
-bool rowCentre(wxListBox *l, int index, wxPoint *at)
+/* a combo box's items in its (sorted) order, each ended by "|" */
+std::string comboItems(wxComboBox *box)
 {
-    wxSize sz = l->GetClientSize();
-    int first = -1, last = -1;
-    for (int y = 0; y < sz.y; y++)
-        if (l->HitTest(wxPoint(10, y)) == index) {
-            if (first < 0)
-                first = y;
-            last = y;
-        }
-    if (first < 0)
-        return false;
-    *at = l->ClientToScreen(wxPoint(40, (first + last) / 2));
-    return true;
+    std::string items;
+    for (unsigned i = 0; i < box->GetCount(); i++)
+        items += U(box->GetString(i)) + "|";
+    return items;
 }
 
 } // namespace
@@ -1285,11 +1300,16 @@ void StudioHost::runEventsDialog()
         CallAfter([this] { writeState("dialog"); });
         e.Skip();
     });
-    for (wxListBox *l : {dlg.events, dlg.files})
-        l->Bind(wxEVT_LISTBOX, [this](wxCommandEvent &e) {
-            CallAfter([this] { writeState("dialog"); });
-            e.Skip();
-        });
+    auto report = [this](wxCommandEvent &e) {
+        CallAfter([this] { writeState("dialog"); });
+        e.Skip();
+    };
+    for (wxComboBox *box : {dlg.events, dlg.files}) {
+        box->Bind(wxEVT_COMBOBOX, report);
+        box->Bind(wxEVT_TEXT, report);
+        box->Bind(wxEVT_COMBOBOX_DROPDOWN, report);
+        box->Bind(wxEVT_COMBOBOX_CLOSEUP, report);
+    }
     int r = dlg.ShowModal();
     gOpenDialog = nullptr;
     const EventChoices &c = eventChoices();
@@ -1365,7 +1385,19 @@ void StudioHost::writeState(const char *event)
         s << "palette_" << classWord(p->code) << (p->code == Scroll ? (p->flag ? "V" : "H") : "")
           << "=" << std::to_string(p->GetScreenPosition().x + 12) << ","
           << std::to_string(p->GetScreenPosition().y + 12) << "\n";
-    s << "save_button=" << centre(saveButton) << "\n";
+    /* the toolbar's texts top to bottom: group boxes, options and items */
+    s << "palette_texts=";
+    std::function<void(wxWindow *)> texts = [&s, &texts](wxWindow *w) {
+        for (wxWindow *c : w->GetChildren()) {
+            if (auto *item = dynamic_cast<PaletteItem *>(c))
+                s << U(item->label) << "|";
+            else if (!c->GetLabel().empty())
+                s << U(c->GetLabel()) << "|";
+            texts(c);
+        }
+    };
+    texts(paletteWindow);
+    s << "\n";
     wxRect pr = paletteWindow->GetScreenRect();
     s << "palette_pane=" << pr.x << "," << pr.y << "," << pr.width << "," << pr.height << "\n";
     wxRect fr = formPanel->GetScreenRect();
@@ -1435,19 +1467,25 @@ void StudioHost::writeState(const char *event)
     s << "prop_group_name_value=" << U(props->GetPropertyValueAsString("GroupName")) << "\n";
     s << "status=" << said_ << "\n";
     if (gOpenDialog) {
+        auto rect = [](wxWindow *w) {
+            wxRect r = w->GetScreenRect();
+            return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) +
+                   "," + std::to_string(r.height);
+        };
         s << "dialog=1\n";
-        for (unsigned i = 0; i < gOpenDialog->events->GetCount(); i++) {
-            wxPoint at;
-            if (rowCentre(gOpenDialog->events, (int)i, &at))
-                s << "dlg_event_" << U(gOpenDialog->events->GetString(i)) << "=" << at.x << ","
-                  << at.y << "\n";
-        }
-        for (unsigned i = 0; i < gOpenDialog->files->GetCount(); i++) {
-            wxPoint at;
-            if (rowCentre(gOpenDialog->files, (int)i, &at))
-                s << "dlg_file_" << i << "=" << at.x << "," << at.y << ","
-                  << U(gOpenDialog->files->GetString(i)) << "\n";
-        }
+        s << "dlg_type=" << U(gOpenDialog->type->GetValue()) << "\n";
+        s << "dlg_name=" << U(gOpenDialog->name->GetValue()) << "\n";
+        s << "dlg_event_combo=" << rect(gOpenDialog->events) << "\n";
+        s << "dlg_events=" << comboItems(gOpenDialog->events) << "\n";
+        s << "dlg_event_text=" << U(gOpenDialog->events->GetValue()) << "\n";
+        s << "dlg_file_combo=" << rect(gOpenDialog->files) << "\n";
+        s << "dlg_files=" << comboItems(gOpenDialog->files) << "\n";
+        s << "dlg_file_text=" << U(gOpenDialog->files->GetValue()) << "\n";
+        s << "dlg_dropped="
+          << (gOpenDialog->dropped == gOpenDialog->events  ? "event"
+              : gOpenDialog->dropped == gOpenDialog->files ? "file"
+                                                           : "")
+          << "\n";
         s << "dlg_event_selected=" << eventChoices().lastEvent << "\n";
         s << "dlg_target=" << eventChoices().lastTarget << "\n";
         s << "dlg_ok=" << centre(gOpenDialog->ok) << "\n";

@@ -164,7 +164,6 @@ class StudioHost : public wxEvtHandler, public FormSink {
     wxScrolledWindow *formPane = nullptr;
     int windowX = 10, windowY = 10; /* where the form window was last placed */
     wxCheckBox *snap = nullptr, *resize = nullptr;
-    wxButton *saveButton = nullptr;
     std::vector<PaletteItem *> palette;
     wxPropertyGrid *props = nullptr;
     ViewportWindow *viewport = nullptr;

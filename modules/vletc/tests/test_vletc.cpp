@@ -174,6 +174,11 @@ TEST_F(Etc, BadInputGivesItsMessageAndAFailedRun)
         {"\"q\",1\n", "diskdata(ETC_IN + ETC_SPARSE, F, R2)",
          "ETC: The text `q' not found in the set (1:"},
         {"1,-,3\n", "diskdata(ETC_IN, F, A2)", "ETC: Number expected at (1,"},
+        /* a fault after the last value the array needs fails too */
+        {"1,2,3\n4,5,6,+x\n", "diskdata(ETC_IN, F, A2)", "ETC: Number expected at (2,"},
+        {"1,2,3\n4,5,6 \"x\n", "diskdata(ETC_IN, F, A2)", "ETC: Unfinished string at (2,"},
+        {"1,2,3\n4,5,6,+x\n", "initializations from \"diskdata:\"\n A2 as F\nend-initializations",
+         "ETC: Number expected at (2,"},
         {"", "declarations\n Bo: array(1..2) of boolean\nend-declarations\n"
              "diskdata(ETC_OUT, F, Bo)",
          "ETC: Wrong type for `diskdata'."},

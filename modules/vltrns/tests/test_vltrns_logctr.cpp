@@ -309,11 +309,10 @@ TEST_F(VltrnsLogctr, WalkFunctionsAndTheirFaults)
         {"L := implies(indicator(1, x, y <= 1), y >= 1)\n", "TRNS: Invalid parameter for 'mkbinary'."},
         {"selectsol(1)\n", "TRNS: Solution enumeration has not been run yet."},
         /* an indicator variable that is not binary, named as the model
-         * names it once names are loaded (the indicator's row is the
-         * logical constraint's own, unnamed in the model) */
+         * names it, here with names loaded */
         {"y <= 3\ny is_integer\nL := indicator(1, y, x >= 2)\nsetparam(\"trns_loadnames\", true)\n"
          "maximize(x)\n",
-         "indicator 0 on row _R1: column y is not binary"},
+         "TRNS: The indicator constraint `L' has the variable `y', which is not binary."},
     };
     for (const Case &c : cases) {
         gentest::Result r = run(trnsmodel(std::string("declarations\n  x, y: mpvar\n  L: logctr\n"
@@ -322,6 +321,43 @@ TEST_F(VltrnsLogctr, WalkFunctionsAndTheirFaults)
         EXPECT_NE(r.status, 0) << c.body;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.body << "\n" << r.err;
     }
+}
+
+/* An indicator whose variable is not binary is refused before the solve by
+ * the model's names: the constraint's (or, unnamed, its row's) and the
+ * variable's, also when the problem holds no loaded names. Variables that
+ * are binary (stated so, or integers within 0 and 1) are taken. */
+TEST_F(VltrnsLogctr, AnIndicatorWhoseVariableIsNotBinaryIsRefusedByName)
+{
+    const std::string decl = "declarations\n  x: array(1..4) of mpvar\n  L: logctr\n"
+                             "end-declarations\nx(1) <= 3\n";
+    const std::string solve = "maximize(x(1) + x(2) + x(4))\nwriteln(getprobstat)\n";
+    struct Case {
+        const char *body, *message;
+    } refused[] = {
+        {"x(4) is_integer; x(4) <= 5\nL := indicator(1, x(4), x(1) + x(2) <= 1)\n",
+         "TRNS: The indicator constraint `L' has the variable `x(4)', which is not binary."},
+        {"x(4) <= 1\nL := indicator(-1, x(4), x(1) <= 1)\n",
+         "TRNS: The indicator constraint `L' has the variable `x(4)', which is not binary."},
+        {"x(2) is_integer; x(2) <= 2\nindicator(1, x(2), x(1) >= 1)\n",
+         "TRNS: The indicator constraint `unnamed, row _R1' has the variable `x(2)', which is not binary."},
+        {"x(4) is_integer; x(4) <= 5\nL := indicator(1, x(4), x(1) <= 1)\n"
+         "setparam(\"trns_loadnames\", true)\n",
+         "TRNS: The indicator constraint `L' has the variable `x(4)', which is not binary."},
+    };
+    for (const Case &c : refused) {
+        gentest::Result r = run(trnsmodel(decl + c.body + solve));
+        ASSERT_EQ(r.rc, 0) << r.msgs << c.body;
+        EXPECT_NE(r.status, 0) << c.body;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.body << "\n" << r.err;
+        EXPECT_EQ(r.err.find("column"), std::string::npos) << c.body << "\n" << r.err;
+    }
+    const char *taken[] = {
+        "x(4) is_binary\nL := indicator(1, x(4), x(1) + x(2) <= 1)\n",
+        "x(4) is_integer; x(4) <= 1\nL := indicator(1, x(4), x(1) + x(2) <= 1)\n",
+    };
+    for (const char *body : taken)
+        EXPECT_EQ(output(trnsmodel(decl + body + "x(2) <= 2\n" + solve)), "2\n") << body;
 }
 
 /* A model walks the constraints it built, from the object down: the kind

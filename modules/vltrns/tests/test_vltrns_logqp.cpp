@@ -355,6 +355,10 @@ TEST_F(VltrnsLogQp, ModelsWhoseNodeQpsStopTheQpEngineReachTheOptimum)
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
+        /* the child's run took the next output file's name: the next
+         * child takes the one after (it would read this child's output
+         * before its own) */
+        ++runs;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
                                     : "exit status " + std::to_string(WEXITSTATUS(status)));

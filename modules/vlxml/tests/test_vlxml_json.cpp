@@ -5,8 +5,13 @@
  * element names, deep nesting), read back strictly by Python to the same
  * value; the reader's refusals with line, column and reason, 10^6
  * brackets included; documents built by hand saved as valid JSON only;
- * a model that reads a JSON order file and writes a JSON report.
+ * a model that reads a JSON order file and writes a JSON report; values
+ * of every size class of the texts, made by loading and resized by
+ * setvalue; random documents read back by Python to the same value.
  */
+#include <functional>
+#include <random>
+
 #include "xmlfixture.h"
 
 using namespace xmltest;
@@ -295,6 +300,92 @@ TEST_F(Json, OrdersToReport)
     Cmd check = run_cmd("python3 " + q(support_dir() + "/orders_json_check.py") + " " + q(in) +
                         " " + q(out));
     EXPECT_EQ(check.out, "ok\n");
+}
+
+/* A text keeps up to 7 bytes in its record, up to 2047 in a buffer of a
+ * power of two, longer ones in a block of their own: lengths on both sides
+ * of each change of storage, loaded, then each value set to the next one
+ * (growing and shrinking across every change), saved. */
+TEST_F(Json, ValuesOfEverySizeKeepTheirBytesWhenLoadedAndResized)
+{
+    const int lengths[] = {0, 2049, 70000, 7, 4096, 8, 16, 2048, 15, 17, 1, 4097, 4096, 31, 32, 2047, 9, 0};
+    std::string in = "[", rotated = "[";
+    const int count = (int)(sizeof lengths / sizeof lengths[0]);
+    auto value = [](int k, int len) {
+        std::string v;
+        for (int i = 0; i < len; i++)
+            v += (char)('a' + (k + i) % 26);
+        return "\"" + v + "\"";
+    };
+    for (int k = 0; k < count; k++) {
+        in += (k ? "," : "") + value(k, lengths[k]);
+        rotated += (k ? "," : "") + value((k + 1) % count, lengths[(k + 1) % count]);
+    }
+    in += "]";
+    rotated += "]\n";
+    std::string f = file("sizes.json"), o = file("sizes_out.json");
+    write_file(f, in);
+    std::string src = xmlmodel(
+        "parameters\n F = \"\"\n O = \"\"\nend-parameters\n"
+        "declarations\n d: xmldoc\n e, t, first: integer\nend-declarations\n"
+        "jsonload(d, text(F))\n"
+        "e := getfirstchild(d, getfirstchild(d, 0))\nfirst := getfirstchild(d, e)\n"
+        "setvalue(d, addnode(d, 0, XML_LASTCHILD, XML_TXT, \"\"), getvalue(d, first))\n"
+        "while (getnext(d, e) >= 0) do\n"
+        "  t := getfirstchild(d, e)\n  e := getnext(d, e)\n"
+        "  setvalue(d, t, getvalue(d, getfirstchild(d, e)))\n"
+        "end-do\n"
+        "setvalue(d, getfirstchild(d, e), getvalue(d, getlastchild(d, 0)))\n"
+        "delnode(d, getlastchild(d, 0))\n"
+        "setindentmode(d, 1)\njsonsave(d, text(O))\n");
+    gentest::Result r = run(src, ("F=\"" + f + "\",O=\"" + o + "\"").c_str());
+    EXPECT_EQ(r.rc, 0) << r.msgs << r.err;
+    EXPECT_EQ(gentest::slurp(o), rotated);
+}
+
+/* Random documents (strings of every size class with escapes, characters
+ * outside the first plane and lone surrogates, numbers of any size, empty
+ * and nested containers) saved as they were read: Python reads both files
+ * to the same value. */
+TEST_F(Json, RandomDocumentsReadBackToTheSameValue)
+{
+    std::mt19937 rng(102);
+    auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
+    static const char *const pieces[] = {"a", "\\n", "\\\"", "\\u00e9", "\\ud83d\\ude00",
+                                         "\\ud800", "\\u0000", "\xc3\xb6", "\\/", " "};
+    static const char *const numbers[] = {"0", "-0", "12", "1.5e300", "-2E-3", "4.25",
+                                          "123456789012345678901234567890", "1e400"};
+    std::function<std::string(int)> value = [&](int depth) -> std::string {
+        int kind = depth > 5 ? pick(4) : pick(6);
+        if (kind == 0)
+            return numbers[pick(8)];
+        if (kind == 1)
+            return pick(2) ? "true" : (pick(2) ? "false" : "null");
+        if (kind <= 3) {
+            int len = pick(3) == 0 ? pick(3000) : pick(12);
+            std::string s = "\"";
+            for (int i = 0; i < len; i++)
+                s += pieces[pick(20) < 11 ? 0 : pick(10)];
+            return s + "\"";
+        }
+        int n = pick(5);
+        std::string c = kind == 4 ? "[" : "{";
+        for (int i = 0; i < n; i++) {
+            c += i ? "," : "";
+            if (kind == 5)
+                c += "\"k" + std::to_string(pick(4)) + (pick(4) ? "" : " x") + "\":";
+            c += value(depth + 1);
+        }
+        return c + (kind == 4 ? "]" : "}");
+    };
+    load_model(LOAD_SAVE);
+    for (int round = 0; round < 40; round++) {
+        std::string doc = "[" + value(0) + "," + value(0) + "]", saved;
+        gentest::Result r = load_save(doc, round % 2, round % 3 == 0 ? 1 : -1, &saved);
+        ASSERT_EQ(r.status, 0) << doc.substr(0, 200);
+        EXPECT_EQ(r.out, "0 true\n") << doc.substr(0, 200) << r.err;
+        EXPECT_EQ(python_verdict(file("in.json"), file("out.json")), "same\n") << doc.substr(0, 200);
+    }
 }
 
 } // namespace

@@ -33,6 +33,33 @@ writeln(addnode(d, r, XML_LASTCHILD, XML_ELT, "y") = n)
               "0 0\n2 2 256\n8192\n1024\ntrue\n");
 }
 
+/* A table of 2 MiB and more lives in a mapping of its own: its nodes stay
+ * as they were when it grows into one, across its growth steps, and when
+ * setmaxnodes shrinks it back to the heap. */
+TEST_F(Nodes, LargeTablesKeepTheirNodes)
+{
+    EXPECT_EQ(output(xmlmodel(R"(declarations
+  d, e: xmldoc
+  r, n, c, s: integer
+end-declarations
+r := addnode(d, 0, XML_LASTCHILD, XML_ELT, "r")
+forall(i in 1..100000) n := addnode(d, r, "e", i)
+c := getfirstchild(d, r)
+while (c >= 0) do
+  s += getintvalue(d, getfirstchild(d, c)) mod 1000
+  c := getnext(d, c)
+end-do
+writeln(s, " ", getsize(d), " ", getname(d, getlastchild(d, r)))
+setmaxnodes(e, 400000)
+writeln(getmaxnodes(e))
+r := addnode(e, 0, XML_LASTCHILD, XML_ELT, "q")
+setmaxnodes(e, 300)
+n := addnode(e, r, "x", 7)
+writeln(getmaxnodes(e), " ", getname(e, r), " ", getintvalue(e, getfirstchild(e, n)))
+)")),
+              "49950000 200002 e\n400128\n512 q 7\n");
+}
+
 TEST_F(Nodes, AddnodeFormsAndPositions)
 {
     EXPECT_EQ(output(xmlmodel(R"(declarations

@@ -7,8 +7,9 @@ import os
 import shutil
 import time
 
-from studio_driver import (Failure, ModelRun, check, click, close_studio, double_click, drag,
-                           form_model, held_double_click, main, move, obj, set_caption, sh, start_studio, xy)
+from studio_driver import (Failure, ModelRun, check, choose_in_combo, click, close_studio, double_click,
+                           drag, form_model, held_double_click, main, move, obj, save_form, set_caption,
+                           sh, start_studio, xy)
 
 MODEL = form_model("StudioDesign")
 
@@ -78,21 +79,26 @@ def body(exe, vorla, source, artifacts, started):
     q.wait("the events dialog closed", lambda s: s["dialog"] == "0")
     # the button's click bound to a new procedure in the model file
     s = double_click(q, fx + 100 + 50, fy + 80 + 15, "the events dialog",
-                     lambda s: s["dialog"] == "1" and "dlg_event_PRESSED" in s)
-    events = [k[len("dlg_event_"):] for k in s if k.startswith("dlg_event_") and
-              k not in ("dlg_event_selected",)]
-    check(sorted(events) == sorted(["MOUSE_LEFTDOWN", "MOUSE_RIGHTDOWN", "MOUSE_LEFTDBLCLK",
-                                    "MOUSE_RIGHTDBLCLK", "MOUSE_LEFTUP", "MOUSE_RIGHTUP",
-                                    "MOUSE_MOVED", "KEYUP", "KEYDOWN", "PRESSED"]),
-          "events of a button: %s" % events)
-    ex, ey = xy(s, "dlg_event_PRESSED")
-    click(ex, ey)
-    s = q.wait("PRESSED chosen", lambda s: s["dlg_event_selected"] == "PRESSED")
-    target = [k for k in s if k.startswith("dlg_file_") and s[k].endswith(model)]
-    check(target, "the model file is offered: %s" % s)
-    tx, ty = xy(s, target[0])
-    click(tx, ty)
-    s = q.wait("the model chosen", lambda s: s["dlg_target"] == model)
+                     lambda s: s["dialog"] == "1" and "dlg_events" in s)
+    check(s["dlg_events"].split("|")[:-1] ==
+          ["KEYDOWN", "KEYUP", "MOUSE_LEFTDBLCLK", "MOUSE_LEFTDOWN", "MOUSE_LEFTUP", "MOUSE_MOVED",
+           "MOUSE_RIGHTDBLCLK", "MOUSE_RIGHTDOWN", "MOUSE_RIGHTUP", "PRESSED"],
+          "the events of a button, sorted: %s" % s["dlg_events"])
+    check(s["dlg_event_text"] == "" and s["dlg_file_text"] == "-- Open another file --",
+          "nothing chosen yet: no event, another file: %s" % s)
+    s = choose_in_combo(q, "event", "PRESSED", "PRESSED chosen")
+    check(s["dlg_event_selected"] == "PRESSED", "PRESSED taken: %s" % s["dlg_event_selected"])
+    check(s["dlg_files"].split("|")[:-1] == sorted(["-- Create a new file --", "-- Open another file --", model]),
+          "the files offered: %s" % s["dlg_files"])
+    s = choose_in_combo(q, "file", model, "the model chosen")
+    check(s["dlg_target"] == model, "the model taken: %s" % s["dlg_target"])
+    # a name typed into the event's edit field is not taken
+    x, y, w, h = [int(v) for v in s["dlg_event_combo"].split(",")]
+    click(x + 30, y + h // 2)
+    sh("xdotool", "key", "ctrl+a")
+    sh("xdotool", "type", "--delay", "40", "KEYUP")
+    s = q.wait("a name typed", lambda s: s["dlg_event_text"] == "KEYUP")
+    check(s["dlg_event_selected"] == "PRESSED", "the typed name not taken: %s" % s["dlg_event_selected"])
     q.shot("events-dialog")
     ox, oy = xy(s, "dlg_ok")
     click(ox, oy)
@@ -104,10 +110,13 @@ def body(exe, vorla, source, artifacts, started):
           "the skeleton in the model file:\n" + text)
     q.shot("procedure-added")
 
-    # 6. save
-    sx, sy = xy(s, "save_button")
-    click(sx, sy)
-    s = q.wait("saved", lambda s: s.get("event") == "saved" and s["modified"] == "0")
+    # 6. save (File > Save by its key); the toolbar has no button of its own for it
+    check(s["palette_texts"].split("|")[:-1] ==
+          ["Editor Options", "Snap to grid", "Resize to grid", "Controls", "Button", "Radio", "Checkbox",
+           "Input", "Canvas", "Browser", "Group", "Progress", "Scrollbar (H)", "Scrollbar (V)", "Tabs",
+           "Editor", "Tree", "Multilist", "List", "Droplist", "Text"],
+          "the toolbar's options and palette: %s" % s["palette_texts"])
+    s = save_form(q)
     with open(form, "rb") as f:
         saved = f.read().decode("cp1252")
     check('caption="Press me" state="3" name="TAD_BUTTON_1" width="100" height="30" '
@@ -125,8 +134,7 @@ def body(exe, vorla, source, artifacts, started):
     sh("xdotool", "key", "Delete")
     s = q.wait("both deleted", lambda s: s["objects"] == "0")
     q.shot("deleted")
-    click(sx, sy)
-    s = q.wait("saved empty", lambda s: s.get("event") == "saved" and s["modified"] == "0")
+    s = save_form(q)
     with open(form, "rb") as f:
         check(b"<object" not in f.read(), "the objects are gone from the saved form")
     # drags of one jump released at once, as a loaded display merges their
@@ -139,14 +147,21 @@ def body(exe, vorla, source, artifacts, started):
     s = q.wait("the jump's button", lambda s: s["objects"] == "1")
     name = [k for k in s if k.startswith("object_TAD_BUTTON")][0][len("object_"):]
     check(obj(s, name)[1:3] == [200, 250], "dropped at the release point: %s" % s["object_" + name])
-    jump(fx + 210, fy + 260, fx + 250, fy + 290)
+    # a loaded display can lose the press of a jump (the object never moves):
+    # the jump is given again, as a hand would
+    for attempt in range(3):
+        jump(fx + 210, fy + 260, fx + 250, fy + 290)
+        end = time.time() + 10
+        while time.time() < end and not q.holding("the jump's move", lambda s: obj(s, name)[1:3] != [200, 250]):
+            time.sleep(0.2)
+        if time.time() < end:
+            break
     s = q.wait("the jump's move", lambda s: obj(s, name)[1:3] != [200, 250])
     check(obj(s, name)[1:3] == [240, 280], "moved to the release point: %s" % s["object_" + name])
     q.shot("jumps")
     sh("xdotool", "key", "Delete")
     q.wait("deleted again", lambda s: s["objects"] == "0")
-    click(sx, sy)
-    q.wait("saved empty again", lambda s: s.get("event") == "saved" and s["modified"] == "0")
+    save_form(q)
     close_studio(q)
 
     # 7. the model opens the form; a click on the button runs its procedure

@@ -90,8 +90,7 @@ def first_drag_keeps_the_object_current(exe, artifacts, started):
                 raise
     s = studio.wait("the button deleted", lambda s: s["objects"] == "0", timeout=1)
     q.shot("deleted")
-    click(*xy(s, "save_button"))
-    studio.wait("the form saved", lambda s: s.get("event") == "saved" and s["modified"] == "0")
+    studio.save(["ctrl+s"], "the form saved")
     quit_cleanly(q, "qen with a form")
 
 

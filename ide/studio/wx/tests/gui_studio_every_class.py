@@ -7,7 +7,7 @@ and the captions come back unchanged (windows-1252 and beyond)."""
 import os
 
 from studio_driver import (Failure, ModelRun, check, click, close_studio, drop_from_palette, form_model, main,
-                           obj, set_caption, sh, start_studio, xy)
+                           obj, save_form, set_caption, sh, start_studio, xy)
 from qen_driver import Qen
 
 # palette key, object name, top-left corner on the form
@@ -47,7 +47,6 @@ def body(exe, vorla, source, artifacts, started):
         s = drop_from_palette(q, s, key, name, x, y)
         check(obj(s, name)[1:3] == [x, y], "%s dropped at (%d, %d): %s" % (name, x, y,
                                                                             s["object_" + name]))
-    shot = q.shot("every-class")
     # the likenesses' colours where each painter puts them (form coordinates)
     probes = [
         ("form background", 475, 455, (220, 220, 220)), ("grid line", 480, 455, (190, 190, 190)),
@@ -59,18 +58,26 @@ def body(exe, vorla, source, artifacts, started):
         ("tree field", 300, 280, (255, 255, 255)), ("browser background", 150, 340, (240, 240, 240)),
         ("drop-down button", 208, 52, (220, 220, 220)),
     ]
-    bad = []
-    for what, x, y, want in probes:
-        got = q.pixels(shot, fx + x, fy + y, 1, 1)[0]
-        if max(abs(a - b) for a, b in zip(got, want)) > 3:
-            bad.append("%s at (%d, %d): %s, not %s" % (what, x, y, got, want))
-    check(not bad, "likenesses:\n" + "\n".join(bad))
+
+    def unlike(shot):
+        """The probes whose pixel in the screenshot is not the painter's colour."""
+        bad = []
+        for what, x, y, want in probes:
+            got = q.pixels(shot, fx + x, fy + y, 1, 1)[0]
+            if max(abs(a - b) for a, b in zip(got, want)) > 3:
+                bad.append("%s at (%d, %d): %s, not %s" % (what, x, y, got, want))
+        return bad
+
+    # a loaded display paints the dropped objects some time after the state
+    # names them: pictures are taken until the likenesses show or time is up
+    def lack(shot, state):
+        bad = unlike(shot)
+        return "likenesses:\n" + "\n".join(bad) if bad else ""
+
+    q.shot_until("every-class", lack)
     set_caption(q, fx, fy, "TAD_INPUT_1", INPUT_TEXT)
     set_caption(q, fx, fy, "TAD_TEXT_1", TEXT_TEXT)
-    s = q.state()
-    sx, sy = xy(s, "save_button")
-    click(sx, sy)
-    s = q.wait("saved", lambda s: s.get("event") == "saved")
+    s = save_form(q)
     q.shot("saved")
     geometry = {name: obj(s, name)[1:5] for _, name, _, _ in LAYOUT}
     close_studio(q)

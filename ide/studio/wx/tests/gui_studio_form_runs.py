@@ -7,8 +7,8 @@ property pane; saved, then opened by a model through vltad: the form loads
 and the corner button is wholly inside the window and drawn on the screen."""
 import os
 
-from studio_driver import (ModelRun, check, click, close_studio, drag, form_model, main, obj, sh,
-                           start_studio, xy)
+from studio_driver import (ModelRun, check, click, close_studio, drag, form_model, main, obj, save_form,
+                           sh, start_studio, xy)
 
 MODEL = form_model("FormRuns", opening='writeln("loaded ", w <> -1)\nif w <> -1 then\n  TADwindowopen(w)\nend-if\n')
 
@@ -73,9 +73,7 @@ def body(exe, vorla, source, artifacts, started):
     type_row(q, "Y", "40", "-20,40")
     q.shot("negative-x")
 
-    sx, sy = xy(q.state(), "save_button")
-    click(sx, sy)
-    s = q.wait("saved", lambda s: s.get("event") == "saved" and s["modified"] == "0")
+    s = save_form(q)
     with open(form, "rb") as f:
         saved = f.read().decode("cp1252")
     check('width="560" height="540" posx="-20" posy="40"' in saved and

@@ -16,7 +16,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "..", "shell", "wx", "tests"))
 from qen_driver import (FRAME, TIMEOUT, Failure, Qen, check, main, move_pointer, quit_cleanly,  # noqa: E402
                         file_dialog_path, scratch, sh)
-from studio_driver import click, double_click, drag, obj, steady, xy  # noqa: E402
+from studio_driver import choose_in_combo, click, double_click, drag, obj, steady, xy  # noqa: E402
 
 MODEL = """model StudioInQen
 uses "vltad"
@@ -59,6 +59,30 @@ class StudioState:
             time.sleep(0.1)
         self.q.shot("timeout")
         raise Failure("timed out waiting for %s; studio state:\n%s" % (what, self.state()))
+
+    def save(self, keys, what, pred=lambda s: True, tries=4):
+        """Saves the form in front as a user does, by the keys pressed on
+        qen's frame (Ctrl+S, or Alt+F and S for File > Save), until the
+        studio says it was saved and pred holds: keys pressed while the frame
+        is still taking its focus can be lost."""
+        seq = int(self.state().get("seq", "0"))
+        done = lambda s: int(s["seq"]) > seq and s.get("event") == "saved" and s["modified"] == "0" and pred(s)
+        for attempt in range(tries):
+            self.q.focus(FRAME, small=False)
+            self.q.key(*keys)
+            end = time.time() + TIMEOUT / tries
+            while time.time() < end:
+                s = self.state()
+                try:
+                    if s and done(s):
+                        return s
+                except (KeyError, ValueError, IndexError):
+                    pass
+                if self.q.proc.poll() is not None:
+                    raise Failure("qen ended while waiting for %s" % what)
+                time.sleep(0.1)
+            self.q.key("Escape")
+        return self.wait(what, done, timeout=1)
 
     def steady(self, what, keys, timeout=TIMEOUT):
         """The studio state once the panes hold still (studio_driver.steady)."""
@@ -173,13 +197,12 @@ def body(exe, source, artifacts, started):
 
     # its click bound to a new procedure of the open model
     st = double_click(studio, fx + 40 + 50, fy + 60 + 15, "the events dialog",
-                      lambda s: s["dialog"] == "1" and "dlg_event_PRESSED" in s)
-    click(*xy(st, "dlg_event_PRESSED"))
-    st = studio.wait("PRESSED chosen", lambda s: s["dlg_event_selected"] == "PRESSED")
-    target = [k for k in st if k.startswith("dlg_file_") and st[k].endswith(model)]
-    check(target, "the open model is offered: %s" % st)
-    click(*xy(st, target[0]))
-    st = studio.wait("the model chosen", lambda s: s["dlg_target"] == model)
+                      lambda s: s["dialog"] == "1" and "dlg_events" in s)
+    st = choose_in_combo(studio, "event", "PRESSED", "PRESSED chosen")
+    check(st["dlg_event_selected"] == "PRESSED", "PRESSED taken: %s" % st["dlg_event_selected"])
+    check(model in st["dlg_files"].split("|"), "the open model is offered: %s" % st["dlg_files"])
+    st = choose_in_combo(studio, "file", model, "the model chosen")
+    check(st["dlg_target"] == model, "the model taken: %s" % st["dlg_target"])
     q.shot("events-dialog")
     seq = int(st["seq"])
     click(*xy(st, "dlg_ok"))
@@ -200,14 +223,11 @@ def body(exe, source, artifacts, started):
         check(f.read() == MODEL, "the model file is not written by the binding")
     q.shot("skeleton-in-editor")
 
-    # the form brought forward again from the tree, saved by the palette's Save
+    # the form brought forward again from the tree, saved by File > Save's key
     open_from_tree(q, "design.rsc", "the form in front", lambda s: studio_panes(s))
-    st = studio.wait("the form shown", lambda s: s["active_form"] == form and s.get("form_path") == form
-                     and "save_button" in s)
+    st = studio.wait("the form shown", lambda s: s["active_form"] == form and s.get("form_path") == form)
     q.shot("form-again")
-    click(*xy(st, "save_button"))
-    st = studio.wait("the form saved", lambda s: s.get("event") == "saved" and s["modified"] == "0"
-                     and s["form_tab"] == "design.rsc")
+    st = studio.save(["ctrl+s"], "the form saved", lambda s: s["form_tab"] == "design.rsc")
     with open(form, "rb") as f:
         saved = f.read().decode("cp1252")
     check('name="TAD_BUTTON_1" width="100" height="30" posx="40" posy="60" class="BUTTON" />'
@@ -264,8 +284,8 @@ def body(exe, source, artifacts, started):
         empty = f.read().decode("cp1252")
     check('name="TAD_WINDOW_2"' in empty and "TAD_BUTTON" not in empty,
           "the new form file holds the empty form:\n" + empty)
-    studio.wait("the property pane shown", lambda s: int(s["prop_caption"].split(",")[0]) > 0 and "save_button" in s)
-    st = studio.steady("the panes laid out", ("form", "palette_BUTTON", "save_button"))
+    studio.wait("the property pane shown", lambda s: int(s["prop_caption"].split(",")[0]) > 0)
+    st = studio.steady("the panes laid out", ("form", "palette_BUTTON"))
     q.shot("new-resource")
 
     # a button dropped on it and saved
@@ -276,9 +296,8 @@ def body(exe, source, artifacts, started):
     made = obj(st, "TAD_BUTTON_1")
     check(made[:5] == [1, 70, 50, 100, 30], "the button dropped at (70, 50): %s" % made)
     q.shot("new-resource-button")
-    click(*xy(st, "save_button"))
-    st = studio.wait("the new form saved", lambda s: s.get("event") == "saved" and s["modified"] == "0"
-                     and s["form_tab"] == "fresh.rsc")
+    # saved by the File menu's Save
+    st = studio.save(["alt+f", "s"], "the new form saved", lambda s: s["form_tab"] == "fresh.rsc")
     with open(fresh, "rb") as f:
         saved = f.read().decode("cp1252")
     check('name="TAD_BUTTON_1" width="100" height="30" posx="70" posy="50" class="BUTTON" />'

@@ -6,7 +6,7 @@ group that holds the object follows it, and the saved form read back
 holds each name once with the group's member unchanged."""
 import os
 
-from studio_driver import check, click, close_studio, main, obj, start_studio, type_property, xy
+from studio_driver import check, click, close_studio, main, obj, save_form, start_studio, type_property, xy
 
 HEAD = ('<?xml version="1.0" encoding="windows-1252"?>\n'
         '<tad_head CompactMode="1" Language="English (United States)" LANGID="1033">\n'
@@ -55,9 +55,7 @@ def body(exe, vorla, source, artifacts, started):
         if refused:
             want = "Another object of the form is named %s." % typed if typed else "An object needs a name."
             check(s["status"] == want, "the status bar says why: %r" % s["status"])
-    sx, sy = xy(s, "save_button")
-    click(sx, sy)
-    q.wait("saved", lambda s: s.get("event") == "saved" and s["modified"] == "0")
+    save_form(q)
     with open(form, "rb") as f:
         saved = f.read().decode("cp1252")
     check(saved.count('name="TAD_BUTTON_1"') == 1 and saved.count('name="OkButton"') == 2,

@@ -178,6 +178,40 @@ def start_studio(exe, artifacts, form, models, name="studio"):
     return q
 
 
+def save_form(q):
+    """File > Save by its key, Ctrl+S, on the studio's frame; the state once
+    the form is written."""
+    seq = int(q.state()["seq"])
+    return q.press_until("^Studio", "ctrl+s", "the form saved",
+                         lambda s: int(s["seq"]) > seq and s.get("event") == "saved" and s["modified"] == "0")
+
+
+def choose_in_combo(q, combo, text, what, tries=3):
+    """In the open events dialog, picks text from the list of a combo box
+    ("event" or "file") as a user does: a click on the box's arrow drops its
+    list, Home goes to its first item and Down to the item, Return takes it.
+    The click is given again when the list does not drop: a dialog just
+    shown on a loaded display can miss it."""
+    s = q.state()
+    items = s["dlg_%ss" % combo].split("|")[:-1]
+    check(text in items, "%r in the %s list: %s" % (text, combo, items))
+    dropped = lambda s: s.get("dlg_dropped") == combo
+    for attempt in range(tries):
+        s = q.state()
+        if dropped(s):
+            break
+        x, y, w, h = [int(v) for v in s["dlg_%s_combo" % combo].split(",")]
+        click(x + w - 12, y + h // 2)
+        try:
+            q.wait("the %s list dropped" % combo, dropped, timeout=TIMEOUT / tries)
+            break
+        except Failure:
+            if attempt == tries - 1:
+                raise
+    sh("xdotool", "key", "--delay", "60", "Home", *(["Down"] * items.index(text)), "Return")
+    return q.wait(what, lambda s: s.get("dlg_dropped") == "" and s["dlg_%s_text" % combo] == text)
+
+
 def close_studio(q):
     """File > Close (Ctrl+W) on a saved form: the studio must end with status
     0 and no sanitizer report (leaks included)."""

@@ -7,7 +7,10 @@
  * a few runs and the peak resident memory of the child. The model's save
  * time is the load-and-save run less the load run; its saved file must
  * pass xmllint. Prints the times, the memory and the ratios (peer / ours,
- * and ours / lxml as the load's goal is given).
+ * and ours / lxml as the load's goal is given). lxml runs under the first
+ * Python that imports it: python3 on PATH, else the system's
+ * /usr/bin/python3 (where the project's set-up installs python3-lxml); the
+ * benchmark names the one it takes and stops when there is none.
  *
  * Usage: bench_xml [repeats] [megabytes]   (default 3 runs, 50 MB)
  */
@@ -22,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_models.h"
+#include "../bench_models.h"
 
 namespace {
 
@@ -51,6 +54,27 @@ bool make_file(const std::string &path, long bytes)
     return fclose(f) == 0;
 }
 
+/* Whether the interpreter imports lxml. */
+bool imports_lxml(const std::string &python)
+{
+    std::string out, err;
+    return bench::run_program({python, "-c", "import lxml.etree"}, &out, &err) == 0;
+}
+
+/* The first of python3 on PATH and /usr/bin/python3 that imports lxml, or
+ * "" with the interpreters tried in *tried. */
+std::string find_lxml_python(const std::string &path_python, std::string *tried)
+{
+    for (const std::string &python : {path_python, std::string("/usr/bin/python3")}) {
+        if (python.empty() || !bench::is_executable(python))
+            continue;
+        if (imports_lxml(python))
+            return python;
+        *tried += (tried->empty() ? "" : ", ") + python;
+    }
+    return "";
+}
+
 void print_row(const char *what, const Measure &m)
 {
     if (!m.ok)
@@ -74,6 +98,15 @@ int main(int argc, char **argv)
         fprintf(stderr, "bench_xml: needs vorla beside it, xmllint and python3 on PATH\n");
         return 1;
     }
+    std::string tried;
+    std::string lxml_python = find_lxml_python(python, &tried);
+    if (lxml_python.empty()) {
+        fprintf(stderr,
+                "bench_xml: no Python imports lxml (tried %s): install python3-lxml "
+                "(scripts/install-deps)\n",
+                tried.empty() ? "none" : tried.c_str());
+        return 1;
+    }
     char tmpl[] = "/tmp/bench_xml_XXXXXX";
     if (!mkdtemp(tmpl))
         return 1;
@@ -88,6 +121,7 @@ int main(int argc, char **argv)
         return 1;
     }
     printf("XML load and save, %ld MB file, best of %d runs\n", mb, repeats);
+    printf("  python (xml.etree): %s   python (lxml): %s\n", python.c_str(), lxml_python.c_str());
     Measure load = best_of(repeats, {vorla, model, "F=" + in});
     Measure both = best_of(repeats, {vorla, model, "F=" + in, "O=" + out});
     Measure lint = best_of(repeats, {xmllint, "--noout", in});
@@ -99,7 +133,7 @@ int main(int argc, char **argv)
                                        "E.parse(sys.argv[1]).write(sys.argv[2], encoding='UTF-8', "
                                        "xml_declaration=True)",
                                        in, pyout});
-    Measure lxml = best_of(repeats, {python, "-c",
+    Measure lxml = best_of(repeats, {lxml_python, "-c",
                                      "import sys, lxml.etree as E; E.parse(sys.argv[1])", in});
     Measure check = best_of(1, {xmllint, "--noout", out});
     print_row("vlxml load", load);
