@@ -40,6 +40,12 @@ void FreeIpoptProblem(IpoptProblem problem);
 IpBool AddIpoptStrOption(IpoptProblem problem, char *keyword, char *val);
 IpBool AddIpoptNumOption(IpoptProblem problem, char *keyword, IpNumber val);
 IpBool AddIpoptIntOption(IpoptProblem problem, char *keyword, int val);
+typedef IpBool (*IpIntermediateCB)(IpIndex alg_mod, IpIndex iter_count, IpNumber obj_value,
+                                   IpNumber inf_pr, IpNumber inf_du, IpNumber mu,
+                                   IpNumber d_norm, IpNumber regularization_size,
+                                   IpNumber alpha_du, IpNumber alpha_pr, IpIndex ls_trials,
+                                   IpUserData u);
+IpBool SetIntermediateCallback(IpoptProblem problem, IpIntermediateCB cb);
 int IpoptSolve(IpoptProblem problem, IpNumber *x, IpNumber *g, IpNumber *obj_val,
                IpNumber *mult_g, IpNumber *mult_x_L, IpNumber *mult_x_U, IpUserData u);
 
@@ -53,6 +59,7 @@ struct TrnsIpoptApi {
   decltype(&AddIpoptNumOption) num_option;
   decltype(&AddIpoptIntOption) int_option;
   decltype(&IpoptSolve) solve;
+  decltype(&SetIntermediateCallback) intermediate;  /* how a stop ends a solve */
 };
 
 /* The library's entries, loaded at the first call (by its soname, then by
@@ -65,5 +72,6 @@ const TrnsIpoptApi *trns_ipopt_api(const char **why);
 #define IP_SOLVED_TO_ACCEPTABLE_LEVEL 1
 #define IP_INFEASIBLE_PROBLEM_DETECTED 2
 #define IP_DIVERGING_ITERATES 4
+#define IP_USER_REQUESTED_STOP 5
 
 #endif

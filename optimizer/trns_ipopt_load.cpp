@@ -37,7 +37,8 @@ void load() {
            entry(lib, "AddIpoptStrOption", &api.str_option) &&
            entry(lib, "AddIpoptNumOption", &api.num_option) &&
            entry(lib, "AddIpoptIntOption", &api.int_option) &&
-           entry(lib, "IpoptSolve", &api.solve);
+           entry(lib, "IpoptSolve", &api.solve) &&
+           entry(lib, "SetIntermediateCallback", &api.intermediate);
   /* the library stays loaded for the process: its solves may run at any time */
 }
 

@@ -13,21 +13,26 @@
  * range row no quadratic part at all; a
  * problem that fails ends with the status "not convex" and no solution,
  * never with a local point called optimal. Points Ipopt reports optimal
- * are checked against the rows and bounds before they are taken. */
-#include "trns_internal.h"
+ * are checked against the rows and bounds before they are taken; every
+ * other answer is decided by the proofs of trns_qcverdict.cpp, and a node
+ * of the search that they leave without a verdict is split or kept in the
+ * search's bound, never dropped. */
+#include "trns_qcqp.h"
 #include "trns_ipopt.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <queue>
 #include <vector>
 
 namespace {
 
 const double kInf = 1e20;
-const double kFeasTol = 1e-6;
+const double kFeasTol = kTrnsQcFeasTol;
 const double kIntTol = 1e-6;
 
 bool qc_loaded(const TrnsMatrix &m) { return !m.qcrow.empty(); }
@@ -126,11 +131,26 @@ const char *nonconvex(TRNSprob p) {
   return nullptr;
 }
 
+}  // namespace
+
+int trns_qc_row_shape(const TrnsMatrix &m, size_t k) {
+  double sign = m.rowtype[(size_t)m.qcrow[k]] == 'G' ? -1 : 1;
+  size_t from = (size_t)m.qcstart[k], to = (size_t)m.qcstart[k + 1];
+  if (psd(m.qccol1, m.qccol2, m.qcval, from, to, sign, 1, 1)) return 1;
+  return cone_row(m, k, sign) ? 2 : 0;
+}
+
+namespace {
+
 /* ---- The continuous problem for Ipopt --------------------------------------------------- */
 
 struct nlp {
   const TrnsMatrix *m;
+  TRNSprob p = nullptr;      /* whose stop requests end the solves */
   double sense;
+  double sense_used() const { return feasibility ? 0 : sense; }
+  bool feasibility = false;  /* the objective taken as 0: a search for any point */
+  double deadline = 0;       /* MAXTIME's end on the steady clock, 0 none */
   /* rows: Jacobian entries (row, column), the linear value of each */
   std::vector<int> jrow, jcol;
   std::vector<double> jlin;
@@ -155,9 +175,20 @@ int entry_of(std::map<std::pair<int, int>, int> &at, std::vector<int> &r, std::v
   return k;
 }
 
-void build_nlp(const TrnsMatrix &m, double sense, nlp *q) {
+double steady_seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool past(double deadline) { return deadline > 0 && steady_seconds() >= deadline; }
+
+void build_nlp(TRNSprob p, double sense, nlp *q) {
+  const TrnsMatrix &m = p->m;
   q->m = &m;
+  q->p = p;
   q->sense = sense;
+  int maxtime = trns_ictl(p, TRNS_MAXTIME);
+  q->deadline = maxtime > 0 ? steady_seconds() + maxtime : 0;
   int nr = m.nrows;
   std::vector<std::map<int, double>> rows((size_t)nr);
   for (int j = 0; j < m.ncols; ++j)
@@ -195,6 +226,13 @@ void build_nlp(const TrnsMatrix &m, double sense, nlp *q) {
 
 nlp *U(IpUserData u) { return (nlp *)u; }
 
+/* Called by Ipopt at every iteration: false ends the solve when a stop
+ * is asked or MAXTIME has passed. */
+IpBool keep_going(IpIndex, IpIndex, IpNumber, IpNumber, IpNumber, IpNumber, IpNumber, IpNumber,
+                  IpNumber, IpNumber, IpIndex, IpUserData u) {
+  return !(trns_stop_requested(U(u)->p) || past(U(u)->deadline));
+}
+
 IpBool eval_f(IpIndex n, IpNumber *x, IpBool, IpNumber *obj, IpUserData u) {
   const TrnsMatrix &m = *U(u)->m;
   double v = 0;
@@ -203,7 +241,7 @@ IpBool eval_f(IpIndex n, IpNumber *x, IpBool, IpNumber *obj, IpUserData u) {
     int i = m.qcol1[k], j = m.qcol2[k];
     v += (i == j ? 0.5 : 1.0) * m.qval[k] * x[i] * x[j];
   }
-  *obj = U(u)->sense * v;
+  *obj = U(u)->sense_used() * v;
   return 1;
 }
 
@@ -219,12 +257,13 @@ IpBool eval_grad_f(IpIndex n, IpNumber *x, IpBool, IpNumber *g, IpUserData u) {
       g[j] += m.qval[k] * x[i];
     }
   }
-  for (int j = 0; j < n; ++j) g[j] *= U(u)->sense;
+  for (int j = 0; j < n; ++j) g[j] *= U(u)->sense_used();
   return 1;
 }
 
-/* Row activities: linear part plus x'Qx of the quadratic rows. */
-void activities(const TrnsMatrix &m, const double *x, double *g) {
+}  // namespace
+
+void trns_qc_activities(const TrnsMatrix &m, const double *x, double *g) {
   std::fill(g, g + m.nrows, 0.0);
   for (int j = 0; j < m.ncols; ++j)
     for (int k = m.start[j]; k < m.start[j + 1]; ++k) g[m.index[k]] += m.value[k] * x[j];
@@ -235,8 +274,10 @@ void activities(const TrnsMatrix &m, const double *x, double *g) {
     }
 }
 
+namespace {
+
 IpBool eval_g(IpIndex, IpNumber *x, IpBool, IpIndex, IpNumber *g, IpUserData u) {
-  activities(*U(u)->m, x, g);
+  trns_qc_activities(*U(u)->m, x, g);
   return 1;
 }
 
@@ -277,15 +318,17 @@ IpBool eval_h(IpIndex, IpNumber *, IpBool, IpNumber sigma, IpIndex, IpNumber *la
   }
   const TrnsMatrix &m = *q->m;
   std::fill(values, values + nele, 0.0);
-  for (size_t k = 0; k < m.qval.size(); ++k) values[q->hobj[k]] += sigma * q->sense * m.qval[k];
+  for (size_t k = 0; k < m.qval.size(); ++k)
+    values[q->hobj[k]] += sigma * q->sense_used() * m.qval[k];
   for (size_t k = 0; k < m.qcrow.size(); ++k)
     for (int t = m.qcstart[k]; t < m.qcstart[k + 1]; ++t)
       values[q->hqc[(size_t)t]] += lambda[m.qcrow[k]] * 2 * m.qcval[t];
   return 1;
 }
 
-/* Row bounds for Ipopt from the row type and right-hand side. */
-void row_bounds(const TrnsMatrix &m, std::vector<double> *gl, std::vector<double> *gu) {
+}  // namespace
+
+void trns_qc_row_bounds(const TrnsMatrix &m, std::vector<double> *gl, std::vector<double> *gu) {
   gl->assign((size_t)m.nrows, -kInf);
   gu->assign((size_t)m.nrows, kInf);
   for (int r = 0; r < m.nrows; ++r) {
@@ -303,11 +346,11 @@ void row_bounds(const TrnsMatrix &m, std::vector<double> *gl, std::vector<double
   }
 }
 
-bool feasible_point(const TrnsMatrix &m, const std::vector<double> &x,
-                    const std::vector<double> &lb, const std::vector<double> &ub) {
+bool trns_qc_feasible(const TrnsMatrix &m, const std::vector<double> &x,
+                      const std::vector<double> &lb, const std::vector<double> &ub) {
   std::vector<double> g((size_t)m.nrows), gl, gu;
-  activities(m, x.data(), g.data());
-  row_bounds(m, &gl, &gu);
+  trns_qc_activities(m, x.data(), g.data());
+  trns_qc_row_bounds(m, &gl, &gu);
   for (int j = 0; j < m.ncols; ++j) {
     double t = kFeasTol * (1 + std::fabs(x[(size_t)j]));
     if (!(x[(size_t)j] >= lb[(size_t)j] - t && x[(size_t)j] <= ub[(size_t)j] + t)) return false;
@@ -319,16 +362,19 @@ bool feasible_point(const TrnsMatrix &m, const std::vector<double> &x,
   return true;
 }
 
+namespace {
+
 struct relax {
   int status = TRNS_LP_UNSOLVED;
   std::vector<double> x, g, mult_g, mult_l, mult_u;
   double obj = 0;
 };
 
-/* One continuous solve with the given column bounds. */
-relax solve_relaxation(TRNSprob p, const nlp &q, const std::vector<double> &lb,
-                       const std::vector<double> &ub, const std::vector<double> *start,
-                       int max_iter = 3000) {
+/* Ipopt's answer at bounds lb..ub from start (the origin when null),
+ * after at most max_iter iterations. */
+relax ipopt_solve(TRNSprob p, const nlp &q, const std::vector<double> &lb,
+                  const std::vector<double> &ub, const std::vector<double> *start, int *st,
+                  int max_iter = 3000) {
   const TrnsMatrix &m = p->m;
   int n = m.ncols, nr = m.nrows;
   relax r;
@@ -341,7 +387,7 @@ relax solve_relaxation(TRNSprob p, const nlp &q, const std::vector<double> &lb,
       return r;
     }
   }
-  row_bounds(m, &gl, &gu);
+  trns_qc_row_bounds(m, &gl, &gu);
   const TrnsIpoptApi *ipopt = trns_ipopt_api(nullptr);
   if (!ipopt) return r;
   IpoptProblem ip = ipopt->create(n, xl.data(), xu.data(), nr, gl.data(), gu.data(),
@@ -354,6 +400,9 @@ relax solve_relaxation(TRNSprob p, const nlp &q, const std::vector<double> &lb,
   ipopt->num_option(ip, (char *)"nlp_lower_bound_inf", -kInf);
   ipopt->num_option(ip, (char *)"nlp_upper_bound_inf", kInf);
   ipopt->int_option(ip, (char *)"max_iter", max_iter);
+  ipopt->intermediate(ip, keep_going);
+  if (q.deadline > 0)
+    ipopt->num_option(ip, (char *)"max_cpu_time", std::max(q.deadline - steady_seconds(), 0.01));
   r.x.assign((size_t)n, 0.0);
   for (int j = 0; j < n; ++j) {
     double s = start ? (*start)[(size_t)j] : 0;
@@ -364,19 +413,76 @@ relax solve_relaxation(TRNSprob p, const nlp &q, const std::vector<double> &lb,
   r.mult_l.assign((size_t)n, 0.0);
   r.mult_u.assign((size_t)n, 0.0);
   double obj = 0;
-  int st = ipopt->solve(ip, r.x.data(), r.g.data(), &obj, r.mult_g.data(), r.mult_l.data(),
-                      r.mult_u.data(), (IpUserData)&q);
+  *st = ipopt->solve(ip, r.x.data(), r.g.data(), &obj, r.mult_g.data(), r.mult_l.data(),
+                     r.mult_u.data(), (IpUserData)&q);
   ipopt->free(ip);
-  if (st == IP_SOLVE_SUCCEEDED || st == IP_SOLVED_TO_ACCEPTABLE_LEVEL) {
-    r.status = feasible_point(m, r.x, lb, ub) ? TRNS_LP_OPTIMAL : TRNS_LP_UNFINISHED;
-  } else if (st == IP_INFEASIBLE_PROBLEM_DETECTED) {
-    r.status = TRNS_LP_INFEAS;
-  } else if (st == IP_DIVERGING_ITERATES) {
-    r.status = TRNS_LP_UNBOUNDED;
-  } else {
-    r.status = TRNS_LP_UNFINISHED;
-  }
+  bool done = *st == IP_SOLVE_SUCCEEDED || *st == IP_SOLVED_TO_ACCEPTABLE_LEVEL;
+  r.status = done && trns_qc_feasible(m, r.x, lb, ub) ? TRNS_LP_OPTIMAL : TRNS_LP_UNFINISHED;
   r.obj = trns_objective_of(p, r.x.data());
+  return r;
+}
+
+/* The status of a solve that Ipopt ended without a verified optimum,
+ * each verdict proven (a ray has been looked for before): infeasible when
+ * the outer approximation has no point; unbounded with a point of the
+ * rows whose objective is beyond every bound; else Ipopt is started
+ * again from the approximation's point, once, and its optimum taken when
+ * it verifies; unfinished otherwise. */
+void decide(TRNSprob p, const nlp &q, const std::vector<double> &lb,
+            const std::vector<double> &ub, int st, relax *r) {
+  if (trns_stop_requested(p) || past(q.deadline)) return;
+  std::vector<double> point;
+  int outer = trns_qc_outer(p, lb, ub, r->x, q.deadline, &point);
+  if (outer == 0 && (trns_stop_requested(p) || past(q.deadline))) return;
+  if (outer < 0 || (outer == 0 && st == IP_INFEASIBLE_PROBLEM_DETECTED)) {
+    /* Ipopt's own verdict stands where the cuts decide nothing: on convex
+     * rows its point is a minimum of the rows' violation (cuts need not
+     * prove it in finitely many rounds: x^2 + y <= 0, y >= 1) */
+    r->status = TRNS_LP_INFEAS;
+    return;
+  }
+  bool at_ipopt = r->x.size() == (size_t)p->m.ncols && trns_qc_feasible(p->m, r->x, lb, ub);
+  if (outer == 0 && !at_ipopt) return;
+  if (outer == 0) point = r->x;
+  if (q.feasibility) {
+    r->x = point;  /* any point of the rows is the answer */
+    r->obj = trns_objective_of(p, point.data());
+    r->status = TRNS_LP_OPTIMAL;
+    return;
+  }
+  if (at_ipopt && p->sense * r->obj <= -1e15) {
+    r->status = TRNS_LP_UNBOUNDED;
+    return;
+  }
+  if (st == IP_USER_REQUESTED_STOP) return;
+  relax retry = ipopt_solve(p, q, lb, ub, &point, &st);
+  if (retry.status == TRNS_LP_OPTIMAL) *r = retry;
+}
+
+relax solve_relaxation(TRNSprob p, const nlp &q, const std::vector<double> &lb,
+                       const std::vector<double> &ub, const std::vector<double> *start);
+
+/* A problem with an improving ray is unbounded when it has a point at
+ * all: that is asked of Ipopt without the objective (which would only
+ * diverge along the ray, slowly), its verdict proven as any other. */
+relax along_ray(TRNSprob p, const nlp &q, const std::vector<double> &lb,
+                const std::vector<double> &ub, const std::vector<double> *start) {
+  nlp any = q;
+  any.feasibility = true;
+  relax r = solve_relaxation(p, any, lb, ub, start);
+  if (r.status == TRNS_LP_OPTIMAL) r.status = TRNS_LP_UNBOUNDED;
+  return r;
+}
+
+/* One continuous solve with the given column bounds, its verdict proven. */
+relax solve_relaxation(TRNSprob p, const nlp &q, const std::vector<double> &lb,
+                       const std::vector<double> &ub, const std::vector<double> *start) {
+  if (!q.feasibility && trns_qc_ray(p, lb, ub, false)) return along_ray(p, q, lb, ub, start);
+  int st = 0;
+  relax r = ipopt_solve(p, q, lb, ub, start, &st);
+  if (r.status == TRNS_LP_OPTIMAL) return r;
+  if (r.status == TRNS_LP_INFEAS) return r;  /* crossed bounds */
+  decide(p, q, lb, ub, st, &r);
   return r;
 }
 
@@ -394,7 +500,7 @@ void take_lp(TRNSprob p, const relax &r) {
   }
   p->lpx = r.x;
   std::vector<double> act((size_t)m.nrows);
-  activities(m, r.x.data(), act.data());
+  trns_qc_activities(m, r.x.data(), act.data());
   p->lpslack.resize((size_t)m.nrows);
   trns_row_slacks(p, act.data(), p->lpslack.data());
   p->lpdual.resize((size_t)m.nrows);
@@ -421,6 +527,8 @@ bool is_int(char t) { return t == 'I' || t == 'B'; }
 
 /* ---- Branch and bound ------------------------------------------------------------------- */
 
+/* A node: its bound in the minimising sense (its parent's, -inf for the
+ * root), its column bounds and Ipopt's start. */
 struct node {
   double bound;
   std::vector<double> lb, ub;
@@ -430,6 +538,31 @@ struct node {
 struct worse {
   bool operator()(const node *a, const node *b) const { return a->bound > b->bound; }
 };
+
+/* The state of a search: the open nodes, the incumbent, the least bound
+ * of the leaves left unsolved (a node whose relaxation has no verdict
+ * and whose integers are all fixed is never dropped as if it had no
+ * point: its bound stays the search's). */
+struct tree {
+  tree(TRNSprob p_, const nlp &q_, bool first) : p(p_), q(q_), first_only(first) {}
+  TRNSprob p;
+  const nlp &q;
+  bool first_only;  /* a search for any point: it ends at the first */
+  std::priority_queue<node *, std::vector<node *>, worse> open;
+  std::vector<std::unique_ptr<node>> owned;
+  double best = kInf;
+  std::vector<double> incumbent;
+  double unsolved = kInf;
+  int nodes = 0;
+  int sols = 0;
+  int stop = TRNS_STOP_NONE;
+};
+
+void push(tree &t, double bound, std::vector<double> lb, std::vector<double> ub,
+          const std::vector<double> &start) {
+  t.owned.push_back(std::unique_ptr<node>(new node{bound, std::move(lb), std::move(ub), start}));
+  t.open.push(t.owned.back().get());
+}
 
 /* The integer column farthest from an integer value, or -1. */
 int branch_column(const TrnsMatrix &m, const std::vector<double> &x) {
@@ -444,6 +577,117 @@ int branch_column(const TrnsMatrix &m, const std::vector<double> &x) {
     }
   }
   return best;
+}
+
+/* The integer column of the widest domain at lb..ub, -1 when all are fixed. */
+int widest_column(const TrnsMatrix &m, const std::vector<double> &lb,
+                  const std::vector<double> &ub) {
+  int best = -1;
+  double width = 0;
+  for (int j = 0; j < m.ncols; ++j) {
+    double w = ub[(size_t)j] - lb[(size_t)j];
+    if (is_int(m.coltype[(size_t)j]) && w > width) width = w, best = j;
+  }
+  return best;
+}
+
+/* Two children of n: column j at most v, and at least v + 1. */
+void split(tree &t, const node &n, int j, double v, double bound,
+           const std::vector<double> &start) {
+  std::vector<double> udown = n.ub, lup = n.lb;
+  udown[(size_t)j] = v;
+  lup[(size_t)j] = v + 1;
+  push(t, bound, n.lb, udown, start);
+  push(t, bound, lup, n.ub, start);
+}
+
+/* A node without a verdict: split on its widest integer column (in the
+ * middle of a finite domain, else at Ipopt's value), its bound kept; a
+ * leaf stays unsolved. */
+void split_unsolved(tree &t, const node &n, const relax &r) {
+  int j = widest_column(t.p->m, n.lb, n.ub);
+  if (j < 0) {
+    t.unsolved = std::min(t.unsolved, n.bound);
+    return;
+  }
+  double lo = n.lb[(size_t)j], hi = n.ub[(size_t)j], v;
+  if (lo > -1e19 && hi < 1e19) v = std::floor((lo + hi) / 2);
+  else v = r.x.size() > (size_t)j && std::isfinite(r.x[(size_t)j]) ? std::floor(r.x[(size_t)j]) : 0;
+  v = std::min(std::max(v, lo), hi - 1);
+  split(t, n, j, v, n.bound, n.start);
+}
+
+void visit(tree &t, const node &n, const relax &r) {
+  const TrnsMatrix &m = t.p->m;
+  if (r.status == TRNS_LP_INFEAS) return;
+  if (r.status != TRNS_LP_OPTIMAL) {
+    split_unsolved(t, n, r);
+    return;
+  }
+  double val = t.q.feasibility ? 0 : t.p->sense * r.obj;
+  if (val >= t.best - 1e-9 * (1 + std::fabs(t.best))) return;
+  int j = branch_column(m, r.x);
+  if (j >= 0) {
+    split(t, n, j, std::floor(r.x[(size_t)j]), val, r.x);
+    return;
+  }
+  std::vector<double> x = r.x;
+  for (int k = 0; k < m.ncols; ++k)
+    if (is_int(m.coltype[(size_t)k])) x[(size_t)k] = std::round(x[(size_t)k]);
+  t.best = val;
+  t.incumbent = x;
+  t.sols++;
+}
+
+bool stopped(tree &t, int maxnodes) {
+  if (trns_stop_requested(t.p)) t.stop = TRNS_STOP_USER;
+  else if (t.nodes >= maxnodes) t.stop = TRNS_STOP_NODELIMIT;
+  else if (past(t.q.deadline)) t.stop = TRNS_STOP_TIMELIMIT;
+  return t.stop != TRNS_STOP_NONE;
+}
+
+/* Runs the search from the root's relaxation; the least bound of the open
+ * nodes when it stops, else kInf. */
+double run(tree &t, const std::vector<double> &lb, const std::vector<double> &ub,
+           const relax &root) {
+  int maxnodes = trns_ictl(t.p, TRNS_MAXNODE);
+  if (maxnodes <= 0) maxnodes = 1000000;
+  double rootbound = root.status == TRNS_LP_OPTIMAL ? t.p->sense * root.obj : -kInf;
+  push(t, rootbound, lb, ub, root.x);
+  while (!t.open.empty() && !(t.first_only && t.sols > 0)) {
+    if (stopped(t, maxnodes)) break;
+    node *n = t.open.top();
+    t.open.pop();
+    if (n->bound >= t.best - 1e-9 * (1 + std::fabs(t.best))) continue;
+    relax r = t.nodes == 0 ? root : solve_relaxation(t.p, t.q, n->lb, n->ub, &n->start);
+    t.nodes++;
+    visit(t, *n, r);
+  }
+  double open_bound = kInf;
+  for (; !t.open.empty(); t.open.pop()) open_bound = std::min(open_bound, t.open.top()->bound);
+  return open_bound;
+}
+
+/* The root's relaxation is unbounded: the problem is unbounded when it
+ * has an integer point and a ray that keeps the integers, infeasible when
+ * a search for any point proves it has none; else no verdict. */
+void unbounded_root(TRNSprob p, const nlp &q, const std::vector<double> &lb,
+                    const std::vector<double> &ub) {
+  nlp any = q;
+  any.feasibility = true;
+  tree t(p, any, true);
+  relax root = solve_relaxation(p, any, lb, ub, nullptr);
+  if (root.status != TRNS_LP_INFEAS) run(t, lb, ub, root);
+  p->nodes = t.nodes;
+  p->bestbound = 0;
+  if (t.sols > 0 && trns_qc_ray(p, lb, ub, true)) {
+    p->mipstatus = TRNS_MIP_UNBOUNDED;
+  } else if (t.sols == 0 && t.open.empty() && t.unsolved == kInf && t.stop == TRNS_STOP_NONE) {
+    p->mipstatus = TRNS_MIP_INFEAS;
+  } else {
+    if (t.stop != TRNS_STOP_NONE) trns_note_stop(p, t.stop);
+    p->mipstatus = TRNS_MIP_NO_SOL_FOUND;
+  }
 }
 
 int search(TRNSprob p, const nlp &q) {
@@ -461,75 +705,31 @@ int search(TRNSprob p, const nlp &q) {
     }
   relax root = solve_relaxation(p, q, lb, ub, nullptr);
   take_lp(p, root);
-  switch (root.status) {
-    case TRNS_LP_OPTIMAL: break;
-    case TRNS_LP_INFEAS: p->mipstatus = TRNS_MIP_INFEAS; return 0;
-    case TRNS_LP_UNBOUNDED: p->mipstatus = TRNS_MIP_UNBOUNDED; return 0;
-    default: p->mipstatus = TRNS_MIP_LP_NOT_OPTIMAL; return 0;
+  if (root.status == TRNS_LP_INFEAS) {
+    p->mipstatus = TRNS_MIP_INFEAS;
+    return 0;
   }
-  int maxnodes = trns_ictl(p, TRNS_MAXNODE);
-  if (maxnodes <= 0) maxnodes = 1000000;
-  double best = kInf;  /* in the minimising sense */
-  std::vector<double> incumbent;
-  std::priority_queue<node *, std::vector<node *>, worse> open;
-  std::vector<node *> owned;
-  auto push = [&](double bound, std::vector<double> l, std::vector<double> u,
-                  const std::vector<double> &start) {
-    node *n = new node{bound, std::move(l), std::move(u), start};
-    owned.push_back(n);
-    open.push(n);
-  };
-  push(p->sense * root.obj, lb, ub, root.x);
-  int nodes = 0;
-  bool stopped = false;
-  while (!open.empty()) {
-    if (trns_stop_requested(p) || nodes >= maxnodes) {
-      stopped = true;
-      break;
-    }
-    node *n = open.top();
-    open.pop();
-    if (n->bound >= best - 1e-9 * (1 + std::fabs(best))) continue;
-    relax r = nodes == 0 ? root : solve_relaxation(p, q, n->lb, n->ub, &n->start);
-    nodes++;
-    if (r.status != TRNS_LP_OPTIMAL) continue;
-    double val = p->sense * r.obj;
-    if (val >= best - 1e-9 * (1 + std::fabs(best))) continue;
-    int j = branch_column(m, r.x);
-    if (j < 0) {
-      best = val;
-      incumbent = r.x;
-      for (int k = 0; k < m.ncols; ++k)
-        if (is_int(m.coltype[(size_t)k])) incumbent[(size_t)k] = std::round(incumbent[(size_t)k]);
-      p->mipsols++;
-      continue;
-    }
-    double v = r.x[(size_t)j];
-    std::vector<double> ldown = n->lb, udown = n->ub;
-    udown[(size_t)j] = std::floor(v);
-    std::vector<double> lup = n->lb, uup = n->ub;
-    lup[(size_t)j] = std::ceil(v);
-    push(val, ldown, udown, r.x);
-    push(val, lup, uup, r.x);
+  if (root.status == TRNS_LP_UNBOUNDED) {
+    unbounded_root(p, q, lb, ub);
+    return 0;
   }
-  double open_bound = kInf;
-  while (!open.empty()) {
-    open_bound = std::min(open_bound, open.top()->bound);
-    open.pop();
-  }
-  for (node *n : owned) delete n;
-  p->nodes = nodes;
-  if (!incumbent.empty()) {
-    p->mipx = incumbent;
-    p->mipobj = trns_objective_of(p, incumbent.data());
+  tree t(p, q, false);
+  double open_bound = run(t, lb, ub, root);
+  p->nodes = t.nodes;
+  p->mipsols = t.sols;
+  if (!t.incumbent.empty()) {
+    p->mipx = t.incumbent;
+    p->mipobj = trns_objective_of(p, t.incumbent.data());
     p->mipsolAvail = true;
   }
-  if (stopped) {
-    trns_note_stop(p, TRNS_STOP_NODELIMIT);
-    p->mipstatus = incumbent.empty() ? TRNS_MIP_NO_SOL_FOUND : TRNS_MIP_SOLUTION;
-    p->bestbound = p->sense * std::min(open_bound, best);
+  double bound = std::min({open_bound, t.unsolved, t.best});
+  if (t.stop != TRNS_STOP_NONE || t.unsolved < t.best) {
+    /* stopped, or leaves left unsolved that might hold a better point */
+    if (t.stop != TRNS_STOP_NONE) trns_note_stop(p, t.stop);
+    p->mipstatus = t.incumbent.empty() ? TRNS_MIP_NO_SOL_FOUND : TRNS_MIP_SOLUTION;
+    p->bestbound = std::isfinite(bound) && std::fabs(bound) < kInf ? p->sense * bound : 0;
   } else {
-    p->mipstatus = incumbent.empty() ? TRNS_MIP_INFEAS : TRNS_MIP_OPTIMAL;
+    p->mipstatus = t.incumbent.empty() ? TRNS_MIP_INFEAS : TRNS_MIP_OPTIMAL;
     p->bestbound = p->mipobj;
   }
   return 0;
@@ -589,10 +789,12 @@ int trns_qcqp_run_lp(TRNSprob p) {
   if (int rc = refuse_without_ipopt(p)) return rc;
   if (refuse_nonconvex(p)) return 0;
   nlp q;
-  build_nlp(p->m, p->sense, &q);
+  build_nlp(p, p->sense, &q);
   std::vector<double> lb = p->m.lb, ub = p->m.ub;
   relax r = solve_relaxation(p, q, lb, ub, nullptr);
   take_lp(p, r);
+  if (r.status == TRNS_LP_UNFINISHED && (trns_stop_requested(p) || past(q.deadline)))
+    trns_note_stop(p, TRNS_STOP_TIMELIMIT);
   return 0;
 }
 
@@ -612,7 +814,7 @@ int trns_qcqp_run_mip(TRNSprob p) {
     return 0;
   }
   nlp q;
-  build_nlp(m, p->sense, &q);
+  build_nlp(p, p->sense, &q);
   return search(p, q);
 }
 
@@ -689,12 +891,13 @@ bool trns_ipopt_qp(TRNSprob p, const double *lb, const double *ub, std::vector<d
   if (!trns_ipopt_api(nullptr)) return false;
   const TrnsMatrix &m = p->m;
   nlp q;
-  build_nlp(m, p->sense, &q);
+  build_nlp(p, p->sense, &q);
   std::vector<double> l(lb, lb + m.ncols), u(ub, ub + m.ncols);
   /* a convex QP takes Ipopt a few dozen iterations; one that takes far
    * more is left to the other methods (thousands of iterations on a node
    * of a model with logical constraints took seconds each) */
-  relax r = solve_relaxation(p, q, l, u, nullptr, 200);
+  int st = 0;  /* only a verified optimum is taken: no verdict is needed here */
+  relax r = ipopt_solve(p, q, l, u, nullptr, &st, 200);
   if (r.status != TRNS_LP_OPTIMAL) return false;
   *x = r.x;
   dual->resize((size_t)m.nrows);
