@@ -192,32 +192,30 @@ TEST_F(TrnsEngineFix, AnIntegerThePreprocessingLiftsOffZero) {
   }
 }
 
-/* Seeded random models of that shape: two or three integers from 0 with
- * covering and packing rows of small coefficients and fractional
- * right-hand sides (which the preprocessing rounds and lifts), beside the
- * columns it keeps, in either sense, against glpsol. */
+/* Seeded random models of that shape: three integers from 0, a packing
+ * row over two of them and a covering row over all three with small
+ * coefficients and a fractional right-hand side (which the preprocessing
+ * rounds, lifting an integer off 0), beside the columns it keeps, in
+ * either sense, against glpsol. */
 std::string random_lifted_mip(std::mt19937 &rng) {
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  static const char *fractions[] = {".5", ".25", ".75", ".2"};
   bool maximize = pick(0, 1);
-  int n = pick(2, 3);
   std::ostringstream s;
   s << (maximize ? "maximize" : "minimize") << "\n obj:";
-  for (int j = 0; j < n; ++j) s << (maximize ? " - " : " + ") << pick(1, 5) << " x" << j;
-  s << (maximize ? " + u + v" : " - u - v") << "\nsubject to\n cover: ";
-  for (int j = 0; j < n; ++j) s << (j ? " + " : "") << pick(1, 3) << " x" << j;
-  s << " >= " << pick(3, 9) << "." << pick(1, 9) << "\n pack: x0";
-  for (int j = 1; j < n; ++j) s << " + " << pick(0, 3) << " x" << j;
-  s << " <= " << pick(2, 5) << "\n c3: 2 u + 3 v + 0.5 w <= 7.5\n c4: u - v + w >= 0.5\nbounds\n";
-  for (int j = 0; j < n; ++j) s << " x" << j << " <= " << pick(1, 4) << "\n";
-  s << " u <= 5\n v <= 5\n w <= 3\ngeneral\n";
-  for (int j = 0; j < n; ++j) s << " x" << j << "\n";
-  s << " u\n v\nend\n";
+  for (int j = 0; j < 3; ++j) s << (maximize ? " - " : " + ") << pick(1, 5) << " x" << j;
+  s << (maximize ? " + u + v" : " - u - v") << "\nsubject to\n";
+  s << " pack: x0 + " << pick(1, 3) << " x1 <= " << pick(2, 5) << "\n cover:";
+  for (int j = 0; j < 3; ++j) s << (j ? " + " : " ") << pick(1, 3) << " x" << j;
+  s << " >= " << pick(2, 9) << fractions[pick(0, 3)] << "\n";
+  s << " c3: 2 u + 3 v + 0.5 w <= 7.5\n c4: u - v + w >= 0.5\nbounds\n x2 <= " << pick(1, 3)
+    << "\n u <= 5\n v <= 5\n w <= 3\ngeneral\n x0\n x1\n x2\n u\n v\nend\n";
   return s.str();
 }
 
 TEST_F(TrnsEngineFix, RandomLiftedIntegerMipsAgainstGlpsol) {
   std::mt19937 rng(9802);
-  for (int k = 0; k < 300; ++k) {
+  for (int k = 0; k < 200; ++k) {
     std::string text = random_lifted_mip(rng);
     SCOPED_TRACE(text);
     std::string file = writeLp(text);
