@@ -21,12 +21,13 @@
  *   the optimum. Problems with integer columns whose lower bound is not 0
  *   (trns_integers_off_zero) are preprocessed without cuts; those whose
  *   integers start at 0 keep them (their probing pays: bell5 takes three
- *   times the nodes without). Where a pass of the preprocessing itself
- *   lifts a general integer off 0 and fixes it, its probing has taken
- *   the column for one with the values 0 and 1 and fixed it at a value
- *   that loses the optimum: a preprocessed model that left out a general
- *   integer is declined when the same preprocessing, run on a copy of
- *   the problem, shows such a pass (trns_preprocessing_fixes_lifted_integer).
+ *   times the nodes without). Where the preprocessing itself lifts a
+ *   general integer off 0 to two values, its probing takes the column
+ *   for one with the values 0 and 1 and fixes it at a value that loses
+ *   the optimum: a preprocessed model that left out a general integer is
+ *   declined when the same preprocessing, run on a copy of the problem,
+ *   shows a pass that fixed an integer with two values or more other than
+ *   just 0 and 1 (trns_preprocessing_fixes_lifted_integer).
  * - A preprocessing that removes every column decides the answer by its
  *   own reductions, which lost optima of integers they fixed (at the bound
  *   the objective does not want): such a model is declined too.
@@ -186,21 +187,22 @@ bool trns_integers_off_zero(TRNSprob p) {
   return false;
 }
 
-/* Whether a pass of a preprocessing raised the lower bound of a general
- * integer column (one with three values or more at the pass's start) and
- * fixed it in the same pass: its probing then takes the lifted column for
- * one with the values 0 and 1 and fixes it, with the columns it relates to
- * it, at values that cut off the optimum. Each pass keeps its model before
- * and after the probing, in the same columns. */
-static bool trns_pass_fixed_lifted_integer(const CglPreProcess &pre) {
+/* Whether a pass of a preprocessing fixed an integer column that had two
+ * values or more at the pass's start, other than just 0 and 1. Its probing
+ * takes a column lifted off 0 to two values (in that pass or an earlier
+ * one) for one with the values 0 and 1, and fixes it, with the columns it
+ * relates to it, at values that cut off the optimum. Each pass keeps its
+ * model before and after the probing, in the same columns. */
+static bool trns_pass_fixed_general_integer(const CglPreProcess &pre) {
   for (int pass = 0; pass < pre.numberSolvers(); ++pass) {
     const OsiSolverInterface *before = pre.modelAtPass(pass), *after = pre.modifiedModel(pass);
     if (!before || !after || before->getNumCols() != after->getNumCols()) continue;
     for (int j = 0; j < before->getNumCols(); ++j) {
       if (!before->isInteger(j)) continue;
       double lo = before->getColLower()[j], up = before->getColUpper()[j];
-      double fixedLo = after->getColLower()[j], fixedUp = after->getColUpper()[j];
-      if (up - lo >= 2 && fixedLo > lo && fixedLo == fixedUp) return true;
+      bool binary = lo == 0 && up == 1;
+      if (up - lo >= 1 && !binary && after->getColLower()[j] == after->getColUpper()[j])
+        return true;
     }
   }
   return false;
@@ -208,7 +210,7 @@ static bool trns_pass_fixed_lifted_integer(const CglPreProcess &pre) {
 
 /* Whether the preprocessed model left out a general integer column of the
  * problem (one with three values or more): only such a model can hold the
- * fixing of trns_pass_fixed_lifted_integer. */
+ * fixing of trns_pass_fixed_general_integer. */
 static bool trns_removed_general_integer(TRNSprob p, const CbcModel &model) {
   const TrnsMatrix &m = p->m;
   std::vector<char> kept(m.ncols, 0);
@@ -223,9 +225,11 @@ static bool trns_removed_general_integer(TRNSprob p, const CbcModel &model) {
 }
 
 /* The driver keeps its preprocessing to itself; the same preprocessing
- * (probing and all) on a copy of the problem shows its passes. */
+ * (probing and all) on a copy of the problem shows its passes. Problems
+ * with integers off 0 are preprocessed without probing
+ * (trns_integers_off_zero): their passes fix nothing so. */
 static bool trns_preprocessing_fixes_lifted_integer(TRNSprob p) {
-  if (!p->lp) return false;
+  if (!p->lp || trns_integers_off_zero(p)) return false;
   OsiClpSolverInterface copy(new ClpSimplex(*p->lp), true);
   copy.messageHandler()->setLogLevel(0);
   copy.getModelPtr()->setLogLevel(0);
@@ -236,7 +240,7 @@ static bool trns_preprocessing_fixes_lifted_integer(TRNSprob p) {
   CglPreProcess pre;
   pre.messageHandler()->setLogLevel(0);
   OsiSolverInterface *preprocessed = pre.preProcess(copy, false, 10);
-  return preprocessed && trns_pass_fixed_lifted_integer(pre);
+  return preprocessed && trns_pass_fixed_general_integer(pre);
 }
 
 bool trns_preprocessing_declined(TRNSprob p, const CbcModel &model) {

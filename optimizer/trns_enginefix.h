@@ -27,7 +27,8 @@ CbcObject *trns_sos_object(CbcModel *model, int n, const int *cols, const double
  * problem's own rows (each of its rows integral but for it, with a
  * coefficient of 1 or -1, and whole bounds), or left out a general
  * integer column when a pass of the same preprocessing on a copy of the
- * problem lifted a general integer off its lower bound and fixed it. */
+ * problem fixed an integer column that had two values or more other than
+ * just 0 and 1 (one it lifted off 0). */
 bool trns_preprocessing_declined(TRNSprob p, const CbcModel &model);
 
 /* Whether the problem has integer columns whose lower bound is not 0,

@@ -192,6 +192,22 @@ TEST_F(TrnsEngineFix, AnIntegerThePreprocessingLiftsOffZero) {
   }
 }
 
+/* Integers the preprocessing lifts off 0 in its first pass (x0 to 1..2,
+ * x1 to 2..3) and fixes in the next (at 2 and 3, 7 where 6 is optimal). */
+TEST_F(TrnsEngineFix, IntegersThePreprocessingLiftsAndFixesInALaterPass) {
+  std::string file = writeLp(
+      "minimize\n obj: 2 x0 + 2 x1 + x2 + 4 x3 - u - v\nsubject to\n"
+      " q0: x0 + 2 x1 + x2 >= 7.2\n p1: 2 x2 + 3 x3 <= 3\n p2: 3 x0 + 2 x2 + 2 x3 <= 8\n"
+      " c3: 2 u + 3 v + 0.5 w <= 7.5\n c4: u - v + w >= 0.5\nbounds\n x1 <= 3\n x2 <= 1\n"
+      " x3 <= 1\n u <= 5\n v <= 5\n w <= 3\ngeneral\n x0\n x1\n x2\n x3\n u\n v\nend\n");
+  Glpk g = glpsol(dir, file);
+  ASSERT_EQ(g.status, "opt");
+  EXPECT_NEAR(g.obj, 6, 1e-9);
+  auto r = mip(file);
+  EXPECT_EQ(r.first, TRNS_MIP_OPTIMAL);
+  EXPECT_NEAR(r.second, g.obj, 1e-6);
+}
+
 /* Seeded random models of that shape: three integers from 0, a packing
  * row over two of them and a covering row over all three with small
  * coefficients and a fractional right-hand side (which the preprocessing
