@@ -39,14 +39,3 @@ vorla_expected_failure(All/PresolveSolve.SameOptimumAndSoundBounds/HS006
 vorla_expected_failure(All/PresolveSolve.SameOptimumAndSoundBounds/PX16_exponentials
   "a first linearization that stays inside the range where exp is finite")
 
-# The MIP engine's preprocessing lifts an integer that starts at 0 to the two
-# values 1 and 2, and its probing then strengthens a row so that the optimum
-# is cut off (1; the search, as the cbc command line, ends at 3). Problems
-# with integers whose lower bound is not 0 are preprocessed without cuts,
-# and a preprocessing that removes every column is searched again without
-# it; a model with integers starting at 0 whose preprocessing keeps columns
-# keeps the probing, which pays on such models (bell5 walks three times the
-# nodes without it).
-vorla_expected_failure(TrnsEngineFix.AnIntegerThePreprocessingLiftsOffZero
-  "a preprocessing whose probing keeps the optimum of integers it lifts off 0")
-

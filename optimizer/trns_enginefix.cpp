@@ -21,8 +21,13 @@
  *   the optimum. Problems with integer columns whose lower bound is not 0
  *   (trns_integers_off_zero) are preprocessed without cuts; those whose
  *   integers start at 0 keep them (their probing pays: bell5 takes three
- *   times the nodes without), and the fault remains where the
- *   preprocessing itself lifts such a column off 0 and keeps columns.
+ *   times the nodes without). Where the preprocessing itself lifts a
+ *   general integer off 0 to two values, its probing takes the column
+ *   for one with the values 0 and 1 and fixes it at a value that loses
+ *   the optimum: a preprocessed model that left out a general integer is
+ *   declined when CGL's preprocessing with probing, run on a copy of the
+ *   problem, shows a pass that fixed an integer with two values or more
+ *   other than just 0 and 1 (trns_preprocessing_fixes_lifted_integer).
  * - A preprocessing that removes every column decides the answer by its
  *   own reductions, which lost optima of integers they fixed (at the bound
  *   the objective does not want): such a model is declined too.
@@ -47,7 +52,9 @@
 
 #include "CbcModel.hpp"
 #include "CbcSOS.hpp"
+#include "CglPreProcess.hpp"
 #include "ClpSimplex.hpp"
+#include "OsiClpSolverInterface.hpp"
 #include "OsiSolverInterface.hpp"
 
 #include <cmath>
@@ -180,9 +187,67 @@ bool trns_integers_off_zero(TRNSprob p) {
   return false;
 }
 
+/* Whether a pass of a preprocessing fixed an integer column that had two
+ * values or more at the pass's start, other than just 0 and 1. Its probing
+ * takes a column lifted off 0 to two values (in that pass or an earlier
+ * one) for one with the values 0 and 1, and fixes it, with the columns it
+ * relates to it, at values that cut off the optimum. Each pass keeps its
+ * model before and after the probing, in the same columns. */
+static bool trns_pass_fixed_general_integer(const CglPreProcess &pre) {
+  for (int pass = 0; pass < pre.numberSolvers(); ++pass) {
+    const OsiSolverInterface *before = pre.modelAtPass(pass), *after = pre.modifiedModel(pass);
+    if (!before || !after || before->getNumCols() != after->getNumCols()) continue;
+    for (int j = 0; j < before->getNumCols(); ++j) {
+      if (!before->isInteger(j)) continue;
+      double lo = before->getColLower()[j], up = before->getColUpper()[j];
+      bool binary = lo == 0 && up == 1;
+      if (up - lo >= 1 && !binary && after->getColLower()[j] == after->getColUpper()[j])
+        return true;
+    }
+  }
+  return false;
+}
+
+/* Whether the preprocessed model left out a general integer column of the
+ * problem (one with three values or more): only such a model can hold the
+ * fixing of trns_pass_fixed_general_integer. */
+static bool trns_removed_general_integer(TRNSprob p, const CbcModel &model) {
+  const TrnsMatrix &m = p->m;
+  std::vector<char> kept(m.ncols, 0);
+  const int *orig = model.originalColumns();
+  for (int k = 0; k < model.solver()->getNumCols(); ++k) {
+    int j = orig ? orig[k] : k;
+    if (j >= 0 && j < m.ncols) kept[j] = 1;
+  }
+  for (int j = 0; j < m.ncols; ++j)
+    if (m.coltype[j] == 'I' && !kept[j] && m.ub[j] - m.lb[j] >= 2) return true;
+  return false;
+}
+
+/* The driver keeps its preprocessing to itself (its model holds no
+ * pointer to it); a preprocessing of the same kind, CGL's own with its
+ * probing, on a copy of the problem shows its passes. Problems
+ * with integers off 0 are preprocessed without probing
+ * (trns_integers_off_zero): their passes fix nothing so. */
+static bool trns_preprocessing_fixes_lifted_integer(TRNSprob p) {
+  if (!p->lp || trns_integers_off_zero(p)) return false;
+  OsiClpSolverInterface copy(new ClpSimplex(*p->lp), true);
+  copy.messageHandler()->setLogLevel(0);
+  copy.getModelPtr()->setLogLevel(0);
+  for (int j = 0; j < p->m.ncols; ++j)
+    if (strchr("IB", p->m.coltype[j])) copy.setInteger(j);
+  copy.initialSolve();
+  if (!copy.isProvenOptimal()) return false;
+  CglPreProcess pre;
+  pre.messageHandler()->setLogLevel(0);
+  OsiSolverInterface *preprocessed = pre.preProcess(copy, false, 10);
+  return preprocessed && trns_pass_fixed_general_integer(pre);
+}
+
 bool trns_preprocessing_declined(TRNSprob p, const CbcModel &model) {
   if (model.solver()->getNumCols() == 0 && p->m.ncols > 0) return true;
-  return trns_made_integer(p, model);
+  if (trns_made_integer(p, model)) return true;
+  return trns_removed_general_integer(p, model) && trns_preprocessing_fixes_lifted_integer(p);
 }
 
 /* Columns in no row whose cost improves the objective without end. */

@@ -1,7 +1,8 @@
 /* trns_enginefix.h: how the library drives CBC and CLP around faults of
  * the engines themselves (trns_enginefix.cpp): the set object that never
  * asserts on a member's bounds, the driver's preprocessed models that made
- * continuous columns integer, the problems whose preprocessing runs
+ * continuous columns integer or fixed integers they lifted off 0, the
+ * problems whose preprocessing runs
  * without its probing, and the checks of an LP's infeasibility and of an
  * unbounded relaxation of a MIP. */
 #ifndef VORLA_TRNS_ENGINEFIX_H
@@ -24,7 +25,10 @@ CbcObject *trns_sos_object(CbcModel *model, int n, const int *cols, const double
  * they lose optima with integers they fix), or marked as integer a column
  * that is continuous in the problem and not whole at an optimum by the
  * problem's own rows (each of its rows integral but for it, with a
- * coefficient of 1 or -1, and whole bounds). */
+ * coefficient of 1 or -1, and whole bounds), or left out a general
+ * integer column when a pass of the same preprocessing on a copy of the
+ * problem fixed an integer column that had two values or more other than
+ * just 0 and 1 (one it lifted off 0). */
 bool trns_preprocessing_declined(TRNSprob p, const CbcModel &model);
 
 /* Whether the problem has integer columns whose lower bound is not 0,

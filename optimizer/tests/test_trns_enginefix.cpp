@@ -148,23 +148,107 @@ TEST_F(TrnsEngineFix, OptimaThePreprocessingLostAgainstGlpsol) {
   }
 }
 
-/* The model shifted so that every integer starts at 0, beside columns the
- * preprocessing keeps: the preprocessing lifts x to 1..2, and its probing
- * then cuts off the optimum 1 (it gives 3, as the cbc command line does).
- * Problems whose integers start at 0 keep the probing, which pays on
- * them; without those columns the preprocessing removes every column and
- * the model is searched again without it. */
+/* Integers starting at 0 that the preprocessing lifts off 0 and fixes in
+ * the same pass (x to 1..2 and then at 1 with z, where x = 2 is optimal),
+ * beside columns it keeps: the model is searched without that
+ * preprocessing. Other bounds of x and z, other right-hand sides (which
+ * lift x further), other costs, and the same models maximized. */
+std::string lifted_integer_lp(const char *sense, const char *costs, int c1, int c2,
+                              const char *xbounds, int zup) {
+  std::ostringstream s;
+  s << sense << "\n obj: " << costs << "\nsubject to\n c1: - x - 3 y >= " << c1
+    << "\n c2: - 3 x - 3 y - 3 z <= " << c2
+    << "\n c3: 2 u + 3 v + 0.5 w <= 7.5\n c4: u - v + w >= 0.5\nbounds\n " << xbounds
+    << "\n z <= " << zup << "\n u <= 5\n v <= 5\n w <= 3\ngeneral\n x\n y\n z\n u\n v\nend\n";
+  return s.str();
+}
+
 TEST_F(TrnsEngineFix, AnIntegerThePreprocessingLiftsOffZero) {
+  struct Case {
+    const char *sense, *costs;
+    int c1, c2;
+    const char *xbounds;
+    int zup;
+    double optimum;
+  } cases[] = {
+      {"minimize", "2 x + 3 y + 4 z - u - v", -2, -5, "x >= 0", 1, 1},
+      {"minimize", "2 x + 3 y + 4 z - u - v", -2, -4, "x <= 2", 1, 1},
+      {"minimize", "2 x + 3 y + 4 z - u - v", -3, -7, "x <= 4", 1, 3},
+      {"minimize", "x + 3 y + 3 z - u - v", -3, -8, "x >= 0", 1, 0},
+      {"minimize", "3 x + 2 y + 5 z - u - v", -2, -5, "x <= 2", 1, 3},
+      {"maximize", "- 2 x - 3 y - 4 z + u + v", -2, -5, "x >= 0", 1, -1},
+      {"maximize", "- 3 x - 2 y - 5 z + u + v", -3, -7, "x <= 4", 1, -6},
+  };
+  for (const Case &c : cases) {
+    std::string text = lifted_integer_lp(c.sense, c.costs, c.c1, c.c2, c.xbounds, c.zup);
+    SCOPED_TRACE(text);
+    std::string file = writeLp(text);
+    Glpk g = glpsol(dir, file);
+    ASSERT_EQ(g.status, "opt");
+    EXPECT_NEAR(g.obj, c.optimum, 1e-9);
+    auto r = mip(file);
+    EXPECT_EQ(r.first, TRNS_MIP_OPTIMAL);
+    EXPECT_NEAR(r.second, g.obj, 1e-6);
+  }
+}
+
+/* Integers the preprocessing lifts off 0 in its first pass (x0 to 1..2,
+ * x1 to 2..3) and fixes in the next (at 2 and 3, 7 where 6 is optimal). */
+TEST_F(TrnsEngineFix, IntegersThePreprocessingLiftsAndFixesInALaterPass) {
   std::string file = writeLp(
-      "minimize\n obj: 2 x + 3 y + 4 z - u - v\nsubject to\n c1: - x - 3 y >= -2\n"
-      " c2: - 3 x - 3 y - 3 z <= -5\n c3: 2 u + 3 v + 0.5 w <= 7.5\n c4: u - v + w >= 0.5\n"
-      "bounds\n z <= 1\n u <= 5\n v <= 5\n w <= 3\ngeneral\n x\n y\n z\n u\n v\nend\n");
+      "minimize\n obj: 2 x0 + 2 x1 + x2 + 4 x3 - u - v\nsubject to\n"
+      " q0: x0 + 2 x1 + x2 >= 7.2\n p1: 2 x2 + 3 x3 <= 3\n p2: 3 x0 + 2 x2 + 2 x3 <= 8\n"
+      " c3: 2 u + 3 v + 0.5 w <= 7.5\n c4: u - v + w >= 0.5\nbounds\n x1 <= 3\n x2 <= 1\n"
+      " x3 <= 1\n u <= 5\n v <= 5\n w <= 3\ngeneral\n x0\n x1\n x2\n x3\n u\n v\nend\n");
   Glpk g = glpsol(dir, file);
   ASSERT_EQ(g.status, "opt");
-  EXPECT_NEAR(g.obj, 1, 1e-9);
+  EXPECT_NEAR(g.obj, 6, 1e-9);
   auto r = mip(file);
   EXPECT_EQ(r.first, TRNS_MIP_OPTIMAL);
   EXPECT_NEAR(r.second, g.obj, 1e-6);
+}
+
+/* Seeded random models of that shape: three integers from 0, a packing
+ * row over two of them and a covering row over all three with small
+ * coefficients and a fractional right-hand side (which the preprocessing
+ * rounds, lifting an integer off 0), beside the columns it keeps, in
+ * either sense, against glpsol. */
+std::string random_lifted_mip(std::mt19937 &rng) {
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  static const char *fractions[] = {".5", ".25", ".75", ".2"};
+  bool maximize = pick(0, 1);
+  std::ostringstream s;
+  s << (maximize ? "maximize" : "minimize") << "\n obj:";
+  for (int j = 0; j < 3; ++j) s << (maximize ? " - " : " + ") << pick(1, 5) << " x" << j;
+  s << (maximize ? " + u + v" : " - u - v") << "\nsubject to\n";
+  s << " pack: x0 + " << pick(1, 3) << " x1 <= " << pick(2, 5) << "\n cover:";
+  for (int j = 0; j < 3; ++j) s << (j ? " + " : " ") << pick(1, 3) << " x" << j;
+  s << " >= " << pick(2, 9) << fractions[pick(0, 3)] << "\n";
+  s << " c3: 2 u + 3 v + 0.5 w <= 7.5\n c4: u - v + w >= 0.5\nbounds\n x2 <= " << pick(1, 3)
+    << "\n u <= 5\n v <= 5\n w <= 3\ngeneral\n x0\n x1\n x2\n u\n v\nend\n";
+  return s.str();
+}
+
+TEST_F(TrnsEngineFix, RandomLiftedIntegerMipsAgainstGlpsol) {
+  std::mt19937 rng(9802);
+  for (int k = 0; k < 200; ++k) {
+    std::string text = random_lifted_mip(rng);
+    SCOPED_TRACE(text);
+    std::string file = writeLp(text);
+    Glpk g = glpsol(dir, file);
+    if (g.status.empty()) continue;
+    std::pair<int, double> r;
+    {
+      EngineLeaksIgnored engine;
+      r = mip(file);
+    }
+    if (g.status == "infeas") {
+      EXPECT_EQ(r.first, TRNS_MIP_INFEAS);
+    } else {
+      EXPECT_EQ(r.first, TRNS_MIP_OPTIMAL);
+      EXPECT_NEAR(r.second, g.obj, 1e-6);
+    }
+  }
 }
 
 /* A seeded random small MIP as an LP file: 2 to 4 columns, some integer,
