@@ -9,6 +9,7 @@
 // instance is left running and no namespace is left mounted.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -213,6 +214,32 @@ struct Reaper {
     }
 };
 
+/* Where each instance still under a launcher waits: its state and the
+ * kernel function each of its threads sleeps in. */
+void print_waiting_instances(const std::vector<Proc> &servers, int waited)
+{
+    for (size_t h = 0; h < servers.size(); h++)
+        for (int kid : children(servers[h].pid)) {
+            std::string proc = "/proc/" + std::to_string(kid);
+            std::string status = readfile(proc + "/status");
+            size_t at = status.find("State:");
+            std::string state = at == std::string::npos
+                                    ? "?"
+                                    : status.substr(at + 6, status.find('\n', at) - at - 6);
+            state.erase(0, state.find_first_not_of(" \t"));
+            printf("after %d ms host %zu's instance %d is %s; its threads wait in:", waited,
+                   h + 1, kid, state.c_str());
+            if (DIR *d = opendir((proc + "/task").c_str())) {
+                while (struct dirent *e = readdir(d))
+                    if (e->d_name[0] != '.')
+                        printf(" %s", readfile(proc + "/task/" + e->d_name + "/wchan").c_str());
+                closedir(d);
+            }
+            printf("\n");
+        }
+    fflush(stdout);
+}
+
 bool no_children_within(const std::vector<Proc> &servers, int ms)
 {
     for (int waited = 0; waited <= ms; waited += 200) {
@@ -224,6 +251,8 @@ bool no_children_within(const std::vector<Proc> &servers, int ms)
                 printf("the instances left their launchers after %d ms\n", waited);
             return true;
         }
+        if (waited == 20000 || waited == 60000)
+            print_waiting_instances(servers, waited);
         usleep(200000);
     }
     return false;

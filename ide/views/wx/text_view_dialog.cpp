@@ -535,6 +535,8 @@ std::string TextViewDialog::testState() const {
       o << ";";
     }
   o << "\n";
+  // the sort the headers' clicks made: its column (-1 none) and direction
+  o << "tablesort=" << table_->sort().column() << " " << (table_->sort().descending() ? 1 : 0) << "\n";
   o << "tablewidths=";
   for (int k = 1; k < table_->GetColumnCount(); ++k) o << table_->GetColumnWidth(k) << "|";
   o << "\n";

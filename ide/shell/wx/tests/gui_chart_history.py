@@ -11,7 +11,6 @@ again."""
 import os
 import time
 
-import gui_progress
 from gui_progress import ints, model_text, show_tab
 from gui_run import run_key, start
 from qen_driver import check, main, quit_cleanly, scratch, sh
@@ -31,10 +30,9 @@ def page(s, key):
 
 def body(exe, source, artifacts, started):
     config, work = scratch(artifacts)
-    gui_progress.SIZE = {"NF": "8", "NC": "16", "SEED": "3"}
     path = os.path.join(work, "facility.vrl")
     # two searches in one run: the second with the first site closed
-    text = model_text(source)
+    text = model_text(source, {"NF": "8", "NC": "16", "SEED": "3"})
     at = text.rindex("end-model")
     text = text[:at] + ("  Closed := open(1) = 0\n  minimize(Total)\n"
                         "  writeln(\"second \", strfmt(getobjval, 0, 6))\n") + text[at:]

@@ -70,7 +70,9 @@ def open_file(q, path, more=1):
         q.focus(FRAME, small=False)
         q.key("alt+f")
         q.key("o")
-        time.sleep(1)
+        shown = time.time() + 1
+        while time.time() < shown and not q.windows("^Open$"):
+            time.sleep(0.1)
     file_dialog_path(q, "Open", path)
     return q.wait("%s opened" % path, lambda s: int(s["docs"]) == docs + more and s["active"] == path)
 

@@ -211,6 +211,12 @@ def set_condition(q, first, value):
         mx, y = line_y(q.state(), LOOP_LINE)
         retry(q, "a breakpoint on the loop's line", lambda: q.click(mx + 6, y),
               lambda s: s["breakpoints"] == "%d " % LOOP_LINE)
+    else:
+        # a breakpoint with a condition offers "Remove existing breakpoint
+        # condition" where the new one would be set (the same third item):
+        # the kept condition goes first, as a user changes it
+        menu_choice(q, LOOP_LINE, 200, 3, "the kept condition removed",
+                    lambda s: s["conditions"] == "" and s.get("debugdialog", "") == "")
     s = menu_choice(q, LOOP_LINE, 200, 3, "the condition dialog",
                     lambda s: s.get("debugdialog", "").startswith("Breakpoint condition"))
     ctl = dialog_controls(s, "debugdialog")

@@ -8,6 +8,7 @@ values, its decision variables without, Pause again continues it; the run ends w
 `vorla` gives on the command line, and the statistics page shows the
 optimizer's figures. A second run of the model in the same session draws
 its own tree and gap chart again."""
+import concurrent.futures
 import os
 import re
 import time
@@ -108,6 +109,17 @@ def command_line_optimum(exe, path):
     return float(m.group(1)), int(m.group(2))
 
 
+def command_line_optimum_later(exe, path):
+    """command_line_optimum started now on a thread of its own, so that the
+    command line searches while qen starts and runs the model: a function
+    that waits for the search's end and gives its optimum and node count
+    (or raises its failure)."""
+    pool = concurrent.futures.ThreadPoolExecutor(1)
+    answer = pool.submit(command_line_optimum, exe, path)
+    pool.shutdown(wait=False)
+    return answer.result
+
+
 def pause_holds(q):
     """Pause on the execution toolbar holds the running search: the tree
     stops growing while the run goes on. The button's place."""
@@ -141,9 +153,8 @@ def body(exe, source, artifacts, started):
     path = os.path.join(work, "facility.vrl")
     with open(path, "w") as f:
         f.write(model_text(source))
-    # the command line's answer
-    optimum, nodes = command_line_optimum(exe, path)
-    check(nodes >= 1000, "a search of thousands of nodes: %d" % nodes)
+    # the command line's answer, searched meanwhile
+    command_line = command_line_optimum_later(exe, path)
     # (watched by the IDE's callbacks the optimizer searches this model
     # preprocessed, as on the command line: the same tree)
 
@@ -184,6 +195,8 @@ def body(exe, source, artifacts, started):
     q.shot("gap-running")
     gap_points = ints(q.state(), "mipchart")[0]
     check(s["run"].startswith("1 0"), "the gap chart was shown while the run goes on: " + s["run"])
+    optimum, nodes = command_line()
+    check(nodes >= 1000, "a search of thousands of nodes: %d" % nodes)
     # Pause again continues: the search finishes with the command line's optimum
     q.click(px, py)
     s, watched = run_end(q, optimum)

@@ -8,7 +8,7 @@ the tree holding the search."""
 import os
 import time
 
-from gui_progress import command_line_optimum, ints, model_text, pause_holds, run_end, show_tab
+from gui_progress import command_line_optimum_later, ints, model_text, pause_holds, run_end, show_tab
 from gui_run import run_key, start
 from qen_driver import check, main, quit_cleanly, scratch
 
@@ -30,9 +30,7 @@ def body(exe, source, artifacts, started):
     path = os.path.join(work, "facility_logic.vrl")
     with open(path, "w") as f:
         f.write(logic_model(source))
-    optimum, nodes = command_line_optimum(exe, path)
-    check(nodes >= 300, "a search of hundreds of nodes: %d" % nodes)
-
+    command_line = command_line_optimum_later(exe, path)
     q = start(exe, artifacts, config, path, "progress_logic", started)
     show_tab(q, "BB tree", "treepage")
     s = run_key(q, "the search running", lambda s: s["run"].startswith("1 0") and ints(s, "tree")[0] > 50
@@ -41,6 +39,8 @@ def body(exe, source, artifacts, started):
     q.shot("tree-running")
     # Pause on the toolbar holds the search of the rewritten copy too
     px, py = pause_holds(q)
+    optimum, nodes = command_line()
+    check(nodes >= 300, "a search of hundreds of nodes: %d" % nodes)
     q.click(px, py)
     s, watched = run_end(q, optimum)
     # (watched by the IDE's callbacks the copy is searched without the

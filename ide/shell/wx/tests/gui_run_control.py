@@ -17,7 +17,7 @@ import re
 import shutil
 import struct
 
-from gui_progress import command_line_optimum, ints, model_text
+from gui_progress import command_line_optimum_later, ints, model_text
 from gui_run import SYNTAX_MODEL, run_key, start
 from qen_driver import FRAME, Failure, check, main, near, quit_cleanly, rect, scratch
 
@@ -357,7 +357,7 @@ def mip_session(exe, source, artifacts, config, work, started):
     path = os.path.join(work, "facility.vrl")
     with open(path, "w") as f:
         f.write(model_text(source))
-    optimum, nodes = command_line_optimum(exe, path)
+    command_line = command_line_optimum_later(exe, path)
     q = start(exe, artifacts, config, path, "mip", started)
     run_key(q, "the search with an incumbent", lambda s: s["run"].startswith("1 0") and ints(s, "tree")[0] > 150
             and ints(s, "mipchart")[1] > 0, timeout=120)
@@ -373,6 +373,7 @@ def mip_session(exe, source, artifacts, config, work, started):
     m = re.search(r"optimum (\S+) nodes (\d+) status (\d+)", s["outtail"])
     check(m is not None, "the model printed its solution: " + s["outtail"])
     found, searched = float(m.group(1)), int(m.group(2))
+    optimum, nodes = command_line()
     check(searched < nodes, "the search ended early: %d nodes of %d" % (searched, nodes))
     check(found >= optimum - 1e-6, "the incumbent %s is no better than the optimum %s" % (found, optimum))
     check("status:0" in s["run"], "the model went on to its end: " + s["run"])

@@ -14,7 +14,7 @@ while the search stopped by it keeps the incumbent it had)."""
 import os
 import re
 
-from gui_progress import command_line_optimum, ints, model_text
+from gui_progress import command_line_optimum_later, ints, model_text
 from gui_run import start
 from gui_run_control import build_menu, retry
 from qen_driver import check, main, quit_cleanly, run_key, scratch, sh
@@ -125,11 +125,12 @@ def body(exe, source, artifacts, started):
     path = os.path.join(work, "facility.vrl")
     with open(path, "w") as f:
         f.write(with_targets(model_text(source, FACILITY)))
-    optimum, full = command_line_optimum(exe, path)
-    check(full > 4 * MORE, "the full search is long enough: %d nodes" % full)
+    command_line = command_line_optimum_later(exe, path)
     q = start(exe, artifacts, config, path, "stopctl", started)
 
     text = apply_controls(q, lambda n: ("MAXNODE=%d" % (n + MORE), n + MORE))[0]
+    optimum, full = command_line()
+    check(full > 4 * MORE, "the full search is long enough: %d nodes" % full)
     limit = int(text.split("=")[1])
     s, found, nodes, status = model_end(q, "the model's end after the node limit")
     q.shot("node-limit")

@@ -24,19 +24,29 @@ end-model
 """ % LONG
 
 
+def sorted_by(s, column):
+    """The direction of the table's sort on that column: "up", "down", or
+    None while another column or none sorts it."""
+    col, down = [int(v) for v in s["tablesort"].split()]
+    return None if col != column else ("down" if down else "up")
+
+
 def sort_down_until(q, column, want, tries=4):
     """Clicks on the column's header (the first sorts upwards, the next
-    the other way) until the state shows want: a click lost while the
-    table is still taking its place is made again."""
+    the other way) until the state shows the downward sort and want: a
+    click lost while the table is still taking its place is made again."""
     for _ in range(tries):
-        x, y = [int(v) for v in q.state()["tablecols"].split("|")[column].split()]
+        before = q.state()
+        x, y = [int(v) for v in before["tablecols"].split("|")[column].split()]
         q.click(x, y)
         try:
-            return q.wait("the sort on column %d" % column, want, timeout=6)
+            s = q.wait("a sort on column %d" % column, lambda s: s["tablesort"] != before["tablesort"], timeout=6)
+            if sorted_by(s, column) == "down":
+                return q.wait("the sort on column %d" % column, want, timeout=6)
         except Failure:
             if q.proc.poll() is not None:
                 raise
-    return q.wait("the sort on column %d" % column, want, timeout=1)
+    return q.wait("the sort on column %d" % column, lambda s: sorted_by(s, column) == "down" and want(s), timeout=1)
 
 
 def body(exe, source, artifacts, started):

@@ -57,9 +57,10 @@ def graph(s):
 
 def show_user_graph(q, s):
     """Clicks the run pane's User graph tab until the graph is shown with its
-    plot area laid out; the state then."""
+    plot area laid out; the state then. The run pane lays its tabs out
+    again after a run: the tab's place is awaited."""
+    s = q.wait("the User graph tab on the screen", lambda s: int(s["usergraphtab"].split()[0]) >= 0)
     tx, ty = [int(v) for v in s["usergraphtab"].split()]
-    check(tx >= 0, "the User graph tab was found")
     for _ in range(3):
         q.click(tx, ty)
         try:

@@ -14,6 +14,10 @@ import time
 
 TIMEOUT = float(os.environ.get("QEN_GUI_TIMEOUT", "40"))
 
+# qen's test probe writes its state (whole) every 100 ms when it changed:
+# read twice as often, a wait ends at most 50 ms after the state it waits for
+POLL = 0.05
+
 
 FRAME = "^Tarnel-QEN"
 
@@ -173,7 +177,7 @@ class Qen:
             s = self.holding(what, pred)
             if s:
                 return s
-            time.sleep(0.1)
+            time.sleep(POLL)
         self.shot("timeout")
         raise Failure("timed out waiting for %s; last state:\n%s" % (what, self.state()))
 
@@ -191,7 +195,7 @@ class Qen:
                 s = self.holding(what, pred)
                 if s:
                     return s
-                time.sleep(0.1)
+                time.sleep(POLL)
         self.shot("timeout")
         raise Failure("timed out moving the pointer for %s; last state:\n%s" % (what, self.state()))
 
