@@ -73,7 +73,9 @@ static vllist *new_like(TRNMcontext *ctx, const vllist *l)
 }
 
 /* l takes m's elements (m consumed): its chain when m is the only holder's
- * and has nodes of l's kind, else copies of them. */
+ * and has nodes of l's kind and element type, else copies of them (a
+ * crafted model may assign a list of reals to a list of texts: the copies
+ * are checked as they enter). */
 static int take_elements(TRNMcontext *ctx, vllist *l, vllist *m)
 {
     int status = 0;
