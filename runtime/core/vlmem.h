@@ -51,6 +51,12 @@ static inline uint32_t vlrefenc(const void *p)
     return (uint32_t)(uintptr_t)p;
 }
 
+/* 1 when p may be kept in a 4-byte slot: null or a pointer into the arena.
+ * Values a model hands over in cells (a crafted model's integer or real
+ * where a text or an object belongs) are checked with it where they enter
+ * a value that keeps them for a later store into a slot. */
+static inline int vlref_keepable(const void *p) { return !p || vlmem_inarena(p); }
+
 /* The pointer a 4-byte slot word stands for (0 gives null). A word from a
  * compiled model may stand for no object: the reference checks of
  * vlrefcheck.h still decide what it may be used as. */

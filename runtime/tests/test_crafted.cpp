@@ -386,6 +386,66 @@ const Forged kForged[] = {
          bimw_opimm(w, VLOP_PUSHI, 0x30);
          builtin(w, 113);
      }},
+    /* a list keeps its texts and objects for later stores into 4-byte
+     * slots (the iterator's variable): a value that is none is refused
+     * where it enters the list */
+    {"an integer in a list of texts, read by the list's iterator", true,
+     [](bimwriter *w) {
+         bimw_opref(w, VLOP_PUSHR, bimw_global(w, 4, 4)); /* the value's variable */
+         bimw_opref(w, VLOP_PUSHR, bimw_global(w, 4, 4)); /* the iterator */
+         bimw_opimm(w, VLOP_PUSHI, 0x1234);
+         bimw_opimm(w, VLOP_PUSHR, 0);
+         bimw_opimm(w, VLOP_PUSHI, 1);
+         bimw_opimm(w, VLOP_PUSHI, 3); /* list of texts */
+         builtin(w, 129);
+         builtin(w, 142);
+     }},
+    {"an integer in an untyped list as a text, read by the list's iterator", true,
+     [](bimwriter *w) {
+         bimw_opref(w, VLOP_PUSHR, bimw_global(w, 4, 4));
+         bimw_opref(w, VLOP_PUSHR, bimw_global(w, 4, 4));
+         bimw_opimm(w, VLOP_PUSHI, 0x1234);
+         bimw_opimm(w, VLOP_PUSHI, 3); /* the element's type: a text */
+         bimw_opimm(w, VLOP_PUSHR, 0);
+         bimw_opimm(w, VLOP_PUSHI, 1);
+         bimw_opimm(w, VLOP_PUSHI, 0); /* untyped list */
+         builtin(w, 129);
+         builtin(w, 142);
+     }},
+    {"a list of integers assigned to a list of texts", true,
+     [](bimwriter *w) {
+         uint32_t texts = bimw_global(w, 4, 4);
+         bimw_opimm(w, VLOP_PUSHR, 0);
+         bimw_opimm(w, VLOP_PUSHI, 0);
+         bimw_opimm(w, VLOP_PUSHI, 3);
+         builtin(w, 129);
+         bimw_opref(w, VLOP_POPGR, texts);
+         bimw_opimm(w, VLOP_PUSHI, 0x1234);
+         bimw_opimm(w, VLOP_PUSHR, 0);
+         bimw_opimm(w, VLOP_PUSHI, 1);
+         bimw_opimm(w, VLOP_PUSHI, 1); /* list of integers */
+         builtin(w, 129);
+         bimw_opref(w, VLOP_PUSHR, texts);
+         builtin(w, 133);
+     }},
+    {"an integer as a text initialising an array entry", true,
+     [](bimwriter *w) {
+         uint32_t array = bimw_global(w, 4, 4);
+         bimw_opimm(w, VLOP_PUSHI, 1); /* the index set 1..1 */
+         bimw_opimm(w, VLOP_PUSHI, 1);
+         bimw_opimm(w, VLOP_PUSHI, 1);
+         builtin(w, 26);
+         bimw_opimm(w, VLOP_PUSHI, 1);
+         bimw_opimm(w, VLOP_PUSHI, 3); /* an array of texts over it */
+         builtin(w, 14);
+         bimw_opref(w, VLOP_POPGR, array);
+         bimw_opimm(w, VLOP_PUSHI, 0x1234); /* the value */
+         bimw_opimm(w, VLOP_PUSHR, 0);      /* no table */
+         bimw_opimm(w, VLOP_PUSHI, 1);      /* the index */
+         bimw_opimm(w, VLOP_PUSHI, 1);      /* one value */
+         bimw_opref(w, VLOP_PUSHR, array);
+         builtin(w, 22);
+     }},
     {"an integer as the text of a %s conversion", false,
      [](bimwriter *w) {
          bimw_opimm(w, VLOP_PUSHI, 0x40);
@@ -738,6 +798,8 @@ const char *const kReproducers[] = {
     "types_records_w146",
     /* the table of run parameters at an address that is not word-aligned */
     "loan_w135",
+    /* a real in a list of objects, read by the list's iterator */
+    "lists_real_as_reference",
 };
 
 /* Reproducers whose forged values now read as null where null has a

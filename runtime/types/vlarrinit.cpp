@@ -363,6 +363,10 @@ static int init_values(TRNMcontext *ctx, vlarray *a, int32_t *t, int64_t count,
         if (!entry)
             return VLST_ERROR;
         if (!table && code == VLTY_STRING) { /* a cell's text into the reference slot */
+            if (!vlref_keepable(cells[-v].p)) {
+                vlerror(ctx, VLE_GENERAL, "scinitarr", "reference outside the runtime's memory");
+                return VLST_ERROR;
+            }
             arr_setobj(entry, cells[-v].p);
         } else if (store_init_value(ctx, a, entry,
                                     table ? (const void *)(table + (size_t)v * step)

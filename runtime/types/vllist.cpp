@@ -10,6 +10,8 @@
 #include <math.h>
 #include <string.h>
 
+#include "vlmsg.h"
+#include "vlopcodes.h"
 #include "vltypes.h"
 
 static meman *genmem(TRNMcontext *ctx) { return vlgenmem(ctx->model); }
@@ -64,10 +66,17 @@ static void link_last(vllist *l, vllistnode *n)
     l->length++;
 }
 
-void list_append(TRNMcontext *ctx, vllist *l, uint32_t type, const vlcell *value)
+/* A text or an object enters a node only when it lies in the runtime's
+ * memory: the node's value goes into 4-byte slots later (an iterator's
+ * variable), and a model may hand any cell (an integer, a real) as one. */
+int list_append(TRNMcontext *ctx, vllist *l, uint32_t type, const vlcell *value)
 {
-    vllistnode *n = (vllistnode *)vlobj_new(genmem(ctx), node_size(l), VLK_LISTNODE, 0);
     uint32_t elem = list_isuntyped(l) ? type : VLTY_ELEMWORD(l->type);
+    if (vlty_isref(elem) && !vlref_keepable(value->p)) {
+        vlerror(ctx, VLE_GENERAL, "list", "reference outside the runtime's memory");
+        return VLST_ERROR;
+    }
+    vllistnode *n = (vllistnode *)vlobj_new(genmem(ctx), node_size(l), VLK_LISTNODE, 0);
     memset(&n->value, 0, sizeof n->value);
     memcpy(&n->value, value, list_isuntyped(l) ? 8 : list_valuebytes(elem));
     if (list_isuntyped(l))
@@ -75,6 +84,7 @@ void list_append(TRNMcontext *ctx, vllist *l, uint32_t type, const vlcell *value
     if (vlholdsobject(elem))
         vladdref(ctx, elem, n->value.p);
     link_last(l, n);
+    return 0;
 }
 
 void list_clear(TRNMcontext *ctx, vllist *l)
@@ -89,16 +99,18 @@ void list_clear(TRNMcontext *ctx, vllist *l)
     l->length = 0;
 }
 
-void list_copy_nodes(TRNMcontext *ctx, vllist *target, const vllist *source,
-                     const vllistnode *first, const vllistnode *end)
+int list_copy_nodes(TRNMcontext *ctx, vllist *target, const vllist *source,
+                    const vllistnode *first, const vllistnode *end)
 {
     /* the source may be the target: stop after its current last node */
     const vllistnode *stop = target->last;
     for (const vllistnode *n = first; n && n != end; n = n->next) {
-        list_append(ctx, target, list_elemtype(source, n), &n->value);
+        if (int status = list_append(ctx, target, list_elemtype(source, n), &n->value))
+            return status;
         if (n == stop)
             break;
     }
+    return 0;
 }
 
 vllist *list_copy(TRNMcontext *ctx, const vllist *l)

@@ -73,14 +73,19 @@ static vllist *new_like(TRNMcontext *ctx, const vllist *l)
 }
 
 /* l takes m's elements (m consumed): its chain when m is the only holder's
- * and has nodes of l's kind, else copies of them. */
-static void take_elements(TRNMcontext *ctx, vllist *l, vllist *m)
+ * and has nodes of l's kind and element type, else copies of them (a
+ * crafted model may assign a list of reals to a list of texts: the copies
+ * are checked as they enter). */
+static int take_elements(TRNMcontext *ctx, vllist *l, vllist *m)
 {
-    if (m->refcnt > 1 || m == l || list_isuntyped(m) != list_isuntyped(l))
-        list_copy_nodes(ctx, l, m, m->first, nullptr);
+    int status = 0;
+    if (m->refcnt > 1 || m == l || list_isuntyped(m) != list_isuntyped(l) ||
+        VLTY_ELEMWORD(m->type) != VLTY_ELEMWORD(l->type))
+        status = list_copy_nodes(ctx, l, m, m->first, nullptr);
     else
         list_takechain(l, m);
     list_release(ctx, m);
+    return status;
 }
 
 /* ---- Initialisation ------------------------------------------------------------------ */
@@ -117,7 +122,8 @@ static int add_from_table(TRNMcontext *ctx, vllist *l, int64_t count, const void
             v.p = vlrefget((const char *)table + 4 * k); /* a reference word */
         else
             memcpy(&v, (const char *)table + (real ? 8 : 4) * k, real ? 8 : 4);
-        list_append(ctx, l, elem, &v);
+        if (int status = list_append(ctx, l, elem, &v))
+            return status;
     }
     return 0;
 }
@@ -133,7 +139,8 @@ static int add_from_cells(TRNMcontext *ctx, vllist *l, int64_t count, const vlce
             if (type != 0 && !allowed_type(type))
                 return wrong_type(ctx, "initlist");
         }
-        list_append(ctx, l, type, cells);
+        if (int status = list_append(ctx, l, type, cells))
+            return status;
         cells--;
     }
     return 0;
@@ -275,8 +282,7 @@ int scassignlist(TRNMcontext *ctx)
         return 0;
     }
     list_clear(ctx, l);
-    take_elements(ctx, l, m);
-    return 0;
+    return take_elements(ctx, l, m);
 }
 
 int scappendlist(TRNMcontext *ctx)
@@ -285,8 +291,7 @@ int scappendlist(TRNMcontext *ctx)
     int status = var_and_value(ctx, &l, &m);
     if (status)
         return status;
-    take_elements(ctx, l, m);
-    return 0;
+    return take_elements(ctx, l, m);
 }
 
 int sclistdiff(TRNMcontext *ctx)
@@ -632,8 +637,8 @@ int listtype_copy(TRNMcontext *ctx, void *, void *target, void *source, int)
     if (s == t)
         return 0;
     list_clear(ctx, t);
-    if (s)
-        list_copy_nodes(ctx, t, s, s->first, nullptr);
+    if (s && list_copy_nodes(ctx, t, s, s->first, nullptr))
+        return 1;
     return 0;
 }
 

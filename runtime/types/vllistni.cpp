@@ -64,8 +64,7 @@ int vllistappend(TRNMcontext *ctx, void *list, int type, void *value)
      * buffer need not outlive the call */
     if ((uint32_t)type == VLTY_STRING && v.s)
         v.s = vldictword(ctx, v.s);
-    list_append(ctx, l, (uint32_t)type, &v);
-    return 0;
+    return list_append(ctx, l, (uint32_t)type, &v) ? 1 : 0;
 }
 
 int vllistprepend(TRNMcontext *ctx, void *list, int type, void *value)

@@ -351,12 +351,14 @@ vllist *list_addref(vllist *l);
 void list_release(TRNMcontext *ctx, vllist *l);
 void list_clear(TRNMcontext *ctx, vllist *l);
 /* Appends a copy of value (type word type for untyped lists), taking a
- * reference on an object. */
-void list_append(TRNMcontext *ctx, vllist *l, uint32_t type, const vlcell *value);
+ * reference on an object: 0, or the status of the run error (a text or an
+ * object outside the runtime's memory, as a crafted model may give). */
+int list_append(TRNMcontext *ctx, vllist *l, uint32_t type, const vlcell *value);
 /* Appends copies of the nodes of source from first up to, not including,
- * end (null: to the last node). */
-void list_copy_nodes(TRNMcontext *ctx, vllist *target, const vllist *source,
-                     const vllistnode *first, const vllistnode *end);
+ * end (null: to the last node): 0, or list_append's status at the first
+ * node refused. */
+int list_copy_nodes(TRNMcontext *ctx, vllist *target, const vllist *source,
+                    const vllistnode *first, const vllistnode *end);
 /* A new modifiable list of l's element type holding copies of its nodes. */
 vllist *list_copy(TRNMcontext *ctx, const vllist *l);
 /* Unlinks the nodes from first to last (inclusive, count of them) and frees
