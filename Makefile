@@ -41,7 +41,7 @@ run: build
 # not the IDE's own programs (its window tests drive the release tree's).
 # A test program's files compile TEST_UNITY at a time in one unit
 # (cmake/vorla.cmake, vorla_test_unity): the headers they share are read
-# once per batch (docs/build-and-test.md gives the time it saves).
+# once per batch, and the tests' own code compiles in about half the time.
 TEST_UNITY ?= 8
 test-build: deps
 	cmake -S . -B $(TEST_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug \
