@@ -139,6 +139,10 @@ class Qen:
             os.remove(self.state_path)
         env = dict(os.environ)
         env["XDG_CONFIG_HOME"] = config
+        # the toolkit's list of recent files lives under XDG_DATA_HOME: a
+        # folder of the test's own, so that no test rewrites the user's list
+        # and no file dialog reads what every earlier test added to it
+        env["XDG_DATA_HOME"] = os.path.join(artifacts, "xdg-data")
         env["QEN_TEST_STATE"] = self.state_path
         env.update(extra_env or {})
         self.log_path = os.path.join(artifacts, name + ".log")
