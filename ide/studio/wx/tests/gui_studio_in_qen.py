@@ -45,17 +45,25 @@ class StudioState:
             return {}
         return dict(line.partition("=")[::2] for line in lines)
 
+    def holding(self, what, pred):
+        """The studio state when it shows pred now, else None; fails once qen
+        has ended."""
+        if self.q.proc.poll() is not None:
+            raise Failure("qen ended while waiting for %s" % what)
+        s = self.state()
+        try:
+            if s and pred(s):
+                return s
+        except (KeyError, ValueError, IndexError):
+            pass
+        return None
+
     def wait(self, what, pred, timeout=TIMEOUT):
         end = time.time() + timeout
         while time.time() < end:
-            if self.q.proc.poll() is not None:
-                raise Failure("qen ended while waiting for %s" % what)
-            s = self.state()
-            try:
-                if s and pred(s):
-                    return s
-            except (KeyError, ValueError, IndexError):
-                pass
+            s = self.holding(what, pred)
+            if s:
+                return s
             time.sleep(0.1)
         self.q.shot("timeout")
         raise Failure("timed out waiting for %s; studio state:\n%s" % (what, self.state()))
@@ -72,14 +80,9 @@ class StudioState:
             self.q.key(*keys)
             end = time.time() + TIMEOUT / tries
             while time.time() < end:
-                s = self.state()
-                try:
-                    if s and done(s):
-                        return s
-                except (KeyError, ValueError, IndexError):
-                    pass
-                if self.q.proc.poll() is not None:
-                    raise Failure("qen ended while waiting for %s" % what)
+                s = self.holding(what, done)
+                if s:
+                    return s
                 time.sleep(0.1)
             self.q.key("Escape")
         return self.wait(what, done, timeout=1)
