@@ -12,6 +12,7 @@
 #include "trns_revise.h"
 #include "trns_textio.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <strings.h>
@@ -46,6 +47,18 @@ static bool trns_is_gzip(const std::string &text) {
   return text.size() >= 2 && (unsigned char)text[0] == 0x1f && (unsigned char)text[1] == 0x8b;
 }
 
+/* The room to start inflating into: the stream's closing length field
+ * (its last member's size modulo 2^32), within what deflate can reach from
+ * the input's size; the room grows as needed. */
+static size_t trns_gunzip_room(const std::string &in) {
+  size_t n = in.size();
+  if (n < 18) return 65536;
+  const unsigned char *t = (const unsigned char *)in.data() + n - 4;
+  size_t isize = (size_t)t[0] | (size_t)t[1] << 8 | (size_t)t[2] << 16 | (size_t)t[3] << 24;
+  size_t most = std::min(n * 1032, (size_t)1 << 30);
+  return std::max((size_t)65536, std::min(isize + 1, most));
+}
+
 /* The whole gzip stream (members one after the other) inflated. A stream
  * cut short or damaged is a format error, never a partial problem. */
 static int trns_gunzip(const std::string &in, std::string *out, std::string *err) {
@@ -54,20 +67,22 @@ static int trns_gunzip(const std::string &in, std::string *out, std::string *err
     *err = "cannot start decompression";
     return TRNS_ERR_FORMAT;
   }
-  out->clear();
+  out->assign(trns_gunzip_room(in), '\0');
+  size_t used = 0;
   z.next_in = (Bytef *)in.data();
   z.avail_in = (uInt)in.size();
-  char buf[65536];
   int rc = Z_OK;
   while (rc != Z_STREAM_END || z.avail_in > 0) {
     if (rc == Z_STREAM_END) {
       /* another member follows */
       if (inflateReset(&z) != Z_OK) break;
     }
-    z.next_out = (Bytef *)buf;
-    z.avail_out = sizeof buf;
+    if (used == out->size()) out->resize(out->size() * 2);
+    size_t room = std::min(out->size() - used, (size_t)1 << 30);
+    z.next_out = (Bytef *)&(*out)[used];
+    z.avail_out = (uInt)room;
     rc = inflate(&z, Z_NO_FLUSH);
-    out->append(buf, sizeof buf - z.avail_out);
+    used += room - z.avail_out;
     if (rc != Z_OK && rc != Z_STREAM_END) break;
     if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) {
       rc = Z_BUF_ERROR;
@@ -75,6 +90,7 @@ static int trns_gunzip(const std::string &in, std::string *out, std::string *err
     }
   }
   inflateEnd(&z);
+  out->resize(used);
   if (rc != Z_STREAM_END) {
     *err = "damaged or incomplete compressed data";
     return TRNS_ERR_FORMAT;

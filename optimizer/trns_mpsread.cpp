@@ -20,6 +20,7 @@
  * an error of the file when no callback is registered. */
 #include "trns_internal.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -49,6 +50,7 @@ struct MpsReader {
   std::vector<char> rowtype;
   std::unordered_map<std::string, int> rowidx, colidx;
   std::vector<std::string> colnames;
+  int lastCol = -1;  /* the column colOf found last */
   std::vector<MpsColumn> cols;
   std::vector<double> rhs, range;
   std::vector<bool> hasRange;
@@ -118,9 +120,17 @@ int rowOf(MpsReader &r, const std::string &name) {
   return it == r.rowidx.end() ? -2 : it->second;
 }
 
+/* Names come mostly in the columns' order (a column's COLUMNS lines one
+ * after the other, BOUNDS lines column by column): the column last found
+ * and the one after it are compared before the table is asked. Names are
+ * unique, so the answer is the table's. */
 int colOf(MpsReader &r, const std::string &name) {
+  int n = (int)r.colnames.size();
+  for (int k = r.lastCol; k <= r.lastCol + 1; ++k)
+    if (k >= 0 && k < n && r.colnames[(size_t)k] == name) return r.lastCol = k;
   auto it = r.colidx.find(name);
-  return it == r.colidx.end() ? -1 : it->second;
+  if (it == r.colidx.end()) return -1;
+  return r.lastCol = it->second;
 }
 
 int doRows(MpsReader &r, const std::vector<std::string> &f) {
@@ -418,6 +428,23 @@ int doSlpData(MpsReader &r, const std::vector<std::string> &f, const char *b, co
   return 0;
 }
 
+/* A column's entries into the matrix by ascending row, the values of a
+ * row given more than once summed in the file's order. */
+void appendColumnEntries(std::vector<std::pair<int, double>> &entries, TrnsMatrix &m) {
+  auto byRow = [](const std::pair<int, double> &a, const std::pair<int, double> &b) {
+    return a.first < b.first;
+  };
+  if (!std::is_sorted(entries.begin(), entries.end(), byRow))
+    std::stable_sort(entries.begin(), entries.end(), byRow);
+  for (size_t k = 0; k < entries.size();) {
+    int row = entries[k].first;
+    double sum = 0.0;
+    for (; k < entries.size() && entries[k].first == row; ++k) sum += entries[k].second;
+    m.index.push_back(row);
+    m.value.push_back(sum);
+  }
+}
+
 int finish(MpsReader &r) {
   TrnsMatrix &m = *r.m;
   m.nrows = (int)r.rownames.size();
@@ -447,17 +474,19 @@ int finish(MpsReader &r) {
   m.collimit.assign(m.ncols, 0.0);
   m.lb = r.lb;
   m.ub = r.ub;
+  size_t nz = 0;
+  for (const MpsColumn &c : r.cols) nz += c.rows.size();
+  m.index.reserve(nz);
+  m.value.reserve(nz);
+  std::vector<std::pair<int, double>> entries;
   for (int j = 0; j < m.ncols; ++j) {
     MpsColumn &c = r.cols[j];
-    std::map<int, double> entries;
+    entries.clear();
     for (size_t k = 0; k < c.rows.size(); ++k) {
       if (c.rows[k] < 0) m.obj[j] += c.vals[k];
-      else entries[c.rows[k]] += c.vals[k];
+      else entries.emplace_back(c.rows[k], c.vals[k]);
     }
-    for (auto &e : entries) {
-      m.index.push_back(e.first);
-      m.value.push_back(e.second);
-    }
+    appendColumnEntries(entries, m);
     m.start.push_back((int)m.index.size());
     if (c.integer) {
       m.coltype[j] = 'I';

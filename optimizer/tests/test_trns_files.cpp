@@ -1,6 +1,7 @@
 /* Problem files (MPS and LP readers and writers, round trips through the
  * cbc command line's verdict), basis files, and malformed input that must
  * give an error code and a message, never a crash. */
+#include "trns_revise.h"
 #include "trns_test_util.h"
 
 #include <cmath>
@@ -321,4 +322,49 @@ TEST_F(TrnsTest, ReadProblemTakesTheFileNameAsItsName) {
   TRNSdestroyprob(q);
   remove((dir + "/named.lp").c_str());
   rmdir(dir.c_str());
+}
+
+/* A column's entries may name its rows in any order and a row more than
+ * once (the values add up, the objective's too); bounds may name the
+ * columns in any order, and a later bound of a column replaces an
+ * earlier one. */
+TEST_F(TrnsTest, MpsEntriesAndBoundsInAnyOrder) {
+  std::string dir = trns_tempdir(), f = dir + "/order.mps";
+  write_file(f,
+             "NAME order\nROWS\n N obj\n L r0\n L r1\n L r2\nCOLUMNS\n"
+             "    x  r2  1.5  r0  2\n    x  obj  1  r2  0.25\n    x  obj  2\n"
+             "    y  r1  3\n    z  r2  -1  r0  1\n    z  r1  0.5\n"
+             "RHS\n    rhs  r0  10  r1  10\n    rhs  r2  10\n"
+             "BOUNDS\n UP bnd z 4\n UP bnd x 5\n LO bnd y 1\n UP bnd y 7\n UP bnd x 6\n"
+             " LO bnd z -2\nENDATA\n");
+  ASSERT_EQ(TRNSreadprob(p, f.c_str(), ""), 0) << lasterror();
+  int start[4], index[16], nz = 0;
+  double value[16];
+  ASSERT_EQ(TRNSgetcols(p, start, index, value, 16, &nz, 0, 2), 0);
+  ASSERT_EQ(nz, 6);
+  struct Entry {
+    int row;
+    double value;
+  } want[3][3] = {{{0, 2}, {2, 1.75}}, {{1, 3}}, {{0, 1}, {1, 0.5}, {2, -1}}};
+  int counts[3] = {2, 1, 3};
+  for (int j = 0; j < 3; ++j) {
+    SCOPED_TRACE(j);
+    ASSERT_EQ(start[j + 1] - start[j], counts[j]);
+    for (int k = 0; k < counts[j]; ++k) {
+      EXPECT_EQ(index[start[j] + k], want[j][k].row);
+      EXPECT_EQ(value[start[j] + k], want[j][k].value);
+    }
+  }
+  double obj[3], lb[3], ub[3];
+  TRNSgetobj(p, obj, 0, 2);
+  TRNSgetlb(p, lb, 0, 2);
+  TRNSgetub(p, ub, 0, 2);
+  EXPECT_EQ(obj[0], 3);
+  EXPECT_EQ(obj[1], 0);
+  EXPECT_EQ(lb[0], 0);
+  EXPECT_EQ(ub[0], 6);
+  EXPECT_EQ(lb[1], 1);
+  EXPECT_EQ(ub[1], 7);
+  EXPECT_EQ(lb[2], -2);
+  EXPECT_EQ(ub[2], 4);
 }

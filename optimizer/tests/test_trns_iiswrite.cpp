@@ -184,6 +184,67 @@ TEST_F(TrnsTest, GzipProblemFilesReadAsThePlainOnes) {
   system(("rm -rf " + dir).c_str());
 }
 
+/* A problem text larger than the first room the reader inflates into,
+ * compressed whole or as two members one after the other (the closing
+ * length field then gives only the last member's size), reads as the
+ * plain text; a closing length field that does not match the data is a
+ * damaged file, whatever size it claims. */
+TEST_F(TrnsTest, GzipStreamsReadWholeWhateverTheirLengthFieldSays) {
+  std::string dir = trns_tempdir();
+  std::string text = "NAME big\nROWS\n N obj\n L cap\n G least\nCOLUMNS\n";
+  for (int j = 0; j < 6000; ++j) {
+    std::string name = "    column" + std::to_string(j);
+    text += name + "  obj  " + std::to_string(j % 7 + 1) + "  cap  1\n" + name + "  least  1\n";
+  }
+  text += "RHS\n    rhs  cap  100  least  10\nBOUNDS\n UP bnd column0 3\nENDATA\n";
+  ASSERT_GT(text.size(), (size_t)200000);
+  std::string plain = write_file(dir, "big.mps", text);
+  ASSERT_EQ(TRNSreadprob(p, plain.c_str(), ""), 0) << lasterror();
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  double want = 0;
+  TRNSgetdblattrib(p, TRNS_LPOBJVAL, &want);
+  auto compress = [&](const std::string &name, std::initializer_list<size_t> cuts) {
+    std::string path = dir + "/" + name;
+    size_t from = 0;
+    for (size_t cut : cuts) {
+      gzFile g = gzopen(path.c_str(), from == 0 ? "wb" : "ab");  /* "ab": a member more */
+      gzwrite(g, text.data() + from, (unsigned)(cut - from));
+      gzclose(g);
+      from = cut;
+    }
+    return path;
+  };
+  size_t tail = text.rfind("RHS");
+  struct Case {
+    const char *name;
+    std::string path;
+  } cases[] = {{"one member", compress("one.mps.gz", {text.size()})},
+               {"two members", compress("two.mps.gz", {tail, text.size()})}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TRNSprob q;
+    ASSERT_EQ(TRNScreateprob(&q), 0);
+    TRNSsetintcontrol(q, TRNS_OUTPUTLOG, 0);
+    ASSERT_EQ(TRNSreadprob(q, c.path.c_str(), ""), 0);
+    int cols = 0;
+    TRNSgetintattrib(q, TRNS_COLS, &cols);
+    EXPECT_EQ(cols, 6000);
+    ASSERT_EQ(TRNSlpoptimize(q, ""), 0);
+    double got = 1;
+    TRNSgetdblattrib(q, TRNS_LPOBJVAL, &got);
+    EXPECT_EQ(got, want);
+    TRNSdestroyprob(q);
+  }
+  std::string whole = slurp(cases[0].path);
+  for (uint32_t claimed : {0u, 100u, 0xffffffffu}) {
+    SCOPED_TRACE(claimed);
+    std::string lying = whole;
+    for (int k = 0; k < 4; ++k) lying[lying.size() - 4 + k] = (char)(claimed >> (8 * k) & 0xff);
+    std::string path = write_file(dir, "lying.mps.gz", lying);
+    EXPECT_EQ(TRNSreadprob(p, path.c_str(), ""), TRNS_ERR_FORMAT);
+  }
+}
+
 TEST_F(TrnsTest, HexMpsKeepsEveryBit) {
   std::string dir = trns_tempdir();
   ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "afiro.mps", ""), 0);
