@@ -48,14 +48,15 @@ static bool trns_is_gzip(const std::string &text) {
 }
 
 /* The room to start inflating into: the stream's closing length field
- * (its last member's size modulo 2^32), within what deflate can reach from
- * the input's size; the room grows as needed. */
+ * (its last member's size modulo 2^32), believed up to 256 times the
+ * input's size (text problem files shrink 5 to 30 times), so that a
+ * damaged field costs no more than that; the room grows as needed. */
 static size_t trns_gunzip_room(const std::string &in) {
   size_t n = in.size();
   if (n < 18) return 65536;
   const unsigned char *t = (const unsigned char *)in.data() + n - 4;
   size_t isize = (size_t)t[0] | (size_t)t[1] << 8 | (size_t)t[2] << 16 | (size_t)t[3] << 24;
-  size_t most = std::min(n * 1032, (size_t)1 << 30);
+  size_t most = std::min(n * 256 + 65536, (size_t)1 << 30);
   return std::max((size_t)65536, std::min(isize + 1, most));
 }
 
