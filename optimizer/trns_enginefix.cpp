@@ -46,7 +46,14 @@
  *   optimal answer still grossly dual infeasible after the primal
  *   continuation is solved again from the slack basis (trns_lp.cpp).
  * - CBC reports a MIP unbounded when only its relaxation is. A search for
- *   any point of the MIP decides (trns_unbounded_relaxation_status). */
+ *   any point of the MIP decides (trns_unbounded_relaxation_status).
+ * - CBC's search without preprocessing asserts, ending the process, on a
+ *   problem of two rows whose first row holds one column alone
+ *   (-x2 <= 4, 3 x1 - x2 <= 2): the solver's crunch of a node LP and its
+ *   hot start for strong branching both fail on it, whatever their
+ *   options, and the same rows the other way round or with a third row
+ *   do not. Such a problem is searched by the library's own branch and
+ *   bound (trns_search_asserts_on). */
 #include "trns_enginefix.h"
 #include "trns_revise.h"
 
@@ -332,4 +339,15 @@ int trns_unbounded_relaxation_status(TRNSprob p) {
   }
   TRNSdestroyprob(q);
   return status;
+}
+
+/* Two rows, the first over one column alone. */
+bool trns_search_asserts_on(const TRNSprob p) {
+  const TrnsMatrix &m = p->m;
+  if (m.nrows != 2 || m.nents() == 0) return false;
+  int inFirst = 0;
+  for (int j = 0; j < m.ncols; ++j)
+    for (int k = m.start[j]; k < m.start[j + 1]; ++k)
+      if (m.index[k] == 0 && m.value[k] != 0) ++inFirst;
+  return inFirst == 1;
 }

@@ -51,4 +51,8 @@ void trns_confirm_lp_status(ClpSimplex *lp);
  * status when that search could not decide. */
 int trns_unbounded_relaxation_status(TRNSprob p);
 
+/* Whether CBC's search asserts on the problem's shape: two rows, the
+ * first over one column alone. */
+bool trns_search_asserts_on(const TRNSprob p);
+
 #endif

@@ -144,6 +144,20 @@ extern "C" TRNS_API int TRNSgetindicators(TRNSprob p, int *n, int *rows, int *co
 
 /* ---- The search copy -------------------------------------------------------------------- */
 
+/* The primal tolerance of a linear copy. A logical constraint's failure
+ * side excludes its boundary by a small shift (1e-5), and a big-M row
+ * multiplies an indicator's distance from 0 or 1 by M. At the problem's
+ * own feasibility tolerance (1e-6 by default, which the engine applies to
+ * scaled rows) the MIP engine takes a point such as x = 10 for
+ * x >= 10.00001, or a big-M row missed by 1e-5, as feasible: the search
+ * then ends at a point that breaks the constraint (refused when the
+ * incumbent comes back, so a feasible model got no solution) or at a worse one. So the rows of a
+ * linear copy are held at a tolerance well below any such shift. The
+ * MIQP search keeps the problem's tolerance for its node QPs (its
+ * barrier does not converge that tightly) and checks each candidate's
+ * rows at the unscaled tolerance itself (trns_miqp.cpp). */
+static const double k_indic_feastol = 1e-9;
+
 namespace {
 
 /* The copy's matrix built as triplets, then packed column-wise. */
@@ -252,6 +266,24 @@ void trns_indic_side(TrnsRowBuilder &b, std::map<int, int> &complements, int row
   b.add_set(t, trns_on_column(b, complements, y, sense));
 }
 
+/* Whether every term of a row is a whole coefficient on an integer or
+ * binary column: its activity is then whole at every point of the search. */
+bool trns_integral_row(const TrnsMatrix &m, const std::vector<std::pair<int, double>> &terms) {
+  for (const auto &e : terms)
+    if (!strchr("IB", m.coltype[e.first]) || e.second != std::floor(e.second)) return false;
+  return true;
+}
+
+/* The limit of one side of a row whose activity is whole: the whole
+ * number that side comes to at the copy's tolerance (a.x >= 1 + 1e-5 is
+ * a.x >= 2). The big-M row then has whole coefficients: the engine's
+ * preprocessing and probing lost optima of such rows with the fractional
+ * limit kept, and the relaxation is tighter. */
+double trns_whole_limit(double rhs, int dir) {
+  if (std::fabs(rhs) >= TRNS_INF) return rhs;
+  return dir > 0 ? std::floor(rhs + k_indic_feastol) : std::ceil(rhs - k_indic_feastol);
+}
+
 }  // namespace
 
 static std::vector<std::vector<std::pair<int, double>>> trns_rows_of(const TrnsMatrix &m) {
@@ -277,8 +309,11 @@ static TrnsMatrix trns_indic_matrix(const TRNSprob p,
     trns_activity_bounds(m, byrow, r, &alo, &aup);
     char t = m.rowtype[r];
     if (t == 'N') continue;  /* a marked row switched off holds nothing */
+    bool whole = trns_integral_row(m, byrow[r]);
+    auto limit = [whole](double v, int dir) { return whole ? trns_whole_limit(v, dir) : v; };
     if (t == 'L' || t == 'G') {
-      trns_indic_side(b, complements, r, t == 'L' ? 1 : -1, m.rhs[r], alo, aup, y, sense);
+      int dir = t == 'L' ? 1 : -1;
+      trns_indic_side(b, complements, r, dir, limit(m.rhs[r], dir), alo, aup, y, sense);
       continue;
     }
     /* E and R rows: the upper side in place (as an L row), the lower side
@@ -288,8 +323,8 @@ static TrnsMatrix trns_indic_matrix(const TRNSprob p,
     int g = b.add_row('G', lo);
     if (splits) splits->push_back({r, g});
     for (const auto &term : byrow[r]) b.cols[term.first][g] += term.second;
-    trns_indic_side(b, complements, r, 1, up, alo, aup, y, sense);
-    trns_indic_side(b, complements, g, -1, lo, alo, aup, y, sense);
+    trns_indic_side(b, complements, r, 1, limit(up, 1), alo, aup, y, sense);
+    trns_indic_side(b, complements, g, -1, limit(lo, -1), alo, aup, y, sense);
   }
   b.pack();
   return std::move(b.m);
@@ -357,20 +392,6 @@ static void trns_indic_results(TRNSprob p, TRNSprob c) {
 }
 
 static void trns_indic_release(TRNSprob c);
-
-/* The primal tolerance of a linear copy. A logical constraint's failure
- * side excludes its boundary by a small shift (1e-5), and a big-M row
- * multiplies an indicator's distance from 0 or 1 by M. At the problem's
- * own feasibility tolerance (1e-6 by default, which the engine applies to
- * scaled rows) the MIP engine takes a point such as x = 10 for
- * x >= 10.00001, or a big-M row missed by 1e-5, as feasible: the search
- * then ends at a point that breaks the constraint (refused below, so a
- * feasible model got no solution) or at a worse one. So the rows of a
- * linear copy are held at a tolerance well below any such shift. The
- * MIQP search keeps the problem's tolerance for its node QPs (its
- * barrier does not converge that tightly) and checks each candidate's
- * rows at the unscaled tolerance itself (trns_miqp.cpp). */
-const double k_indic_feastol = 1e-9;
 
 static void trns_indic_tolerance(TRNSprob c, TRNSprob p) {
   if (!p->m.qval.empty()) return;

@@ -692,8 +692,10 @@ static int trns_run_mip(TRNSprob p, const char *flags, bool rootDone) {
   if (trns_qcqp_loaded(p)) return trns_qcqp_run_mip(p);
   if (int rc = trns_unsupported_entities(p)) return rc;
   if (trns_indic_count(p)) return trns_indic_search(p, flags);  /* a rewritten copy */
-  /* tree callbacks: the own branch and bound solves the root too */
-  if (trns_tree_wanted(p)) return trns_run_tree(p, trns_has_flag(flags, 'l'));
+  /* tree callbacks, or a shape CBC's search asserts on: the own branch
+     and bound solves the root too */
+  if (trns_tree_wanted(p) || trns_search_asserts_on(p))
+    return trns_run_tree(p, trns_has_flag(flags, 'l'));
   if (trns_column_without_values(p)) {
     p->mipstatus = TRNS_MIP_INFEAS;
     return 0;

@@ -596,3 +596,35 @@ TEST_F(TrnsEngineFix, ConvexQpOptimaAtBoundsEndAtTheBound) {
 }
 
 }  // namespace
+
+/* Problems of two rows over two integers whose first row holds one of
+ * them alone: the solver's crunch of a node LP asserted on them, ending
+ * the process (the cbc command line without preprocessing does). Found
+ * among 3 000 random two-row models; each is searched with and without
+ * preprocessing, maximised as found and minimised, against glpsol. */
+TEST_F(TrnsEngineFix, TwoRowProblemsThatMadeTheCrunchAssertAgainstGlpsol) {
+  const char *rows[][2] = {
+      {"- x1 <= 2", "3 x0 + 2 x1 <= 3"}, {"x0 <= 4", "2 x0 + 3 x1 <= 4"},
+      {"- x0 <= 0", "2 x0 - x1 <= 3"},   {"x1 <= 4", "x0 + 2 x1 <= 2"},
+      {"- x0 <= 3", "3 x0 - x1 <= 2"},   {"2 x0 <= 5", "x0 + x1 <= 3"},
+      {"x1 <= 4", "x0 + x1 <= 2"},       {"2 x1 <= 4", "2 x0 + 2 x1 <= 4"},
+      {"- x1 <= 4", "3 x0 - x1 <= 2"},
+  };
+  const char *objectives[] = {"maximize\n obj: 5 x0 - 5 x1", "minimize\n obj: - 3 x0 + 2 x1",
+                              "maximize\n obj: 2 x0 + 3 x1"};
+  for (const auto &r : rows)
+    for (const char *obj : objectives) {
+      std::string lp = std::string(obj) + "\nsubject to\n r0: " + r[0] + "\n r1: " + r[1] +
+                       "\nbounds\n x0 <= 2\n x1 <= 1\ngeneral\n x0\n x1\nend\n";
+      SCOPED_TRACE(lp);
+      std::string file = writeLp(lp);
+      Glpk g = glpsol(dir, file);
+      ASSERT_EQ(g.status, "opt");
+      for (int pre : {1, 0}) {
+        TRNSsetintcontrol(p, TRNS_PRESOLVE, pre);
+        auto got = mip(file);
+        EXPECT_EQ(got.first, TRNS_MIP_OPTIMAL) << "presolve " << pre;
+        EXPECT_NEAR(got.second, g.obj, 1e-6) << "presolve " << pre;
+      }
+    }
+}
