@@ -13,6 +13,14 @@
 #include "trns_internal.h"
 #include "trns_search.h"
 
+/* The machine's cores, asked once: the C library reads them from the
+ * system at every call (a file opened and read: 8 microseconds), and the SLP
+ * library asks at every solve. */
+static int trns_cores_detected() {
+  static const int cores = std::max(1, (int)std::thread::hardware_concurrency());
+  return cores;
+}
+
 /* Names have no fixed length here: the name length (in units of 8
  * characters, at least 1) is that of the longest row or column name. */
 static int trns_name_units(TRNSprob p) {
@@ -53,7 +61,7 @@ int trns_attr_int(TRNSprob p, int id, int *v) {
     case 1032: *v = m.nents(); break;
     case 1047: *v = p->lpalg; break;
     case 1179: *v = p->stopStatus; break;
-    case 1260: *v = std::max(1, (int)std::thread::hardware_concurrency()); break;
+    case 1260: *v = trns_cores_detected(); break;
     case 1284: *v = -1; break; /* presolve never reports an infeasible entry */
     case 1031: case 1238: return trns_iis_attr(p, id, v);
     case 1064: *v = p->dirs ? (int)p->dirs->modelcuts.size() : 0; break;

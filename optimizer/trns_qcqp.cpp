@@ -394,6 +394,9 @@ relax ipopt_solve(TRNSprob p, const nlp &q, const std::vector<double> &lb,
                                        (int)q.jrow.size(), (int)q.hrow.size(), 0, eval_f,
                                        eval_g, eval_grad_f, eval_jac_g, eval_h);
   if (!ip) return r;
+  /* no options file: Ipopt would read "ipopt.opt" from the working
+   * folder, so a file there would change every solve */
+  ipopt->str_option(ip, (char *)"option_file_name", (char *)"");
   ipopt->int_option(ip, (char *)"print_level", 0);
   ipopt->str_option(ip, (char *)"sb", (char *)"yes");
   ipopt->num_option(ip, (char *)"tol", 1e-9);

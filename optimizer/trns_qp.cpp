@@ -23,7 +23,10 @@
  * linearisation has no least value and proves nothing: an answer of a QP
  * of its own at a value or objective of 1e15 or more is decided by its
  * rays, an LP for a direction of the rows along which the objective is
- * linear and improves (unbounded when the rows have a point).
+ * linear and improves (unbounded when the rows have a point). A QP of its
+ * own has its barrier answer settled exactly (trns_qpsettle.cpp) before
+ * any other method runs, and its final answer the multipliers of its
+ * linearisation, which hold the optimality conditions at it.
  * Used for the QP solve and for every node of the MIQP search. */
 #include "trns_internal.h"
 
@@ -444,6 +447,18 @@ void settle_at_bounds(TRNSprob p, ClpSimplex *lp, outcome *bar) {
   *bar = o;
 }
 
+/* The barrier's point settled exactly on the bounds and rows it rests on
+ * (trns_qp_settle), then judged again: the barrier stops once its
+ * complementarity is small, often a little short of the gap tolerance
+ * (HS035's optimum 1/9 came back 6e-8 above it), and its active set then
+ * gives the exact optimum by one linear solve, where Ipopt would take a
+ * whole interior-point run to prove it. Not at the nodes of a search,
+ * whose answers are not settled. */
+void settle_barrier(TRNSprob p, ClpSimplex *lp, outcome *bar) {
+  if (!bar->ok || bar->proven || lp->status() != 0 || !trns_qp_settle(p, lp)) return;
+  *bar = judge(p, lp, false);
+}
+
 /* Ipopt's point, taken into lp, settled at the bounds its reduced costs
  * push it to as the barrier's is: Ipopt too stops short of them (min
  * x^2 - 4x + y^2 on [0, 10]^2 ended at y = 2e-5, proven within the gap
@@ -558,6 +573,34 @@ double trns_qp_bound(TRNSprob p, const ClpSimplex &lp, const double *x) {
   return rows_infeasible(&lp) ? INFINITY : -INFINITY;
 }
 
+/* The multipliers of lp's answer x, an optimum of a convex QP, made those
+ * of its linearisation: the LP min g.y over the rows and bounds, g the
+ * gradient at x, has x among its optima exactly when x is the QP's
+ * optimum, and the LP's row duals and reduced costs (g - A'y) then hold
+ * the QP's optimality conditions at x too. The methods' own multipliers
+ * need not: the barrier's are only as close as its stop, and at a
+ * degenerate vertex they have come back far off (a row dual of 216 where
+ * the reduced costs allowed at most 8). Taken only when the LP's least
+ * value is x's own within the gap tolerance. */
+void take_linearised_multipliers(TRNSprob p, ClpSimplex *lp) {
+  int n = lp->numberColumns(), r = lp->numberRows();
+  const double *x = lp->primalColumnSolution();
+  std::vector<double> g = trns_qp_gradient(p, x, n);
+  clean_unbounded_slopes(*lp, &g);
+  ClpSimplex linear;
+  linear.setLogLevel(0);
+  linear.loadProblem(*lp->matrix(), lp->columnLower(), lp->columnUpper(), g.data(), lp->rowLower(),
+                     lp->rowUpper());
+  linear.dual();
+  if (linear.status() != 0) return;
+  double f = p->sense * trns_objective_of(p, x);
+  double least = linearised_least(p, x, g, linear.primalColumnSolution(), n);
+  if (f - least > proof_tolerance(false) * (1 + std::fabs(f))) return;
+  double dir = lp->optimizationDirection();
+  for (int j = 0; j < n; ++j) lp->dualColumnSolution()[j] = dir * linear.dualColumnSolution()[j];
+  for (int i = 0; i < r; ++i) lp->dualRowSolution()[i] = dir * linear.dualRowSolution()[i];
+}
+
 /* The solve itself, every answer proven as above. */
 static void solve_proven(TRNSprob p, ClpSimplex *lp, bool node) {
   bool presolve = trns_ictl(p, TRNS_PRESOLVE) != 0;
@@ -565,6 +608,7 @@ static void solve_proven(TRNSprob p, ClpSimplex *lp, bool node) {
   barrier(lp);
   outcome bar = judge(p, lp, node);
   if (!node) settle_at_bounds(p, lp, &bar);  /* a node's bound needs no polish */
+  if (!node) settle_barrier(p, lp, &bar);
   bool barrier_point = bar.ok && lp->status() == 0;
   if (bar.proven) return; /* a proven optimum */
   if (!barrier_point && (rows_miss(start, node) || rows_infeasible(&start))) {
@@ -623,5 +667,8 @@ void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool node) {
     lp->setProblemStatus(2);
   /* every answer of a QP of its own, whichever method gave it, rests
    * exactly on the bounds and rows it is held by */
-  if (!node && lp->status() == 0) trns_qp_settle(p, lp);
+  if (!node && lp->status() == 0) {
+    trns_qp_settle(p, lp);
+    take_linearised_multipliers(p, lp);
+  }
 }

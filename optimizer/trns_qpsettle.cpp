@@ -5,7 +5,9 @@
  * of them. From such a point, the columns at or pushed to a bound and the
  * rows at or pushed to a limit are taken as the optimum's active set, and
  * the QP with those held as equalities is solved exactly, as the linear
- * system of its optimality conditions (dense: small problems only). The
+ * system of its optimality conditions (dense: small problems only); when
+ * the multipliers' active set gives no proven point, the point's own
+ * bounds and limits name it once more. The
  * exact point replaces the answer when it holds every row and bound and
  * either its multipliers prove it optimal or its objective is no worse.
  * Used for every answer of a QP of its own and for the incumbents of the
@@ -33,10 +35,11 @@ struct active_set {
   std::vector<double> rhs;  /* the limit each active row rests on */
 };
 
-/* Columns at (or pushed to) a bound are held there, fixed ones exactly. */
-void hold_columns(const ClpSimplex &lp, active_set *a) {
+/* Columns at (or, by_duals, pushed to) a bound are held there, fixed ones
+ * exactly. */
+void hold_columns(const ClpSimplex &lp, bool by_duals, active_set *a) {
   int n = lp.numberColumns();
-  const double *x = lp.primalColumnSolution(), *d = lp.dualColumnSolution();
+  const double *x = lp.primalColumnSolution(), *d = by_duals ? lp.dualColumnSolution() : nullptr;
   double dir = lp.optimizationDirection();
   a->held.assign(n, 0);
   a->x.assign(x, x + n);
@@ -53,10 +56,10 @@ void hold_columns(const ClpSimplex &lp, active_set *a) {
   }
 }
 
-/* Rows at (or pushed to) a limit are active there. */
-void active_rows(const ClpSimplex &lp, active_set *a) {
+/* Rows at (or, by_duals, pushed to) a limit are active there. */
+void active_rows(const ClpSimplex &lp, bool by_duals, active_set *a) {
   int r = lp.numberRows();
-  const double *act = lp.primalRowSolution(), *y = lp.dualRowSolution();
+  const double *act = lp.primalRowSolution(), *y = by_duals ? lp.dualRowSolution() : nullptr;
   double dir = lp.optimizationDirection();
   for (int i = 0; i < r; ++i) {
     double lo = lp.rowLower()[i], up = lp.rowUpper()[i], v = act[i], yi = y ? dir * y[i] : 0;
@@ -253,22 +256,48 @@ std::vector<double> trns_qp_gradient(TRNSprob p, const double *x, int n) {
   return g;
 }
 
+namespace {
+
+/* The settled point by one active set: the columns and rows at a bound or
+ * limit, and by_duals those the multipliers push to one; false when
+ * neither its exact optimum nor its held columns alone hold the rows. */
+bool settled_point(TRNSprob p, const ClpSimplex &lp, bool by_duals, std::vector<double> *x,
+                   bool *proven) {
+  int n = lp.numberColumns();
+  active_set a;
+  hold_columns(lp, by_duals, &a);
+  active_rows(lp, by_duals, &a);
+  std::vector<hessian_entry> h = hessian(p, n);
+  hold_undetermined(lp, h, &a);
+  *proven = false;
+  if (exact_point(p, lp, a, h, x, proven) && holds(lp, *x)) return true;
+  /* the held columns alone, at their bounds, when the rows still hold */
+  *x = a.x;
+  *proven = false;
+  return holds(lp, *x);
+}
+
+}  // namespace
+
 bool trns_qp_settle(TRNSprob p, ClpSimplex *lp) {
   int n = lp->numberColumns();
   if (lp->status() != 0 || n == 0 || !lp->primalColumnSolution()) return false;
-  active_set a;
-  hold_columns(*lp, &a);
-  active_rows(*lp, &a);
-  std::vector<hessian_entry> h = hessian(p, n);
-  hold_undetermined(*lp, h, &a);
   std::vector<double> x;
   bool proven = false;
-  if (!exact_point(p, *lp, a, h, &x, &proven) || !holds(*lp, x)) {
-    /* the held columns alone, at their bounds, when the rows still hold */
-    x = a.x;
-    if (!holds(*lp, x)) return false;
-    proven = false;
+  /* The multipliers name the active set first; when they are off (a
+   * barrier run on fixed columns has left a reduced cost of -17.6 that
+   * "pushed" a column resting at 0 to its bound 10), the point's own
+   * bounds and limits name it. */
+  bool found = settled_point(p, *lp, true, &x, &proven);
+  if (!found || !proven) {
+    std::vector<double> y;
+    bool by_point = false;
+    if (settled_point(p, *lp, false, &y, &by_point) && (by_point || !found)) {
+      x = y, proven = by_point;
+      found = true;
+    }
   }
+  if (!found) return false;
   const double *was = lp->primalColumnSolution();
   double before = p->sense * trns_objective_of(p, was), after = p->sense * trns_objective_of(p, x.data());
   if (!proven && after > before + 1e-12 * (1 + std::fabs(before))) return false;

@@ -155,9 +155,13 @@ void run_chain(int n, int profile, int presolveops) {
 
 /* The test set by one solver alone ("slp", "default" or "ipopt"): a line per problem
  * (name, at the published optimum, seconds) and a last line "total
- * <seconds> <solved> <problems>". */
+ * <seconds> <solved> <problems> <seconds of IpoptSolve alone>". Ipopt's
+ * seconds are those of the whole call, its problem made, solved and
+ * released, as the library's are those of TSLPminim, which makes and
+ * releases the solver's problem too; the last figure is IpoptSolve's
+ * alone (0 for the library's solves). */
 int run_only(const std::string &which) {
-  double total = 0;
+  double total = 0, solve_total = 0;
   int solved = 0, count = 0;
   for (int i = 0; i < hs_problem_count; ++i) {
     const hs_problem *pb = &hs_problems[i];
@@ -173,6 +177,7 @@ int run_only(const std::string &which) {
       hs_ipopt_result ip;
       hs_ipopt_solve(pb, &ip);
       seconds = ip.seconds;
+      solve_total += ip.solve_seconds;
       f = ip.obj;
       at = ip.status == 0 && verdict(ip.obj, pb->fstar, 1)[0] == 'y';
     }
@@ -181,12 +186,12 @@ int run_only(const std::string &which) {
     solved += at;
     ++count;
   }
-  printf("total %.6f %d %d\n", total, solved, count);
+  printf("total %.6f %d %d %.6f\n", total, solved, count, solve_total);
   return 0;
 }
 
 struct only_run {
-  double seconds = -1;
+  double seconds = -1, solve_seconds = 0;
   int solved = 0, count = 0;
   std::string solved_names;
   std::vector<std::pair<std::string, double>> solved_times; /* of the problems at the optimum */
@@ -225,7 +230,7 @@ only_run spawn_only(const char *which) {
     std::string l = out.substr(at, end - at);
     char name[64], yes[8];
     double t = 0;
-    if (l.compare(0, 6, "total ") == 0) sscanf(l.c_str(), "total %lf %d %d", &r.seconds, &r.solved, &r.count);
+    if (l.compare(0, 6, "total ") == 0) sscanf(l.c_str(), "total %lf %d %d %lf", &r.seconds, &r.solved, &r.count, &r.solve_seconds);
     else if (sscanf(l.c_str(), "%63s %7s %lf", name, yes, &t) == 3 && std::string(yes) == "yes") {
       r.solved_names += std::string(name) + " ";
       r.solved_times.emplace_back(name, t);
@@ -258,10 +263,11 @@ void run_hosts() {
          a.solved_names.c_str());
   printf("  default    %.4f s, at the optimum %d of %d: %s\n", d.seconds, d.solved, d.count,
          d.solved_names.c_str());
-  printf("  Ipopt      %.4f s, at the optimum %d of %d: %s\n", b.seconds, b.solved, b.count,
-         b.solved_names.c_str());
-  printf("  ratio SLP / Ipopt: %.2f, default choice / Ipopt: %.2f\n", a.seconds / b.seconds,
-         d.seconds / b.seconds);
+  printf("  Ipopt      %.4f s (IpoptSolve alone %.4f s), at the optimum %d of %d: %s\n", b.seconds,
+         b.solve_seconds, b.solved, b.count, b.solved_names.c_str());
+  printf("  ratio SLP / Ipopt: %.2f, default choice / Ipopt: %.2f (against IpoptSolve alone: %.2f, "
+         "%.2f)\n", a.seconds / b.seconds, d.seconds / b.seconds, a.seconds / b.solve_seconds,
+         d.seconds / b.solve_seconds);
   /* the problems both solved to the optimum, each solver's time on them */
   double ta = 0, tb = 0;
   int both = 0;

@@ -6,14 +6,18 @@
  * in no row, integer-infeasible problems with an unbounded relaxation, a
  * set model that made the engine assert, and a convex QP whose optimum is
  * at a bound. Optima are glpsol's on the same LP file, in a table of cases
- * and in seeded random small MIPs. */
+ * and in seeded random small MIPs; convex QPs with rows are checked
+ * against their published optima and, seeded random ones, against the
+ * optimality conditions at the answer's own multipliers. */
 #include "trns_test_util.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <vector>
 #include <string>
 
 /* COIN-OR's presolve leaks a little on models with duplicate rows or
@@ -517,7 +521,7 @@ TEST_F(TrnsEngineFix, RandomSetModelsAgainstEnumeration) {
   std::mt19937 rng(6002);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   const double lbs[] = {0, 0, 0, 0.5, 1, 1e-9};
-  for (int k = 0; k < 40; ++k) {
+  for (int k = 0; k < 200; ++k) {
     SetModel m;
     m.type = pick(1, 2);
     int n = pick(3, 5);
@@ -592,6 +596,163 @@ TEST_F(TrnsEngineFix, ConvexQpOptimaAtBoundsEndAtTheBound) {
     EXPECT_NEAR(x[0], c.x, 1e-6);
     EXPECT_NEAR(x[1], c.y, 1e-7);
     EXPECT_NEAR(dblattr(TRNS_LPOBJVAL), c.obj, 1e-6);
+  }
+}
+
+/* A convex QP min c.x + x'Qx/2 over rows A x (L, G) b and bounds
+ * [0, 10], as the test writes it and checks an answer to it. */
+struct ConvexQp {
+  int n = 0, m = 0;
+  std::vector<double> q, c, a, b; /* q and a row-major */
+  std::string sense;
+
+  std::string lp() const {
+    std::ostringstream t;
+    t.precision(17);
+    t << "minimize\n obj:";
+    for (int j = 0; j < n; ++j) t << (c[j] < 0 ? " - " : " + ") << std::fabs(c[j]) << " x" << j;
+    t << " + [";
+    for (int i = 0; i < n; ++i)
+      for (int j = i; j < n; ++j) {
+        double v = i == j ? q[i * n + i] : 2 * q[i * n + j];
+        if (v == 0) continue;
+        t << (v < 0 ? " - " : " + ") << std::fabs(v) << " x" << i;
+        if (i == j) t << " ^ 2";
+        else t << " * x" << j;
+      }
+    t << " ] / 2\nsubject to\n";
+    for (int r = 0; r < m; ++r) {
+      t << " r" << r << ":";
+      for (int j = 0; j < n; ++j)
+        t << (a[r * n + j] < 0 ? " - " : " + ") << std::fabs(a[r * n + j]) << " x" << j;
+      t << (sense[r] == 'L' ? " <= " : " >= ") << b[r] << "\n";
+    }
+    t << "bounds\n";
+    for (int j = 0; j < n; ++j) t << " x" << j << " <= 10\n";
+    t << "end\n";
+    return t.str();
+  }
+
+  double objective(const double *x) const {
+    double f = 0;
+    for (int i = 0; i < n; ++i) {
+      f += c[i] * x[i];
+      for (int j = 0; j < n; ++j) f += 0.5 * x[i] * q[i * n + j] * x[j];
+    }
+    return f;
+  }
+
+  /* The optimality conditions at x with the row multipliers y: x holds
+   * the rows and bounds, each row's multiplier has its sign (<= 0 on a
+   * row held at its upper limit, >= 0 at a lower one, 0 off it), and the
+   * reduced costs c + Qx - A'y have theirs (>= 0 at the lower bound, <= 0
+   * at the upper one, 0 between). Empty when they hold. */
+  std::string violated(const double *x, const double *y) const {
+    const double tol = 1e-6, feas = 1e-7;
+    std::ostringstream why;
+    for (int j = 0; j < n; ++j)
+      if (x[j] < -feas || x[j] > 10 + feas) why << "x" << j << " off its bounds; ";
+    for (int r = 0; r < m; ++r) {
+      double act = 0;
+      for (int j = 0; j < n; ++j) act += a[r * n + j] * x[j];
+      double slack = sense[r] == 'L' ? b[r] - act : act - b[r];
+      if (slack < -feas * (1 + std::fabs(b[r]))) why << "r" << r << " violated; ";
+      double pushed = sense[r] == 'L' ? -y[r] : y[r];
+      if (pushed < -tol) why << "r" << r << " multiplier of the wrong sign; ";
+      if (slack > 1e-6 && std::fabs(y[r]) > tol) why << "r" << r << " off its limit with a multiplier; ";
+    }
+    for (int j = 0; j < n; ++j) {
+      double d = c[j];
+      for (int k = 0; k < n; ++k) d += q[j * n + k] * x[k];
+      for (int r = 0; r < m; ++r) d -= a[r * n + j] * y[r];
+      bool at_lo = x[j] <= 1e-7, at_up = x[j] >= 10 - 1e-7;
+      if ((at_lo && d < -tol) || (at_up && d > tol) || (!at_lo && !at_up && std::fabs(d) > tol))
+        why << "x" << j << " reduced cost " << d << "; ";
+    }
+    return why.str();
+  }
+};
+
+/* HS035 and HS076 (their objectives without the constant), whose barrier
+ * stops a little above the optimum, and seeded random convex QPs with
+ * rows: each answer holds its rows and is optimal by the multipliers it
+ * comes with; the published optima are met exactly. */
+TEST_F(TrnsEngineFix, ConvexQpsWithRowsEndAtTheirOptimumWithItsMultipliers) {
+  struct Published {
+    const char *name;
+    ConvexQp qp;
+    std::vector<double> x;
+    double obj;
+  };
+  std::vector<Published> published(2);
+  ConvexQp &hs35 = published[0].qp;
+  hs35.n = 3, hs35.m = 1;
+  hs35.q = {4, 2, 2, 2, 4, 0, 2, 0, 2};
+  hs35.c = {-8, -6, -4};
+  hs35.a = {1, 1, 2};
+  hs35.b = {3};
+  hs35.sense = "L";
+  published[0].name = "HS035";
+  published[0].x = {4.0 / 3, 7.0 / 9, 4.0 / 9};
+  published[0].obj = -80.0 / 9;
+  ConvexQp &hs76 = published[1].qp;
+  hs76.n = 4, hs76.m = 3;
+  hs76.q = {2, 0, -1, 0, 0, 1, 0, 0, -1, 0, 2, 1, 0, 0, 1, 1};
+  hs76.c = {-1, -3, 1, -1};
+  hs76.a = {1, 2, 1, 1, 3, 1, 2, -1, 0, 1, 4, 0};
+  hs76.b = {5, 4, 1.5};
+  hs76.sense = "LLG";
+  published[1].name = "HS076";
+  published[1].x = {3.0 / 11, 23.0 / 11, 0, 6.0 / 11};
+  published[1].obj = -103.0 / 22;
+
+  std::vector<std::pair<std::string, ConvexQp>> cases;
+  for (const Published &c : published) cases.emplace_back(c.name, c.qp);
+  std::mt19937 rng(20270101);
+  std::uniform_int_distribution<int> coef(-4, 4), size(2, 5);
+  for (int k = 0; k < 200; ++k) {
+    ConvexQp qp;
+    qp.n = size(rng), qp.m = size(rng) - 1;
+    int n = qp.n;
+    /* Q = B'B + a small diagonal: convex, integral entries */
+    std::vector<int> bm((size_t)n * n);
+    for (int &v : bm) v = coef(rng);
+    qp.q.assign((size_t)n * n, 0);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        for (int r = 0; r < n; ++r) qp.q[i * n + j] += bm[r * n + i] * bm[r * n + j];
+        if (i == j) qp.q[i * n + j] += 1;
+      }
+    for (int j = 0; j < n; ++j) qp.c.push_back(4 * coef(rng));
+    /* rows that the point of all ones holds, some of them tightly */
+    for (int r = 0; r < qp.m; ++r) {
+      double at = 0;
+      for (int j = 0; j < n; ++j) {
+        qp.a.push_back(coef(rng));
+        at += qp.a.back();
+      }
+      bool le = rng() % 2 == 0;
+      qp.sense += le ? 'L' : 'G';
+      qp.b.push_back(le ? at + (double)(rng() % 3) : at - (double)(rng() % 3));
+    }
+    cases.emplace_back("random " + std::to_string(k), qp);
+  }
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const ConvexQp &qp = cases[k].second;
+    SCOPED_TRACE(cases[k].first + "\n" + qp.lp());
+    ASSERT_EQ(TRNSreadprob(p, writeLp(qp.lp()).c_str(), ""), 0) << lasterror();
+    ASSERT_EQ(TRNSlpoptimize(p, ""), 0) << lasterror();
+    ASSERT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_OPTIMAL);
+    std::vector<double> x(qp.n), y(std::max(qp.m, 1));
+    ASSERT_EQ(TRNSgetlpsol(p, x.data(), nullptr, y.data(), nullptr), 0);
+    std::ostringstream at;
+    for (int j = 0; j < qp.n; ++j) at << " " << x[j];
+    EXPECT_EQ(qp.violated(x.data(), y.data()), "") << "at x =" << at.str();
+    EXPECT_NEAR(dblattr(TRNS_LPOBJVAL), qp.objective(x.data()), 1e-9 * (1 + std::fabs(qp.objective(x.data()))));
+    if (k < published.size()) {
+      for (int j = 0; j < qp.n; ++j) EXPECT_NEAR(x[j], published[k].x[j], 1e-9) << "x" << j;
+      EXPECT_NEAR(dblattr(TRNS_LPOBJVAL), published[k].obj, 1e-12);
+    }
   }
 }
 

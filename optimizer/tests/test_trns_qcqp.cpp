@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -40,6 +41,27 @@ int load(TRNSprob p, const qcp &d, bool integer_x) {
                             nullptr, nullptr, nullptr, nullptr);
 }
 
+/* A working folder of the test's own, holding an Ipopt options file that
+ * would end every solve after one iteration; it is the working folder
+ * while this lives. */
+struct StrayIpoptOptions {
+  std::string dir, was;
+  StrayIpoptOptions() {
+    char buf[4096], tmpl[] = "/tmp/trns_ipoptopt_XXXXXX";
+    was = getcwd(buf, sizeof buf) ? buf : "/";
+    if (!mkdtemp(tmpl)) return;
+    dir = tmpl;
+    std::ofstream(dir + "/ipopt.opt") << "max_iter 1\n";
+    if (chdir(dir.c_str()) != 0) dir.clear();
+  }
+  ~StrayIpoptOptions() {
+    if (chdir(was.c_str()) != 0) return;
+    if (dir.empty()) return;
+    unlink((dir + "/ipopt.opt").c_str());
+    rmdir(dir.c_str());
+  }
+};
+
 class TrnsQcqp : public TrnsTest {
  protected:
   std::vector<double> lpsol() {
@@ -65,6 +87,21 @@ TEST_F(TrnsQcqp, DiskOptimumIsOnTheDiagonal) {
 
 /* The number of elements of the quadratic rows (attribute 1232) tells the
  * SLP library that a problem has quadratic rows. */
+/* Ipopt reads an options file from the working folder unless told not
+ * to: a file there must not change the library's solves. */
+TEST_F(TrnsQcqp, AnIpoptOptionsFileInTheWorkingFolderChangesNothing) {
+  StrayIpoptOptions stray;
+  ASSERT_FALSE(stray.dir.empty());
+  qcp d;
+  d.c1 = {0, 1};
+  d.c2 = {0, 1};
+  d.q = {1, 1};  /* x^2 + y^2 <= 2 */
+  ASSERT_EQ(load(p, d, false), 0);
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  EXPECT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_OPTIMAL);
+  EXPECT_NEAR(dblattr(TRNS_LPOBJVAL), -2, 1e-7);
+}
+
 TEST_F(TrnsQcqp, QuadraticRowElementsAreCounted) {
   EXPECT_EQ(intattr(1232), 0);
   qcp d;

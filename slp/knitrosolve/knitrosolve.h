@@ -217,4 +217,7 @@ int slp_knitro_hess_cb_tests(int request, slp_knitro_link &L, TSLPprob p, const 
 int slp_counted_TRNSgetrows(TSLPprob p, TRNSprob o, int *start, int *index, double *value,
                             int size, int *nz, int first, int last);
 
+/* the problem's interrupt request (slp_callbacks.cpp), 0 when none */
+int slp_checkinterrupt(TSLPprob p);
+
 #endif

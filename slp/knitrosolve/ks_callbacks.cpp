@@ -53,8 +53,11 @@ int formula_value(TSLPprob p, slp_knitro_link &L, int f, double *v, int *e) {
   return rc;
 }
 
+/* The problem is the solve's own and checked by the driver: the internal
+ * check, without the exported call's handle lookup under the global lock
+ * at every function evaluation. */
 bool interrupted(TSLPprob p) {
-  if (TSLPcheckinterrupt(p)) return true;
+  if (slp_checkinterrupt(p)) return true;
   slp_callback &cb = p->cb[KS_CB_INTERRUPT];
   return cb.fn && ((TSLPcbvoid)cb.fn)(p, cb.data) != 0;
 }

@@ -186,6 +186,9 @@ IpBool on_iteration(IpIndex, IpIndex iter, IpNumber obj, IpNumber inf_pr, IpNumb
 }
 
 void set_options(IpoptProblem ip, const ktr_settings &s) {
+  /* no options file: Ipopt would read "ipopt.opt" from the working
+   * folder, so a file there would change every solve */
+  AddIpoptStrOption(ip, (char *)"option_file_name", (char *)"");
   AddIpoptIntOption(ip, (char *)"print_level", 0);
   AddIpoptStrOption(ip, (char *)"sb", (char *)"yes");
   AddIpoptIntOption(ip, (char *)"max_iter", s.maxit);

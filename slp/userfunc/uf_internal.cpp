@@ -300,8 +300,11 @@ int LoadIF(TSLPprob p) {
   }
   slp_namelist nl;
   slp_namelist_init(p, "LoadIF", &nl, A_IF, 32, -1);
+  /* The list starts empty and the table's names differ, so a search
+   * before each add (find or add) would never find one: each name is
+   * added at once (mode 2), at the index of its row. */
   for (int k = 1; *slp_ifun_table[k].name; ++k) {
-    int n = slp_find_name(p, slp_ifun_table[k].name, 1, &nl);
+    int n = slp_find_name(p, slp_ifun_table[k].name, 2, &nl);
     if (n != k) {
       slp_report(p, 12005);
       return SLP_ERR_CHECK;

@@ -8,7 +8,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "hs_funcs.h"
@@ -130,6 +132,27 @@ INSTANTIATE_TEST_SUITE_P(TslpNlsolver, TslpNlsolverHs, testing::ValuesIn(problem
                          [](const testing::TestParamInfo<const hs_problem *> &i) {
                            return std::string(i.param->name);
                          });
+
+/* Ipopt reads an options file from the working folder unless told not
+ * to: a file there ("max_iter 1") must not change the solves. */
+TEST(TslpNlsolverHsSet, AnIpoptOptionsFileInTheWorkingFolderChangesNothing) {
+  char buf[4096], tmpl[] = "/tmp/tknitro_ipoptopt_XXXXXX";
+  std::string was = getcwd(buf, sizeof buf) ? buf : "/";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl, file = dir + "/ipopt.opt";
+  std::ofstream(file) << "max_iter 1\n";
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  const hs_problem *hs071 = nullptr;
+  for (const hs_problem *pb : problems(HS_OPTIMAL))
+    if (std::strcmp(pb->name, "HS071") == 0) hs071 = pb;
+  outcome o = hs071 ? solve(hs071, KTR_OBJGOAL_MINIMIZE) : outcome{};
+  EXPECT_EQ(chdir(was.c_str()), 0);
+  unlink(file.c_str());
+  rmdir(dir.c_str());
+  ASSERT_NE(hs071, nullptr);
+  EXPECT_EQ(o.rc, KTR_RC_OPTIMAL);
+  EXPECT_TRUE(near_optimum(o.obj, hs071->fstar)) << o.obj;
+}
 
 TEST(TslpNlsolverHsSet, InfeasibleAndUnboundedEndings) {
   for (const hs_problem *pb : problems(HS_INFEASIBLE)) {

@@ -104,6 +104,7 @@ bool hs_ipopt_solve(const hs_problem *pb, hs_ipopt_result *r) {
     r->x[j] = pb->x0[j];
   }
   for (int i = 0; i < m; ++i) row_bounds(pb->rows[i], &gl[i], &gu[i]);
+  auto t0 = std::chrono::steady_clock::now();
   IpoptProblem ip = CreateIpoptProblem(n, xl, xu, m, gl, gu, n * m, n * (n + 1) / 2, 0, f_eval,
                                        g_eval, grad_eval, jac_eval, h_eval);
   if (!ip) return false;
@@ -115,10 +116,11 @@ bool hs_ipopt_solve(const hs_problem *pb, hs_ipopt_result *r) {
   AddIpoptIntOption(ip, (char *)"max_iter", 3000);
   SetIntermediateCallback(ip, on_iteration);
   current = r;
-  auto t0 = std::chrono::steady_clock::now();
+  auto t1 = std::chrono::steady_clock::now();
   r->status = IpoptSolve(ip, r->x, g, &r->obj, mg, ml, mu, (IpUserData)&c);
-  r->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  r->solve_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
   current = nullptr;
   FreeIpoptProblem(ip);
+  r->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   return true;
 }

@@ -14,7 +14,8 @@ struct hs_ipopt_result {
   int iterations = 0;        /* the last iteration count its callback saw */
   double obj = 0;
   double x[HS_MAXN] = {};
-  double seconds = 0;
+  double seconds = 0;         /* the whole call: the problem made, solved and released */
+  double solve_seconds = 0;   /* IpoptSolve alone */
 };
 
 /* Solves the problem; false when the table problem has no functions. */
