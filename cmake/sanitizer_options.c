@@ -10,6 +10,16 @@
  * the static TLS finds. Options given in ASAN_OPTIONS come after these.
  * The definition is weak: a test program that needs options of its own
  * defines the function itself and repeats this one.
+ *
+ * The checker's other costs stay at its defaults on purpose. A smaller
+ * quarantine (64 or 16 MB instead of 256) or shorter allocation stacks (10
+ * frames instead of 30) changed the CPU time of the allocation-heaviest
+ * tests by less than the run-to-run spread: their time goes to the large
+ * blocks the MIP engine allocates and frees (each one mapped, its shadow
+ * written and given back), which no option spares short of giving up the
+ * heap checks. A shorter stack would cut the allocation stacks of reports
+ * and leaks above the project's own frames. The leak check at each exit
+ * is about half of a short program's time, and stays.
  */
 __attribute__((weak, visibility("default"), used)) const char *__asan_default_options(void)
 {

@@ -284,7 +284,10 @@ static int compile_and_run(const vxargs &a)
     }
     vxblock blk = {nullptr, 0};
     char target[64], source[64];
-    snprintf(target, sizeof target, "mem:&%p", (void *)&blk);
+    /* the block doubles as it grows (step 0): grown by the default steps
+       of 4 KB it would be copied at every step, a time quadratic in the
+       size of a large model's compiled form */
+    snprintf(target, sizeof target, "mem:&%p/0/0", (void *)&blk);
     int r = TRNMcompmod(letters.c_str(), a.model, target, nullptr);
     if (r == 0) {
         snprintf(source, sizeof source, "mem:%p/%d", (void *)blk.data, (int)blk.size);

@@ -5,8 +5,6 @@
 #include "trns_test_util.h"
 
 #include "CbcModel.hpp"
-#include "CbcSolver.hpp"
-#include "OsiClpSolverInterface.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -65,25 +63,23 @@ TEST_F(TrnsMipPre, NodeLimitIsAStop) {
   EXPECT_EQ(intattr(TRNS_STOPSTATUS), TRNS_STOP_NODELIMIT);
 }
 
-/* The driver run directly on the problem read from the file, with the
- * command words the library gives it for the default controls, less the
- * integer tolerance, which the command line then takes at its own default:
- * the search a cbc command line makes of that file on this target. */
-static int driver_hook(CbcModel *, int) { return 0; }
-
+/* The nodes of the cbc command line's search of the file, given the
+ * command words the library gives the driver for the default controls,
+ * less the integer tolerance, which the command line then takes at its
+ * own default. The command line links the same driver, and runs it
+ * outside this program's address checks: the oracle's search costs what
+ * it costs a user, not the several times more of a checked one. Its log
+ * is left at the default, which says the count; the log level only
+ * decides what the search prints. */
 static int driver_nodes(const std::string &file) {
-  OsiClpSolverInterface solver;
-  solver.messageHandler()->setLogLevel(0);
-  if (solver.readMps(file.c_str(), "") != 0) return -1;
-  CbcModel model(solver);
-  CbcSolverUsefulData data;
-  data.noPrinting_ = true;
-  data.useSignalHandler_ = false;
-  CbcMain0(model, data);
-  const char *words[] = {"cbc", "-log", "0", "-allowableGap", "0", "-ratioGap", "0.0001",
-                         "-solve", "-quit"};
-  CbcMain1((int)(sizeof words / sizeof *words), words, model, driver_hook, data);
-  return model.getNodeCount();
+  std::string cmd = "cbc " + file + " -allowableGap 0 -ratioGap 0.0001 -solve -quit 2>&1";
+  FILE *f = popen(cmd.c_str(), "r");
+  if (!f) return -1;
+  char line[512];
+  int nodes = -1;
+  while (fgets(line, sizeof line, f)) sscanf(line, "Enumerated nodes: %d", &nodes);
+  pclose(f);
+  return nodes;
 }
 
 /* A cold search with the default controls solves its root as the driver

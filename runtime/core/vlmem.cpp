@@ -12,6 +12,7 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 
 #include "vlmempages.h"
 #include "vlmsg.h"
@@ -87,8 +88,25 @@ static void widen_span(uintptr_t lo, uintptr_t hi)
  * block, and in which part: VLMEM_PAGE_IN for a page of a block,
  * VLMEM_PAGE_FIRST for a block's first page (the four header words),
  * VLMEM_PAGE_LISTS for the first page of a recycling manager's first block
- * (the header and the ten list heads). */
-unsigned char vlmem_pages[VLMEM_NPAGES];
+ * (the header and the ten list heads).
+ *
+ * The table is a mapping of its own rather than a static array: its 16 MB
+ * hold no pointer, yet a leak checker reads every static array of a
+ * program when it ends, which for this one alone touched 4096 pages at
+ * every exit of every program of the runtime. A mapping's pages are made
+ * only when a block's pages are first marked. */
+unsigned char *vlmem_pages;
+
+/* Runs when the library is loaded, before the constructors of its own and
+ * of the programs and modules that use it, which may already make blocks. */
+__attribute__((constructor(101))) static void map_page_table(void)
+{
+    void *p = mmap(nullptr, VLMEM_NPAGES, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED)
+        out_of_memory();
+    vlmem_pages = (unsigned char *)p;
+}
 
 static uint32_t block_pages(uint32_t bytes)
 {

@@ -154,11 +154,12 @@ VL_API int vldumpmeman(TRNMcontext *ctx, meman *m);
 extern uintptr_t vlmem_lowest, vlmem_highest;
 
 /* One byte per page of the arena and the spill zone: what the page is to the
- * memory managers (vlmem.cpp). Blocks are whole pages of their own. */
+ * memory managers (vlmem.cpp). Blocks are whole pages of their own. The
+ * table is mapped when the library is loaded, before any block is made. */
 #define VLMEM_PAGE 4096u
 #define VLMEM_NPAGES (1u << 24) /* 64 GiB: the arena and the spill zone */
 enum { VLMEM_PAGE_IN = 1, VLMEM_PAGE_FIRST = 2, VLMEM_PAGE_LISTS = 3 };
-extern unsigned char vlmem_pages[VLMEM_NPAGES];
+extern unsigned char *vlmem_pages;
 
 /* The bytes of a block's first page before its contents: the header, and
  * the list heads in the first block of a recycling manager. */

@@ -112,7 +112,10 @@ TEST_F(JobsMipSubmodels, SixteenParallelMipSolvesEachUseTheirOwnControls)
 {
     std::string sub = bim("mipsub", k_mipsub);
     ASSERT_FALSE(sub.empty());
-    const int rounds = 100;
+    /* Searches that read each other's command words show it in about
+       every second round, even on two cores: 25 rounds leave such a fault
+       unseen about once in thirty million runs. */
+    const int rounds = 25;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     std::string alone = output(master(sub), "PARALLEL=false");
