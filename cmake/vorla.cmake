@@ -18,6 +18,7 @@ function(vorla_test name)
   # build's optimisation (and the sanitizers check both alike).
   target_compile_options(${name} PRIVATE -O0)
   vorla_test_pch(${name})
+  vorla_test_unity(${name})
   set(labels)
   if(T_LABELS)
     set(labels LABELS ${T_LABELS})
@@ -135,6 +136,36 @@ function(vorla_test_pch target)
   # to the tests of the window modules, and the header must match them all
   target_compile_options(${target} PRIVATE -pthread)
   target_precompile_headers(${target} REUSE_FROM vorla_test_pch)
+endfunction()
+
+# vorla_test_unity(<target>): a test program's files compiled VORLA_TEST_UNITY
+# at a time in one translation unit (0: each alone), so that the headers
+# they share are read and their templates instantiated once per batch. A
+# file whose names clash with another's in the same unit (helpers of the
+# same name, a header included inside its anonymous namespace) is listed in
+# cmake/test-unity-alone.cmake and compiles alone. In such a unit the test
+# files are included files, so GCC's warning that a class there derives from
+# a type of the anonymous namespace (meant for headers that several units
+# read) does not apply: each file is read in one unit only.
+set(VORLA_TEST_UNITY 0 CACHE STRING "Test files compiled together in one unit (0: each alone)")
+include(${CMAKE_CURRENT_LIST_DIR}/test-unity-alone.cmake)
+function(vorla_test_unity target)
+  if(NOT VORLA_TEST_UNITY GREATER 1)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                        UNITY_BUILD_BATCH_SIZE ${VORLA_TEST_UNITY})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  foreach(src ${sources})
+    get_filename_component(path ${src} ABSOLUTE)
+    file(RELATIVE_PATH path ${CMAKE_SOURCE_DIR} ${path})
+    if(path IN_LIST VORLA_TEST_UNITY_ALONE)
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
 endfunction()
 
 # vorla_fuzz(<name> SOURCES... LIBS...): a libFuzzer target, built only in the
