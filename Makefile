@@ -39,10 +39,14 @@ run: build
 # compiling and linking take less time and half the disk. The test tree
 # builds no benchmark (`make bench` runs those of the release tree) and
 # not the IDE's own programs (its window tests drive the release tree's).
+# A test program's files compile TEST_UNITY at a time in one unit
+# (cmake/vorla.cmake, vorla_test_unity): the headers they share are read
+# once per batch, and the tests' own code compiles in about half the time.
+TEST_UNITY ?= 8
 test-build: deps
 	cmake -S . -B $(TEST_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DVORLA_SANITIZE=ON -DVORLA_SANITIZERS=$(SANITIZERS) -DVORLA_WERROR=ON \
-	  -DVORLA_BENCH=OFF -DQEN_WINDOW_TESTS_TREE=$(CURDIR)/$(BUILD) >/dev/null
+	  -DVORLA_BENCH=OFF -DVORLA_TEST_UNITY=$(TEST_UNITY) -DQEN_WINDOW_TESTS_TREE=$(CURDIR)/$(BUILD) >/dev/null
 	cmake --build $(TEST_BUILD)
 
 fuzz-build: deps

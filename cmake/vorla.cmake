@@ -11,13 +11,13 @@ function(vorla_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main
                         Threads::Threads)
-  target_compile_definitions(${name} PRIVATE
-    VORLA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORLA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  vorla_test_paths(${name})
   # A test's own code runs once per case: compiled without optimisation it
   # builds in about half the time, while the libraries it tests keep the
   # build's optimisation (and the sanitizers check both alike).
   target_compile_options(${name} PRIVATE -O0)
   vorla_test_pch(${name})
+  vorla_test_unity(${name})
   set(labels)
   if(T_LABELS)
     set(labels LABELS ${T_LABELS})
@@ -127,14 +127,148 @@ function(vorla_test_pch target)
     add_executable(vorla_test_pch ${CMAKE_SOURCE_DIR}/cmake/test_pch.cpp ${CMAKE_SOURCE_DIR}/cmake/test_pch.c)
     target_link_libraries(vorla_test_pch PRIVATE GTest::gtest)
     target_compile_options(vorla_test_pch PRIVATE -O0 -pthread)
-    target_compile_definitions(vorla_test_pch PRIVATE
-      VORLA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORLA_BINARY_DIR="${CMAKE_BINARY_DIR}")
     target_precompile_headers(vorla_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/test_pch.h)
   endif()
   # -pthread (_REENTRANT) on every test's code: the toolkit's flags bring it
   # to the tests of the window modules, and the header must match them all
   target_compile_options(${target} PRIVATE -pthread)
   target_precompile_headers(${target} REUSE_FROM vorla_test_pch)
+endfunction()
+
+# vorla_test_unity(<target>): a test program's C++ files compiled
+# VORLA_TEST_UNITY at a time in one translation unit (0: each alone), so
+# that the headers they share are read and their templates instantiated
+# once per batch. A file whose names clash with another's in the same unit
+# (helpers of the same name, a header included inside its anonymous
+# namespace) is listed in cmake/test-unity-alone.cmake and compiles alone.
+# Each unit is a file of the build tree that includes its files by their
+# path from the source root (found through -iquote), so that it reads the
+# same in every clone of the sources and ccache gives a clone in another
+# folder what an earlier one compiled (a unit naming its files by their
+# absolute path puts the clone's folder in the preprocessed text and in
+# every __FILE__). In such a unit the test files are included files, so
+# GCC's warning that a class there derives from a type of the anonymous
+# namespace (meant for headers that several units read) does not apply:
+# each file is read in one unit only.
+set(VORLA_TEST_UNITY 0 CACHE STRING "Test files compiled together in one unit (0: each alone)")
+include(${CMAKE_CURRENT_LIST_DIR}/test-unity-alone.cmake)
+function(vorla_test_unity target)
+  if(NOT VORLA_TEST_UNITY GREATER 1)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  set(kept)
+  set(batch)
+  set(units)
+  foreach(src ${sources})
+    vorla_test_unity_member(member path ${src})
+    if(member)
+      list(APPEND batch ${path})
+      list(LENGTH batch size)
+      if(size EQUAL VORLA_TEST_UNITY)
+        vorla_test_unity_write(${target} units "${batch}")
+        set(batch)
+      endif()
+    else()
+      list(APPEND kept ${src})
+    endif()
+  endforeach()
+  if(batch)
+    vorla_test_unity_write(${target} units "${batch}")
+  endif()
+  if(NOT units)
+    return()
+  endif()
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${units})
+  target_compile_options(${target} PRIVATE "SHELL:-iquote ${CMAKE_SOURCE_DIR}")
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
+# vorla_test_unity_member(<member-var> <path-var> <source>): whether a
+# program's source goes into a unit (a C++ file of the source tree, not in
+# the alone list), and its path from the source root.
+function(vorla_test_unity_member member_var path_var src)
+  get_filename_component(path ${src} ABSOLUTE)
+  file(RELATIVE_PATH path ${CMAKE_SOURCE_DIR} ${path})
+  file(RELATIVE_PATH in_binary ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/${path})
+  set(member FALSE)
+  if(path MATCHES "\\.(cpp|cc|cxx)$" AND NOT path MATCHES "^\\.\\./"
+     AND in_binary MATCHES "^\\.\\./" AND NOT path IN_LIST VORLA_TEST_UNITY_ALONE)
+    set(member TRUE)
+  endif()
+  set(${member_var} ${member} PARENT_SCOPE)
+  set(${path_var} ${path} PARENT_SCOPE)
+endfunction()
+
+# vorla_test_unity_write(<target> <units-var> <paths>): writes the next
+# unit of <target> including <paths> (rewritten only when its text changes,
+# so that a new configuration rebuilds nothing) and appends it to
+# <units-var>.
+function(vorla_test_unity_write target units_var paths)
+  set(units ${${units_var}})
+  list(LENGTH units index)
+  set(unit ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity/unit_${index}.cpp)
+  set(text "/* generated by cmake/vorla.cmake: test files compiled in one unit */\n")
+  foreach(path ${paths})
+    string(APPEND text "#include \"${path}\"\n")
+  endforeach()
+  set(old "")
+  if(EXISTS ${unit})
+    file(READ ${unit} old)
+  endif()
+  if(NOT old STREQUAL text)
+    file(WRITE ${unit} "${text}")
+  endif()
+  list(APPEND units ${unit})
+  set(${units_var} ${units} PARENT_SCOPE)
+endfunction()
+
+# vorla_test_paths(<target>): the paths of cmake/test_paths.h for a test
+# program's code (the header and the one generated file that defines them).
+function(vorla_test_paths target)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/cmake)
+  target_link_libraries(${target} PRIVATE vorla_test_paths)
+endfunction()
+
+# vorla_test_paths_file(): the library vorla_test_paths, the one generated
+# file defining the paths declared in cmake/test_paths.h for this tree.
+# Called once every target exists (a path of a target the configuration
+# does not build is empty).
+function(vorla_test_paths_file)
+  set(file ${CMAKE_BINARY_DIR}/test-paths/vorla_test_paths.c)
+  set(text "/* generated by cmake/vorla.cmake: the paths of cmake/test_paths.h in this tree */\n#include \"test_paths.h\"\n")
+  vorla_test_path_line(text VORLA_SOURCE_DIR "${CMAKE_SOURCE_DIR}")
+  vorla_test_path_line(text VORLA_BINARY_DIR "${CMAKE_BINARY_DIR}")
+  vorla_test_path_line(text VORLA_DSO_DIR "${VORLA_DSO_DIR}")
+  vorla_test_path_line(text PLATDL_TEST_DIR "${CMAKE_BINARY_DIR}/platdltest")
+  vorla_test_target_path(text VORLA_PROGRAM vorla TARGET_FILE)
+  vorla_test_target_path(text ROUTER_NODE router_node TARGET_FILE)
+  vorla_test_target_path(text UFTEST_LIB tslp_uftest TARGET_FILE)
+  vorla_test_target_path(text UFTEST_DIR tslp_uftest TARGET_FILE_DIR)
+  vorla_test_target_path(text TKNITRO_DIR tknitro TARGET_FILE_DIR)
+  vorla_test_target_path(text TKNITRO_STUB_DIR tknitro_stub_nocomp TARGET_FILE_DIR)
+  vorla_test_target_path(text NLCHECK_TOOL nlcheck TARGET_FILE)
+  vorla_test_target_path(text NL_ASL_CHECK nl_asl_check TARGET_FILE)
+  file(GENERATE OUTPUT ${file} CONTENT "${text}")
+  add_library(vorla_test_paths STATIC ${file})
+  target_include_directories(vorla_test_paths PRIVATE ${CMAKE_SOURCE_DIR}/cmake)
+endfunction()
+
+# vorla_test_path_line(<text-var> <name> <value>): a path's line of the file
+function(vorla_test_path_line text_var name value)
+  set(${text_var} "${${text_var}}const char ${name}[] = \"${value}\";\n" PARENT_SCOPE)
+endfunction()
+
+# vorla_test_target_path(<text-var> <name> <target> TARGET_FILE|TARGET_FILE_DIR):
+# the line of a path of a built target, empty when the target is not built
+function(vorla_test_target_path text_var name target expression)
+  set(value "")
+  if(TARGET ${target})
+    set(value "$<${expression}:${target}>")
+  endif()
+  set(${text_var} "${${text_var}}const char ${name}[] = \"${value}\";\n" PARENT_SCOPE)
 endfunction()
 
 # vorla_fuzz(<name> SOURCES... LIBS...): a libFuzzer target, built only in the

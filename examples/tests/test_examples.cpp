@@ -9,6 +9,7 @@
  * it needs a peer, a display or the vorla command: that script runs it
  * (a CTest case of its own), and it is left out here.
  */
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <dirent.h>

@@ -15,6 +15,7 @@
  * sign (removed and subtracted); cbc reads the OBJSENSE section without
  * acting on it (the test gives -max on the command line).
  */
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -127,7 +128,7 @@ double glpsol_optimum(const std::string &opts, const std::string &file, const st
 
 class Instances : public ::testing::Test {
   protected:
-    std::string dir, source = VORLA_SOURCE_DIR, vorla = VORLA_BINARY_DIR "/bin/vorla";
+    std::string dir, source = VORLA_SOURCE_DIR, vorla = std::string(VORLA_BINARY_DIR) + "/bin/vorla";
     bool cbc = false, glpsol = false;
     void SetUp() override
     {

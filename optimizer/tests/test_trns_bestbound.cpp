@@ -5,6 +5,7 @@
  * a complete search (on the cbc command line's path, checked against it)
  * it is within the default gap of the optimum; cap6000 (MIPLIB 3), which
  * stops at that gap, has a bound below its published optimum. */
+#include "test_paths.h"
 #include "trns_test_util.h"
 
 #include <algorithm>
@@ -14,7 +15,8 @@
 
 namespace {
 
-const char *kBell5 = VORLA_SOURCE_DIR "/optimizer/tests/data/bell5.mps.gz";
+const std::string kBell5Path = std::string(VORLA_SOURCE_DIR) + "/optimizer/tests/data/bell5.mps.gz";
+const char *const kBell5 = kBell5Path.c_str();
 const double kOptimum = 8966406.49, kRelaxation = 8608417.95;
 const double kSlack = 1e-6 * kOptimum;  /* the published figures' rounding */
 
@@ -107,7 +109,7 @@ TEST_F(TrnsTest, Bell5WithATimeLimitWalksCbcsPathToTheOptimum) {
  * optimum, which the incumbent does not reach. */
 TEST_F(TrnsTest, Cap6000StoppedOnTheGapHasABoundBelowItsOptimum) {
   const double optimum = -2451377;
-  ASSERT_EQ(TRNSreadprob(p, VORLA_SOURCE_DIR "/optimizer/tests/data/cap6000.mps.gz", ""), 0)
+  ASSERT_EQ(TRNSreadprob(p, (std::string(VORLA_SOURCE_DIR) + "/optimizer/tests/data/cap6000.mps.gz").c_str(), ""), 0)
       << lasterror();
   ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
   EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);

@@ -5,6 +5,7 @@
  * watched by a tree observer, and without preprocessing. The gap targets
  * and the cutoff set during the search end it as soon as the same setting
  * made before the search ends that. */
+#include "test_paths.h"
 #include "trns_test_util.h"
 
 #include <cstdio>
@@ -12,7 +13,8 @@
 
 namespace {
 
-const char *kBell5 = VORLA_SOURCE_DIR "/optimizer/tests/data/bell5.mps.gz";
+const std::string kBell5Path = std::string(VORLA_SOURCE_DIR) + "/optimizer/tests/data/bell5.mps.gz";
+const char *const kBell5 = kBell5Path.c_str();
 
 struct Change {
   int control;  /* TRNS_MAXNODE or TRNS_MAXTIME */

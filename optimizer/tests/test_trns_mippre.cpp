@@ -2,6 +2,7 @@
  * they must end as the plain search on the problem itself does (PRESOLVE
  * 0): the same optimum with an integral incumbent in the problem's own
  * columns, infeasibility proven, limits reported as stops. */
+#include "test_paths.h"
 #include "trns_test_util.h"
 
 #include "CbcModel.hpp"
@@ -140,7 +141,7 @@ TEST_F(TrnsMipPre, ColdSearchWalksTheDriversTreeAndKeepsTheRootLp) {
  * cold search leaves its root to the driver, and the problem's LP is that
  * root: optimal, with the iterations the driver's solve took. */
 TEST_F(TrnsMipPre, ColdSearchLeavesItsRootToTheDriver) {
-  std::string file = VORLA_SOURCE_DIR "/optimizer/tests/data/air05.mps.gz";
+  std::string file = std::string(VORLA_SOURCE_DIR) + "/optimizer/tests/data/air05.mps.gz";
   ASSERT_EQ(TRNSreadprob(p, file.c_str(), ""), 0);
   ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
   EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);

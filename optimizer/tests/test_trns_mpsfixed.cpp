@@ -4,6 +4,7 @@
  * twin written by a Python script that cuts the file at its columns;
  * control MPSFORMAT (8137): free only, fixed only, and by default free
  * format with a fall back to fixed, said at OUTPUTLOG 2. */
+#include "test_paths.h"
 #include "trns_test_util.h"
 #include "trns_revise.h"
 
@@ -14,7 +15,8 @@
 
 namespace {
 
-const char *kForplan = VORLA_SOURCE_DIR "/optimizer/tests/data/forplan.mps.gz";
+const std::string kForplanPath = std::string(VORLA_SOURCE_DIR) + "/optimizer/tests/data/forplan.mps.gz";
+const char *const kForplan = kForplanPath.c_str();
 
 void write_file(const std::string &path, const std::string &text) {
   std::ofstream(path, std::ios::binary) << text;

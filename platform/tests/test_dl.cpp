@@ -4,6 +4,7 @@
  * reason alone, without the path in front or a final full stop); a freed
  * library stays mapped, so that a thread its loading started runs on.
  */
+#include "test_paths.h"
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -75,7 +76,7 @@ bool mapped(const std::string &path)
 
 TEST(PlatDl, AFreedLibraryStaysMappedUnderTheThreadItStarted)
 {
-    const std::string path = PLATDL_TEST_DIR "/starts_thread.so";
+    const std::string path = std::string(PLATDL_TEST_DIR) + "/starts_thread.so";
     char err[256];
     plat_dl *lib = plat_dl_open(path.c_str(), err, sizeof err);
     ASSERT_NE(lib, nullptr) << err;

@@ -4,6 +4,7 @@
 // their order); a master running a submodel on an instance started by
 // trnmsrv after a password login, whose settings file keeps no password;
 // a wrong password refused, and its message shows the password masked.
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <stdio.h>

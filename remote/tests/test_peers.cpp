@@ -5,6 +5,7 @@
 // answers the master's commands with oversized texts full of terminal
 // controls and forged lines. It gets refusals, nothing outside changes,
 // and the master prints the peer's texts escaped and bounded.
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

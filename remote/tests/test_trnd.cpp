@@ -1,6 +1,7 @@
 // The remote launcher library from a host program: router uses, instances
 // connected by "rcmd" and through trnmsrv on 127.0.0.1, the refusals of
 // bad connection strings, no thread left after the last shutdown.
+#include "test_paths.h"
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>

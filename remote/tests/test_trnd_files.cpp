@@ -2,6 +2,7 @@
 // parameters and orphaned models: against a stand-in instance in Python
 // (trnd_fake_instance.py, which logs every message it gets, so the 2048-byte
 // block rules are seen from outside) and against `vorla -ra`.
+#include "test_paths.h"
 #include <malloc.h>
 #include <sys/stat.h>
 #include <stdlib.h>

@@ -3,6 +3,7 @@
  * many links opened and closed, in every way a link can close, the process
  * holds as many descriptors as before. Counted in /proc/self/fd.
  */
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <dirent.h>

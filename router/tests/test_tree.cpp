@@ -5,6 +5,7 @@
  * to find a silent link lost. The root is this
  * test process; A, B and C are the test node program.
  */
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <signal.h>

@@ -13,6 +13,7 @@
 #ifndef VORLA_TEST_ENTFIXTURE_H
 #define VORLA_TEST_ENTFIXTURE_H
 
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -183,7 +184,7 @@ class Entities : public ::testing::Test {
 
     void SetUp() override
     {
-        setenv("VORLA_DSO", VORLA_BINARY_DIR "/testdso", 1);
+        setenv("VORLA_DSO", (std::string(VORLA_BINARY_DIR) + "/testdso").c_str(), 1);
         ASSERT_EQ(TRNMinit(), 0);
         char tmpl[] = "/tmp/entities_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);

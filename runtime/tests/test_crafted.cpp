@@ -15,6 +15,7 @@
  * thread's stack); and the reproducers the fuzz target fuzz_bimseal found, kept in
  * crafted/ as the fuzzer wrote them and resealed here as it did.
  */
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -43,7 +44,7 @@ using ::testing::internal::GetCapturedStderr;
 
 namespace {
 
-const std::string kCrafted = VORLA_SOURCE_DIR "/runtime/tests/crafted/";
+const std::string kCrafted = std::string(VORLA_SOURCE_DIR) + "/runtime/tests/crafted/";
 
 class Crafted : public ::testing::Test {
 protected:

@@ -8,6 +8,7 @@
  * text data format; module objects published and withdrawn; and a
  * compiled model that does all of it through the interpreter.
  */
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #ifdef VORLA_HAVE_BIMWRITER
@@ -31,7 +32,7 @@
 
 namespace {
 
-const std::string kDsoDir = VORLA_BINARY_DIR "/testdso";
+const std::string kDsoDir = std::string(VORLA_BINARY_DIR) + "/testdso";
 
 
 enum { CNT = 0, RC = 1 }; /* type numbers in the model's table */

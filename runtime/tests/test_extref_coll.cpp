@@ -7,6 +7,7 @@
  * table of extra references empty. The module's objects live in the C
  * heap, so a double free or a leak shows under AddressSanitizer.
  */
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #ifdef VORLA_HAVE_BIMWRITER
@@ -33,7 +34,7 @@
 
 namespace {
 
-const std::string kDsoDir = VORLA_BINARY_DIR "/testdso";
+const std::string kDsoDir = std::string(VORLA_BINARY_DIR) + "/testdso";
 
 
 /* Type codes: 10 "cnt", 11 "rc" (tmext), 12 R {o: cnt, n: integer}. */

@@ -7,6 +7,7 @@
  * reader flags and the key argument; the debug tables and the field-slot
  * fix-up through the data types' seam.
  */
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -30,7 +31,7 @@ using ::testing::internal::GetCapturedStderr;
 
 namespace {
 
-const std::string kDsoDir = VORLA_BINARY_DIR "/testdso";
+const std::string kDsoDir = std::string(VORLA_BINARY_DIR) + "/testdso";
 const uint32_t kDay = 20000, kMs = 45296789;
 const uint32_t kWords[3] = {1, 0x80000000u, 0xDEADBEEFu};
 const double kReals[2] = {1.5, -2.25e-300};

@@ -7,6 +7,7 @@
  * shut-down. Whether a library is really freed is asked of the system's
  * loader (RTLD_NOLOAD).
  */
+#include "test_paths.h"
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -29,7 +30,7 @@
 
 namespace {
 
-const std::string kDsoDir = VORLA_BINARY_DIR "/testdso";
+const std::string kDsoDir = std::string(VORLA_BINARY_DIR) + "/testdso";
 
 std::string dso_file(const std::string &name, const std::string &dir = kDsoDir)
 {
@@ -227,12 +228,12 @@ TEST_F(Modules, RefusedModulesLeaveNothingLoaded)
 {
     struct Case {
         const char *name;
-        const char *message;
+        std::string message;
         const char *events;
     } cases[] = {
         {"nosuch", "E-350: Module `nosuch' not found", ""},
         /* the library without a module's init is named by its file */
-        {"tmnoinit", "E-351: File `" VORLA_BINARY_DIR "/testdso/tmnoinit.dso' is not a Vorla DSO", ""},
+        {"tmnoinit", "E-351: File `" + std::string(VORLA_BINARY_DIR) + "/testdso/tmnoinit.dso' is not a Vorla DSO", ""},
         {"tmlow", "E-352: Module `tmlow' requires a more recent version of Vorla (unsupported "
                   "interface)",
          "tmlow:init;tmlow:unload;"},

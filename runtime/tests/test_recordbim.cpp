@@ -7,6 +7,7 @@
  * a record handed to them. The module's objects live in the C heap, so a
  * leak or a double release inside records shows under the sanitizers.
  */
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #ifdef VORLA_HAVE_BIMWRITER
@@ -29,7 +30,7 @@
 
 namespace {
 
-const std::string kDsoDir = VORLA_BINARY_DIR "/testdso";
+const std::string kDsoDir = std::string(VORLA_BINARY_DIR) + "/testdso";
 
 uint32_t op(int opcode, int param = 0)
 {

@@ -1,6 +1,7 @@
 /* Message catalogue (compared with the list in data/catalogue.txt), the
  * output path by log level, the log file, the reporter, optimizer
  * messages forwarded. */
+#include "test_paths.h"
 #include "slp_test_util.h"
 
 #include <fstream>

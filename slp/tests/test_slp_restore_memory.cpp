@@ -4,6 +4,7 @@
  * took), and a small save file whose dimension records ask for huge
  * growth steps is restored into arrays the size of what it holds, not
  * gigabytes. */
+#include "test_paths.h"
 #include "slp_test_util.h"
 
 #include <dirent.h>

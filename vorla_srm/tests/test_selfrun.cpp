@@ -6,6 +6,7 @@
  * marker copies, a compiled model from the BIM writer) run as programs,
  * with their exit codes and console output.
  */
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

@@ -19,6 +19,7 @@
  * the 32-bit build under a user-mode emulator.
  */
 
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -41,7 +42,7 @@ using namespace mct;
 
 namespace {
 
-const std::string k_fixture = VORLA_SOURCE_DIR "/compiler/driver/tests/bim386";
+const std::string k_fixture = std::string(VORLA_SOURCE_DIR) + "/compiler/driver/tests/bim386";
 
 std::string build_dir()
 {
@@ -270,7 +271,7 @@ TEST_P(Bim386, RunsAsThe32BitBuildRanIt)
     rundir += "/" + c.name;
     ASSERT_EQ(mkdir(rundir.c_str(), 0755), 0);
     for (const std::string &f : c.files)
-        ASSERT_TRUE(copy_file(VORLA_SOURCE_DIR "/" + f, rundir + "/" + base_name(f))) << f;
+        ASSERT_TRUE(copy_file(std::string(VORLA_SOURCE_DIR) + "/" + f, rundir + "/" + base_name(f))) << f;
     std::vector<std::string> env = {"LC_ALL=C", "PATH=/usr/bin:/bin", "HOME=" + rundir,
                                     "TMPDIR=" + rundir};
     if (sealed(c)) {
@@ -339,7 +340,7 @@ TEST_P(Bim386Compile, ToTheSameFileApartFromTheCompileTime)
         argv.push_back(c.letters);
     for (const std::string &a : {base_name(c.source), std::string("-o"), out})
         argv.push_back(a);
-    Result r = run(argv, VORLA_SOURCE_DIR "/" + dir_name(c.source),
+    Result r = run(argv, std::string(VORLA_SOURCE_DIR) + "/" + dir_name(c.source),
                    {"LC_ALL=C", "PATH=/usr/bin:/bin", "HOME=" + tmp.dir, "TMPDIR=" + tmp.dir},
                    tmp.dir);
     ASSERT_EQ(r.status, 0) << r.err;

@@ -12,6 +12,7 @@
  * in directories with 64-bit hash offsets). */
 #define _FILE_OFFSET_BITS 64
 
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -36,8 +37,8 @@ using namespace mct;
 
 namespace {
 
-const std::string k_vorla = VORLA_BINARY_DIR "/bin/vorla";
-const std::string k_models = VORLA_SOURCE_DIR "/compiler/driver/tests/models";
+const std::string k_vorla = std::string(VORLA_BINARY_DIR) + "/bin/vorla";
+const std::string k_models = std::string(VORLA_SOURCE_DIR) + "/compiler/driver/tests/models";
 
 struct Result {
     int status = -1;

@@ -5,6 +5,7 @@
  * compiled model binds it with built-in 0, calls through opcode 28 with
  * the first argument on top and names it in its requirements.
  */
+#include "test_paths.h"
 #include "genfixture.h"
 
 #include <string.h>
@@ -140,7 +141,7 @@ class GenModuleFiles : public GenTest {
   protected:
     void SetUp() override
     {
-        setenv("VORLA_DSO", VORLA_BINARY_DIR "/modsigdso", 1);
+        setenv("VORLA_DSO", (std::string(VORLA_BINARY_DIR) + "/modsigdso").c_str(), 1);
         GenTest::SetUp();
     }
     void TearDown() override

@@ -2,6 +2,7 @@
  * Printed output of compiled models: one table per construct, each case a
  * model body and the exact text it prints.
  */
+#include "test_paths.h"
 #include "genfixture.h"
 
 using namespace gentest;
@@ -142,8 +143,8 @@ namespace {
 /* The example model of the repository and the output it must print. */
 TEST_F(GenOutput, LoanExample)
 {
-    std::string src = slurp(VORLA_SOURCE_DIR "/examples/loan.vrl");
-    std::string want = slurp(VORLA_SOURCE_DIR "/examples/loan.out");
+    std::string src = slurp(std::string(VORLA_SOURCE_DIR) + "/examples/loan.vrl");
+    std::string want = slurp(std::string(VORLA_SOURCE_DIR) + "/examples/loan.out");
     ASSERT_FALSE(src.empty());
     EXPECT_EQ(output(src), want);
 }

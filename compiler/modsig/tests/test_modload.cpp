@@ -8,6 +8,7 @@
  * messages; and the runtime's start and the module's use count around a
  * load, with and without a host that started the runtime.
  */
+#include "test_paths.h"
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -22,7 +23,8 @@
 
 namespace {
 
-const char *const kDsoDir = VORLA_BINARY_DIR "/modsigdso";
+const std::string kDsoDirPath = std::string(VORLA_BINARY_DIR) + "/modsigdso";
+const char *const kDsoDir = kDsoDirPath.c_str();
 
 /* Descriptor 2 sent to a scratch file while alive. */
 class Stderr {
@@ -267,7 +269,7 @@ TEST_F(ModLoad, StartsTheRuntimeOnlyForTheLoad)
 
 TEST_F(ModLoad, FailuresGiveTheirTextAndLeaveNothing)
 {
-    struct { const char *name; int code; const char *error; const char *printed; } kCases[] = {
+    struct { const char *name; int code; const char *error; std::string printed; } kCases[] = {
         {"msnothere", VMS_ENOTFOUND, "Module `msnothere' not found",
          "Vorla: E-350: Module `msnothere' not found.\n"},
         {"msfail", VMS_ELOAD, "Module `msfail' cannot be loaded",
@@ -275,7 +277,7 @@ TEST_F(ModLoad, FailuresGiveTheirTextAndLeaveNothing)
         {"msbadif", VMS_ELOAD, "Module `msbadif' cannot be loaded",
          "Vorla: E-352: Module `msbadif' requires a more recent version of Vorla (unsupported interface).\n"},
         {"msnoinit", VMS_ELOAD, "Module `msnoinit' cannot be loaded",
-         "Vorla: E-351: File `" VORLA_BINARY_DIR "/modsigdso/msnoinit.dso' is not a Vorla DSO.\n"},
+         "Vorla: E-351: File `" + std::string(VORLA_BINARY_DIR) + "/modsigdso/msnoinit.dso' is not a Vorla DSO.\n"},
         {"mscorrupt", VMS_EDESC, "Module `mscorrupt' has a corrupt description", ""},
         {"../modsigdso/msplain", VMS_ENOTFOUND, "Module `../modsigdso/msplain' not found",
          "Vorla: E-350: Module `../modsigdso/msplain' not found.\n"},

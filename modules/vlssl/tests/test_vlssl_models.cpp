@@ -7,6 +7,7 @@
  * private key of a recipient. The secured compile of the `vorla` command
  * seals its file the same way, as far as the settings allow.
  */
+#include "test_paths.h"
 #include <stdlib.h>
 #include <sys/wait.h>
 
@@ -228,7 +229,7 @@ TEST_F(Sealed, SecuredCompileOfTheCommandSealsAsTheSettingsAllow)
     for (const Case &c : cases) {
         settings(c.signer, "signer", c.recipient, "reader");
         unlink(bim.c_str());
-        int st = system(("cd '" + dir + "' && " VORLA_BINARY_DIR "/bin/vorla -c -s sec.vrl 2>'" +
+        int st = system(("cd '" + dir + "' && " + VORLA_BINARY_DIR + "/bin/vorla -c -s sec.vrl 2>'" +
                          err + "'")
                             .c_str());
         std::string msgs = gentest::slurp(err);
@@ -247,7 +248,7 @@ TEST_F(Sealed, SecuredCompileOfTheCommandSealsAsTheSettingsAllow)
             f[body_offset(f) + 40] ^= 1;
             std::string bad = path("sec_changed.bim");
             std::ofstream(bad, std::ios::binary).write((const char *)f.data(), (std::streamsize)f.size());
-            EXPECT_EQ(sh("cd '" + dir + "' && " VORLA_BINARY_DIR "/bin/vorla sec_changed.bim"), 4);
+            EXPECT_EQ(sh("cd '" + dir + "' && " + VORLA_BINARY_DIR + "/bin/vorla sec_changed.bim"), 4);
             EXPECT_EQ(load_and_run(bad, "V").rfind("refused: ", 0), 0u) << c.signer;
             /* the digest made anew: the signature still catches it (the
              * digest of an encrypted file is over the decrypted bytes) */

@@ -8,6 +8,7 @@
  * a savestate holds is restored by the library; a model that does not use
  * it still gets the package message.
  */
+#include "test_paths.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +27,7 @@ class VltrnsAuxpak : public TrnsFileTest {
     void SetUp() override
     {
         TrnsFileTest::SetUp();
-        TRNMsetdsopath(AUXPAK_DIR);
+        TRNMsetdsopath(VORLA_DSO_DIR);
     }
     /* glpsol's optimum of a model text in LP format. */
     double glpsol(const std::string &lp)

@@ -17,6 +17,7 @@
  * on whose node QPs the QP engine aborts, run in child processes (an
  * expected failure until the nodes avoid those aborts).
  */
+#include "test_paths.h"
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -296,7 +297,7 @@ class VltrnsLogQp : public TrnsTest {
     void SetUp() override
     {
         TrnsTest::SetUp();
-        TRNMsetdsopath(AUXPAK_DIR);
+        TRNMsetdsopath(VORLA_DSO_DIR);
     }
     /* Runs the model and checks its answer against the enumeration. */
     void check(const Model &m)

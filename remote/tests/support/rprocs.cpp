@@ -2,6 +2,7 @@
  * in directories with 64-bit hash offsets). */
 #define _FILE_OFFSET_BITS 64
 
+#include "test_paths.h"
 #include "rprocs.h"
 
 #include <dirent.h>
@@ -24,7 +25,7 @@ extern char **environ;
 
 namespace rtest {
 
-const std::string k_bin = VORLA_BINARY_DIR "/bin";
+const std::string k_bin = std::string(VORLA_BINARY_DIR) + "/bin";
 const std::string k_vorla = k_bin + "/vorla";
 
 std::string readfile(const std::string &path)
@@ -74,7 +75,7 @@ bool waitfile(const std::string &path, int ms, const Proc &writer)
 
 std::string scratch(const std::string &name)
 {
-    std::string base = VORLA_BINARY_DIR "/remote-tests";
+    std::string base = std::string(VORLA_BINARY_DIR) + "/remote-tests";
     mkdir(base.c_str(), 0700);
     std::string dir = base + "/" + name;
     std::string cmd = "rm -rf '" + dir + "'";

@@ -3,6 +3,7 @@
  * function or taken by differences) and internal functions that are not
  * computed inline, nested and mixed with operators, against their closed
  * forms and against central differences of the pass's own values. */
+#include "test_paths.h"
 #include "coef_test_util.h"
 
 #include <cmath>

@@ -5,6 +5,7 @@
  * silence with print flag 0, references held per problem, the library kept
  * mapped after its last reference is dropped, and the
  * handle checks of the export. */
+#include "test_paths.h"
 #include "knitro_fixture.h"
 
 #include <dlfcn.h>

@@ -2,6 +2,7 @@
  * selected and nothing stood in: the binding loads the solver library of
  * the build (tknitro.so over Ipopt), the driver builds and hands over the
  * problem, and the library calls back for values and derivatives. */
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include "hs_funcs.h"

@@ -1,6 +1,7 @@
 /* The fuzz target's entry run over its corpus and over damaged copies of
  * each corpus file (cut short, a byte changed), so that ordinary test
  * runs catch a crash or a sanitizer report on such input. */
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <dirent.h>

@@ -2,6 +2,7 @@
  * (the tool nl_asl_check): the text and binary forms read there to the
  * same problem, with the known values at the start, and our reader's
  * evaluation of the formulas at other points agrees with the library's. */
+#include "test_paths.h"
 #include "nl_fixture.h"
 
 #include <cmath>
@@ -11,7 +12,6 @@
 
 namespace {
 
-#ifdef NL_ASL_CHECK
 std::map<std::string, std::string> oracle(const std::string &file, const std::string &x = "") {
   std::string cmd = std::string(NL_ASL_CHECK) + " " + file + " " + x + " 2>&1";
   std::map<std::string, std::string> out;
@@ -26,12 +26,9 @@ std::map<std::string, std::string> oracle(const std::string &file, const std::st
   out["rc"] = std::to_string(pclose(f));
   return out;
 }
-#endif
 
 TEST_F(NlTest, SlpNlOracleReadsTheFixturesAlike) {
-#ifndef NL_ASL_CHECK
-  GTEST_SKIP() << "the AMPL solver library is not installed";
-#else
+  if (!*NL_ASL_CHECK) GTEST_SKIP() << "the AMPL solver library is not installed";
   std::string t = write("hs071.nl", hs071_text()), b = write("hs071b.nl", hs071_binary());
   auto a = oracle(t), c = oracle(b);
   ASSERT_EQ(a["rc"], "0") << a["rc"];
@@ -44,13 +41,10 @@ TEST_F(NlTest, SlpNlOracleReadsTheFixturesAlike) {
   EXPECT_EQ(a["con 1 40"], "40");
   auto l = oracle(write("lin.nl", linear_text()), "3 1");
   EXPECT_EQ(l["obj 1"], "5");
-#endif
 }
 
 TEST_F(NlTest, SlpNlOracleAgreesWithOurFormulasAtOtherPoints) {
-#ifndef NL_ASL_CHECK
-  GTEST_SKIP() << "the AMPL solver library is not installed";
-#else
+  if (!*NL_ASL_CHECK) GTEST_SKIP() << "the AMPL solver library is not installed";
   std::string b = write("hs071b.nl", hs071_binary());
   ASSERT_EQ(slp_read_nl_file(p, b.c_str()), 0) << messages();
   int eq = iattr(TSLP_EQUALSCOLUMN);
@@ -66,15 +60,12 @@ TEST_F(NlTest, SlpNlOracleAgreesWithOurFormulasAtOtherPoints) {
     EXPECT_NEAR(mine[1], std::stod(a["body 1"]), 1e-12);
     EXPECT_NEAR(mine[2] + x[2], std::stod(a["obj 0"]), 1e-12);   /* with its linear x3 */
   }
-#endif
 }
 
 /* HS071 read, solved, its solution written here and read by the library
  * for the same .nl file: the same values and multipliers. */
 TEST_F(NlTest, SlpNlOracleReadsOurSolutionFile) {
-#ifndef NL_ASL_CHECK
-  GTEST_SKIP() << "the AMPL solver library is not installed";
-#else
+  if (!*NL_ASL_CHECK) GTEST_SKIP() << "the AMPL solver library is not installed";
   slp_nlread_route.nl_prepare_maps = nl_stand_in_prepare_maps;
   std::string f = write("hs071.nl", hs071_text());
   ASSERT_EQ(slp_read_nl_file(p, f.c_str()), 0) << messages();
@@ -93,15 +84,12 @@ TEST_F(NlTest, SlpNlOracleReadsOurSolutionFile) {
   for (int i = 0; i < 2; ++i)
     EXPECT_NEAR(std::stod(a["y " + std::to_string(i)]), d[(size_t)i], 1e-5 * (1 + std::fabs(d[(size_t)i])));
   EXPECT_GT(std::fabs(d[1]), 1e-3);   /* the equality row's multiplier is not 0 */
-#endif
 }
 
 /* A solution file written by the library for HS071 is read back by ours
  * (in order, no name map) to its values and multipliers. */
 TEST_F(NlTest, SlpNlOracleSolutionFileOfTheLibraryIsReadBack) {
-#ifndef NL_ASL_CHECK
-  GTEST_SKIP() << "the AMPL solver library is not installed";
-#else
+  if (!*NL_ASL_CHECK) GTEST_SKIP() << "the AMPL solver library is not installed";
   std::string f = write("lib.nl", hs071_text());
   ASSERT_EQ(slp_read_nl_file(p, f.c_str()), 0) << messages();
   auto a = oracle(f, "-write 1.25 4.5 3.75 1.5 -0.5 2.25");
@@ -111,7 +99,6 @@ TEST_F(NlTest, SlpNlOracleSolutionFileOfTheLibraryIsReadBack) {
   ASSERT_EQ(TSLPgetslpsol(p, x.data(), nullptr, d.data(), nullptr), 0);
   EXPECT_EQ(std::vector<double>(x.begin(), x.begin() + 4), (std::vector<double>{1.25, 4.5, 3.75, 1.5}));
   EXPECT_EQ(std::vector<double>(d.begin(), d.begin() + 2), (std::vector<double>{-0.5, 2.25}));
-#endif
 }
 
 }  // namespace

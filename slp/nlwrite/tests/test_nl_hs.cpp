@@ -2,6 +2,7 @@
  * the AMPL solver library: the same counts and kinds, bounds and starting
  * point; its function values equal the SLP evaluator's and its gradients
  * the exact ones of the problems' C++ code, at random points. */
+#include "test_paths.h"
 #include "nl_fixture.h"
 #include "nlwrite.h"
 #include "nlcheck.h"

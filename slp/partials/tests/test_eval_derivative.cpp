@@ -3,6 +3,7 @@
  * near zero, user-function calls through the driver (the test library's
  * functions) and the derivative markers that read what a function
  * instance stored. */
+#include "test_paths.h"
 #include "partials_fixture.h"
 #include "partials_diff.h"
 

@@ -3,6 +3,7 @@
  * conventions, by the driver and directly; loading, resolution and their
  * failures; the problem lock; the call context; the bridge and component
  * linkages' failure paths. */
+#include "test_paths.h"
 #include "uf_test.h"
 
 #include <cmath>

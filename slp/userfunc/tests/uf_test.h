@@ -4,6 +4,7 @@
 #ifndef UF_TEST_H
 #define UF_TEST_H
 
+#include "test_paths.h"
 #include "slp_test_util.h"
 #include "userfunc.h"
 

@@ -10,6 +10,7 @@
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,7 +31,7 @@ namespace {
 
 ::testing::Environment *const g_env = ::testing::AddGlobalTestEnvironment(new RuntimeEnv);
 
-std::string transportSource() { return slurp(VORLA_SOURCE_DIR "/examples/transport.vrl"); }
+std::string transportSource() { return slurp(std::string(VORLA_SOURCE_DIR) + "/examples/transport.vrl"); }
 
 struct ModelCompile : ::testing::Test {
   Scratch tmp;

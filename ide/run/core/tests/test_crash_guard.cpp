@@ -1,6 +1,7 @@
 // The crash guard of a run: a module that faults on the execution thread
 // ends the run through the guard's report, the model is dropped and the
 // thread runs the next model; a fault anywhere else still ends the process.
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -132,7 +133,7 @@ class CrashGuardRun : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     ASSERT_EQ(TRNMinit(), 0);
-    TRNMsetdsopath(VORLA_BINARY_DIR "/qendso:" VORLA_DSO_DIR);
+    TRNMsetdsopath((std::string(VORLA_BINARY_DIR) + "/qendso:" + VORLA_DSO_DIR).c_str());
   }
   static void TearDownTestSuite() {
     TRNMsetdsopath(nullptr);

@@ -9,6 +9,7 @@
 **
 ** QEN_UPDATE_GOLDEN=1 rewrites the golden files from the generators.
 */
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -61,7 +62,7 @@ struct Tree {
 
 /* A value of the build tree's pkg-config file of a library. */
 std::string pkgField(const std::string &lib, const std::string &field) {
-  std::string pc = slurp(VORLA_BINARY_DIR "/lib/pkgconfig/" + lib + ".pc");
+  std::string pc = slurp(std::string(VORLA_BINARY_DIR) + "/lib/pkgconfig/" + lib + ".pc");
   size_t at = pc.find("\n" + field + ":");
   if (at == std::string::npos) return "";
   at += field.size() + 2;
@@ -94,7 +95,7 @@ std::string buildC(const Tree &t, const std::string &source, const std::string &
   std::string cflags = pkgField("trnm_rt", "Cflags");
   size_t f = cflags.find("-fsanitize");
   if (f != std::string::npos) san = cflags.substr(f, cflags.find(' ', f) - f);
-  std::string lib = VORLA_BINARY_DIR "/lib";
+  std::string lib = std::string(VORLA_BINARY_DIR) + "/lib";
   std::string cmd = "cc -std=c99 -Wall -Wextra -Werror -I" + shellQuote(installedHeaders(t)) + " " + san +
                     " " + shellQuote(src) + " -L" + shellQuote(lib) + " " + libs + " -Wl,-rpath," +
                     shellQuote(lib) + " -o " + shellQuote(exe);
@@ -168,8 +169,8 @@ const char *const kAwkwardFolders[] = {"plain", "with blanks and \"quotes\" and 
                                        "caf\xC3\xA9 ?? 'single'"};
 
 TEST(DeployC, TheModelProgramRunsTheCompiledModel) {
-  const std::string source = slurp(VORLA_SOURCE_DIR "/examples/loan.vrl");
-  const std::string expected = slurp(VORLA_SOURCE_DIR "/examples/loan.out");
+  const std::string source = slurp(std::string(VORLA_SOURCE_DIR) + "/examples/loan.vrl");
+  const std::string expected = slurp(std::string(VORLA_SOURCE_DIR) + "/examples/loan.out");
   ASSERT_FALSE(source.empty());
   for (const char *folder : kAwkwardFolders) {
     Tree t;
@@ -390,7 +391,7 @@ TEST(DeployBim, DebugInformationOrNamesStripped) {
   EXPECT_NE(slurp(t.path("stripped.bim")).find("Compiled in QEN, secured version"), std::string::npos);
   for (const char *bim : {"debug.bim", "stripped.bim"}) {
     std::string out;
-    EXPECT_EQ(sh(std::string(VORLA_BINARY_DIR "/bin/vorla ") + shellQuote(t.path(bim)), &out), 0) << out;
+    EXPECT_EQ(sh((std::string(VORLA_BINARY_DIR) + "/bin/vorla ") + shellQuote(t.path(bim)), &out), 0) << out;
     EXPECT_EQ(out, "6\n") << bim;
   }
 }
@@ -419,7 +420,7 @@ TEST(DeployBim, ASecuredModelIsSignedAndEncryptedAsTheSettingsAllow) {
   }
   std::string model = t.path("names.vrl"), bim = t.path("names.bim"), note;
   spit(model, kNamesModel);
-  const std::string vorla = std::string(VORLA_BINARY_DIR "/bin/vorla ");
+  const std::string vorla = (std::string(VORLA_BINARY_DIR) + "/bin/vorla ");
   {
     SignatureSettings keys(t, "", "");
     ASSERT_EQ(saveCompiledModel(model, bim, true, &note), "");

@@ -1,6 +1,7 @@
 // The execution thread with the real compiler, runtime and optimizer module:
 // runs, their output and status, the parameter text, console input, pause,
 // stop and unload, driven from the test thread as the GUI thread would.
+#include "test_paths.h"
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -206,7 +207,7 @@ protected:
 } // namespace
 
 TEST_F(ExecThreadTest, TheShippedModelRunsAndItsOutputArrives) {
-  std::ifstream in(VORLA_SOURCE_DIR "/examples/transport.vrl");
+  std::ifstream in(std::string(VORLA_SOURCE_DIR) + "/examples/transport.vrl");
   std::stringstream src;
   src << in.rdbuf();
   load("transport", src.str());

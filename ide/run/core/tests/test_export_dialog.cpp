@@ -4,6 +4,7 @@
  * each file back and, minimised, reaches the model's own optimum (the LP
  * maximisation file maximises). An objective that is not a scalar linear
  * constraint, and no model at all, are refused with their messages. */
+#include "test_paths.h"
 #include "debugfixture.h"
 #include "export_dialog.h"
 #include "trns.h"
@@ -32,7 +33,7 @@ double optimum(const std::string &file, bool max) {
 } // namespace
 
 TEST_F(ExportTest, TransportProblemWrittenAndReadBack) {
-  ASSERT_NO_FATAL_FAILURE(load("transport", slurp(VORLA_SOURCE_DIR "/examples/transport.vrl")));
+  ASSERT_NO_FATAL_FAILURE(load("transport", slurp(std::string(VORLA_SOURCE_DIR) + "/examples/transport.vrl")));
   int exitcode = -1;
   ASSERT_EQ(TRNMrunmod(model, &exitcode, ""), 0);
   double best = TRNMgetobjval(model);

@@ -4,6 +4,7 @@
 ** logic, and executables written from a real compile and the installed
 ** runner that run the model as the vorla command does.
 */
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -265,7 +266,7 @@ struct CompilingHost : SelfRunHost {
 
 TEST(SelfRunExecutable, RunsTheModelAsTheVorlaCommandDoes) {
   Tree t;
-  const std::string src = slurp(VORLA_SOURCE_DIR "/examples/loan.vrl");
+  const std::string src = slurp(std::string(VORLA_SOURCE_DIR) + "/examples/loan.vrl");
   ASSERT_FALSE(src.empty());
   t.mkdirs("models");
   spit(t.path("models/loan.vrl"), src);
@@ -277,14 +278,14 @@ TEST(SelfRunExecutable, RunsTheModelAsTheVorlaCommandDoes) {
   d.create(host);
   const std::string exe = t.path("dist/bin/loan_linux64");
   ASSERT_EQ(d.status, "Self executing model created as: " + exe + ".\n");
-  const std::string vorla = VORLA_BINARY_DIR "/bin/vorla";
+  const std::string vorla = std::string(VORLA_BINARY_DIR) + "/bin/vorla";
   ProgramRun self = runProgram(exe, {}, t.dir);
   ProgramRun ref = runProgram(vorla, {t.path("models/loan.vrl")}, t.dir);
   ASSERT_EQ(ref.status, 0) << ref.err;
   EXPECT_EQ(self.status, 0) << self.err;
   EXPECT_EQ(self.out, ref.out);
   EXPECT_FALSE(self.out.empty());
-  EXPECT_EQ(runProgram(exe, {}, t.dir).out, slurp(VORLA_SOURCE_DIR "/examples/loan.out"));
+  EXPECT_EQ(runProgram(exe, {}, t.dir).out, slurp(std::string(VORLA_SOURCE_DIR) + "/examples/loan.out"));
 }
 
 TEST(SelfRunExecutable, AModelThatDoesNotCompileIsReportedForEachPlatform) {

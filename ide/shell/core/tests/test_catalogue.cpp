@@ -1,5 +1,6 @@
 // The symbol catalogue against the real module directory of the build, with
 // a broken module beside it; signature texts; the second keyword list.
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -82,7 +83,7 @@ Catalogue CatalogueTest::cat;
 
 TEST_F(CatalogueTest, EveryBuiltModuleIsListedAndTheBrokenOneSkipped) {
   std::vector<std::string> built = builtModules();
-  ASSERT_GE(built.size(), 5u) << "modules not built into " VORLA_DSO_DIR;
+  ASSERT_GE(built.size(), 5u) << "modules not built into " << VORLA_DSO_DIR;
   ASSERT_FALSE(cat.moduleNames.empty());
   EXPECT_EQ(cat.moduleNames[0], "vlqen");  // the drawing module comes first
   std::set<std::string> names(cat.moduleNames.begin(), cat.moduleNames.end());
@@ -105,7 +106,7 @@ TEST_F(CatalogueTest, EveryBuiltModuleIsListedAndTheBrokenOneSkipped) {
 // the window module's web engine starts a thread at load that runs on after
 // the module's release, and unmapping its library under it ends the program.
 TEST_F(CatalogueTest, ReleasedModulesStayMapped) {
-  EXPECT_NE(dlopen(VORLA_DSO_DIR "/vltad.dso", RTLD_LAZY | RTLD_NOLOAD), nullptr);
+  EXPECT_NE(dlopen((std::string(VORLA_DSO_DIR) + "/vltad.dso").c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr);
   std::ifstream maps("/proc/self/maps");
   std::string line;
   bool engine = false;

@@ -6,6 +6,7 @@
 // the built books hold every source page, and every word the editor colours
 // as a keyword is in the index of the documentation book (F1 looks the
 // selected word up there).
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <cctype>

@@ -1,6 +1,7 @@
 // The module browser's lists and texts: a test module with a known table,
 // every module of the build against what its table publishes, and the
 // texts of the status line, versions, operators, values and sorting.
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>

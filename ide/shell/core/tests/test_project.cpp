@@ -1,5 +1,6 @@
 // The project file: writing, reading back, damaged files, and the pane's
 // commands and actions (new, open, save, save as, close, rename on disk).
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include "project.h"

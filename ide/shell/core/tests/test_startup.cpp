@@ -1,6 +1,7 @@
 // The start-up order and the start-up messages: an unreadable settings file,
 // a missing module directory, a model path that does not exist, a file with
 // NUL bytes; the command-line rules.
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <fstream>

@@ -4,6 +4,7 @@
 ** and the shipped catalogue, every example of which compiles and runs from
 ** the examples folder printing its .out file.
 */
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>

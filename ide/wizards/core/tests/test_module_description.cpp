@@ -4,6 +4,7 @@
 ** sorted insertion, removing a type, and the work in progress read back
 ** from the settings store whatever its size.
 */
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>

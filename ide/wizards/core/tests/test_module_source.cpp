@@ -4,6 +4,7 @@
 ** -Wall -Wextra -Werror into a .dso that a model loads, calling its
 ** functions and reading its constants and control parameters.
 */
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include "module_description.h"

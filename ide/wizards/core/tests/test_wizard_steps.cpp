@@ -4,6 +4,7 @@
 ** command compiles (and runs, where they compute, with the expected
 ** output).
 */
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -8,6 +8,7 @@
 #ifndef VORLA_VLHTTP_TEST_FIXTURE_H
 #define VORLA_VLHTTP_TEST_FIXTURE_H
 
+#include "test_paths.h"
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>

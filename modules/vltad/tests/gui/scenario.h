@@ -13,6 +13,7 @@
 #ifndef VORLA_VLTAD_TESTS_SCENARIO_H
 #define VORLA_VLTAD_TESTS_SCENARIO_H
 
+#include "test_paths.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

@@ -7,6 +7,7 @@
 #ifndef VORLA_VLXML_TEST_FIXTURE_H
 #define VORLA_VLXML_TEST_FIXTURE_H
 
+#include "test_paths.h"
 #include <stdio.h>
 #include <sys/wait.h>
 

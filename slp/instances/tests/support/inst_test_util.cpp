@@ -1,4 +1,5 @@
 /* inst_test_util.cpp: the fixture of inst_test_util.h. */
+#include "test_paths.h"
 #include "inst_test_util.h"
 #include "../../../coef/coef.h"
 

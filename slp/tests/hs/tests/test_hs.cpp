@@ -2,6 +2,7 @@
  * and the SLP solve through the C host, each against the published
  * optimum and against each other; the infeasible and unbounded problems
  * with their statuses. */
+#include "test_paths.h"
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,0 +1,77 @@
+# The test files that compile alone when a test program's files are
+# compiled together (VORLA_TEST_UNITY, cmake/vorla.cmake): each has names
+# that clash with another file's in the same unit (a helper or fixture of
+# the same name, a header included inside its anonymous namespace). Paths
+# from the source root.
+set(VORLA_TEST_UNITY_ALONE
+  compiler/driver/tests/test_vorla.cpp
+  compiler/front/tests/test_front_tree.cpp
+  compiler/gen/tests/test_gen_colls.cpp
+  compiler/gen/tests/test_gen_entries.cpp
+  compiler/gen/tests/test_gen_modcoll.cpp
+  compiler/gen/tests/test_gen_records.cpp
+  compiler/gen/tests/test_gen_shapes.cpp
+  ide/run/core/tests/test_info_pane.cpp
+  ide/run/core/tests/test_matrix_optimise.cpp
+  ide/run/core/tests/test_neos.cpp
+  ide/run/core/tests/test_opt_progress.cpp
+  ide/shell/core/tests/test_file_replace.cpp
+  ide/studio/core/tests/test_open_forms.cpp
+  ide/views/core/tests/test_matrix_views.cpp
+  ide/views/core/tests/test_run_progress.cpp
+  modules/vlnl/tests/test_vlnl_solver.cpp
+  modules/vltrns/tests/test_vltrns_dirs.cpp
+  modules/vltrns/tests/test_vltrns_files.cpp
+  modules/vltrns/tests/test_vltrns_solve.cpp
+  modules/vlxml/tests/test_vlxml_json.cpp
+  optimizer/tests/test_trns_cutmgr.cpp
+  optimizer/tests/test_trns_files.cpp
+  optimizer/tests/test_trns_mippre.cpp
+  optimizer/tests/test_trns_nodelp.cpp
+  optimizer/tests/test_trns_state.cpp
+  optimizer/tests/test_trns_tree.cpp
+  optimizer/tests/test_trns_tree_entities.cpp
+  platform/tests/test_safefile.cpp
+  remote/tests/test_login.cpp
+  remote/tests/test_peers.cpp
+  remote/tests/test_remotejobs.cpp
+  remote/tests/test_trnd.cpp
+  router/tests/test_stall.cpp
+  router/tests/test_tree.cpp
+  runtime/tests/test_builtins.cpp
+  runtime/tests/test_entnames.cpp
+  runtime/tests/test_extobj.cpp
+  runtime/tests/test_extref_coll.cpp
+  runtime/tests/test_interp.cpp
+  runtime/tests/test_introspect.cpp
+  runtime/tests/test_linctr.cpp
+  runtime/tests/test_lists.cpp
+  runtime/tests/test_matrix.cpp
+  runtime/tests/test_matrix_export.cpp
+  runtime/tests/test_messages.cpp
+  runtime/tests/test_model.cpp
+  runtime/tests/test_modules.cpp
+  runtime/tests/test_printf.cpp
+  runtime/tests/test_problem.cpp
+  runtime/tests/test_setops.cpp
+  runtime/tests/test_streams.cpp
+  slp/graph/tests/test_reduce.cpp
+  slp/instances/tests/test_inst_find.cpp
+  slp/instances/tests/test_inst_names.cpp
+  slp/kkt/tests/test_kkt_slater.cpp
+  slp/knitrosolve/tests/test_ks_parallel.cpp
+  slp/mpsfile/tests/test_mps_sections.cpp
+  slp/nlwrite/tests/support/nl_small.cpp
+  slp/nlwrite/tests/test_nl_library_files.cpp
+  slp/nlwrite/tests/test_nl_write.cpp
+  slp/partials/tests/test_eval_partials.cpp
+  slp/presolve/tests/support/quad_fixture.cpp
+  slp/presolve/tests/test_presolve_formula.cpp
+  slp/presolve/tests/test_presolve_implied.cpp
+  slp/presolve/tests/test_presolve_rows.cpp
+  slp/presolve/tests/test_presolve_solve.cpp
+  slp/presolve/tests/test_presolve_transform.cpp
+  slp/userfunc/tests/test_uf_linkage.cpp
+  slp/validate/tests/test_observer.cpp
+  slp/validate/tests/test_rowreport.cpp
+)
