@@ -27,8 +27,13 @@ all: build
 deps:
 	@sh scripts/install-deps
 
+# The release tree keeps line tables only (-g1) too: a backtrace or a
+# debugger still names functions, files and lines, and its compile takes
+# about a third less time than with full debug information.
+RELEASE_FLAGS := -O2 -g1 -DNDEBUG
 build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLA_TESTS=OFF -DVORLA_WERROR=ON >/dev/null
+	cmake -S . -B $(BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLA_TESTS=OFF -DVORLA_WERROR=ON \
+	  -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(RELEASE_FLAGS)" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(RELEASE_FLAGS)" >/dev/null
 	cmake --build $(BUILD)
 
 run: build
