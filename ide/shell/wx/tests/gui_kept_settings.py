@@ -199,8 +199,16 @@ def add_watch(q, row, name):
     retry(q, "the watch table shown", lambda: q.click(tx, ty), lambda s: s["infotab"] == "2")
 
     def act():
+        # the name is typed once the row's editor is open: keys sent before
+        # go to the table itself
         wx, wy, ww, wh = [int(v) for v in q.state()["watchxy"].split()]
         q.click(wx + 40, wy + row * wh + wh // 2)
+        try:
+            q.wait("the editor of watch row %d" % row, lambda s: s["watchedit"] == "1", timeout=5)
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+            return
         q.type(name)
         q.key("Return")
     retry(q, "the watch on " + name, act, lambda s: len(watch_names(s)) > row and watch_names(s)[row] == name)
