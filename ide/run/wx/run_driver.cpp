@@ -1223,6 +1223,7 @@ std::string RunDriver::testState() const {
   }
   o << stopDialogTestState() << debugDialogTestState() << waitDialogTestState() << runOptionsDialogTestState()
     << deployDialogTestState() << exportDialogTestState();
+  o << "compiles=" << d->compiler.compileCommands() << "\n";
   o << "runoptions=";
   for (const auto &kv : d->options.values.toProject()) o << kv.first << ":" << kv.second << " ";
   o << "\n";
