@@ -271,6 +271,7 @@ int runCompilerCollecting(const char *options, const std::string &source, const 
 }
 
 CompileResult ModelCompiler::compileActiveModel(const std::string &modelPath) {
+  ++commands_;
   setIdle(false);
   host_.clearViewsForCompile();
   host_.clearBuildList();

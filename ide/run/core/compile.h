@@ -172,6 +172,8 @@ public:
 
   bool idle() const { return idle_; }
   bool compileFailed() const { return compileFailed_; }
+  /* how many "Compile" commands were given (each run's compile is one) */
+  int compileCommands() const { return commands_; }
   bool modelLoaded() const { return modelLoaded_; }
   const ModelNames &names() const { return names_; }
   /* the compiler's options and comment of the compile (for tests and the
@@ -192,6 +194,7 @@ private:
   RunContext *rc_ = nullptr;
   bool trap_ = true;
   bool idle_ = true, compileFailed_ = false, modelLoaded_ = false;
+  int commands_ = 0;
 };
 
 /* Runs the compiler library (TRNMcompmod) with the process's error stream

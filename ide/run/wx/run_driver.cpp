@@ -1223,6 +1223,7 @@ std::string RunDriver::testState() const {
   }
   o << stopDialogTestState() << debugDialogTestState() << waitDialogTestState() << runOptionsDialogTestState()
     << deployDialogTestState() << exportDialogTestState();
+  o << "compiles=" << d->compiler.compileCommands() << "\n";
   o << "runoptions=";
   for (const auto &kv : d->options.values.toProject()) o << kv.first << ":" << kv.second << " ";
   o << "\n";
@@ -1263,6 +1264,9 @@ std::string RunDriver::testState() const {
   i->watchTable()->GetItemRect(0, wr);
   wxPoint wp = i->watchTable()->ClientToScreen(wr.GetPosition());
   o << "watchxy=" << wp.x << " " << wp.y << " " << wr.width << " " << wr.height << "\n";
+  // whether a name of the watch table is being edited (its editor takes the keys)
+  wxTextCtrl *watchEditor = i->watchTable()->GetEditControl();
+  o << "watchedit=" << (watchEditor && watchEditor->IsShown() ? 1 : 0) << "\n";
   // where the tabs are: scanned with the notebook's own hit test
   o << "infotabsxy=";
   for (int tab = 0; tab < 3; ++tab) {

@@ -60,6 +60,7 @@ StrategyEditorCtrl::StrategyEditorCtrl(wxWindow *parent, wxWindowID id, const st
   Bind(wxEVT_STC_STYLENEEDED, &StrategyEditorCtrl::onStyleNeeded, this);
   Bind(wxEVT_STC_DWELLSTART, &StrategyEditorCtrl::onDwellStart, this);
   Bind(wxEVT_LEAVE_WINDOW, &StrategyEditorCtrl::onLeave, this);
+  Bind(wxEVT_ENTER_WINDOW, &StrategyEditorCtrl::onEnter, this);
   Bind(wxEVT_STC_CHARADDED, &StrategyEditorCtrl::onCharAdded, this);
 }
 
@@ -133,6 +134,14 @@ void StrategyEditorCtrl::onDwellStart(wxStyledTextEvent &e) {
   } else if (act == StrategyHover::Hide) {
     hideTip();
   }
+}
+
+/* a pointer that comes in with one move brings no motion, only its entry:
+   the editor takes the entry as the move, so that the rest that follows
+   describes the name the pointer landed on */
+void StrategyEditorCtrl::onEnter(wxMouseEvent &e) {
+  e.Skip();
+  OnMouseMove(e);
 }
 
 void StrategyEditorCtrl::onLeave(wxMouseEvent &e) {

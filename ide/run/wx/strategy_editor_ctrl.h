@@ -27,6 +27,7 @@ public:
 private:
   void onStyleNeeded(wxStyledTextEvent &e);
   void onDwellStart(wxStyledTextEvent &e);
+  void onEnter(wxMouseEvent &e);
   void onLeave(wxMouseEvent &e);
   void onCharAdded(wxStyledTextEvent &e);
   void hideTip();

@@ -104,7 +104,8 @@ EntitiesPane::EntitiesPane(wxWindow *parent)
     list_->SetColumnWidth(0, std::max(20, list_->GetClientSize().x - 8));
   });
   // the mouse on a name shows its value (the rows are the list's main window's)
-  listRows()->Bind(wxEVT_MOTION, [this](wxMouseEvent &e) {
+  // (on its entry too: a pointer that comes in with one move brings no motion)
+  auto nameTip = [this](wxMouseEvent &e) {
     e.Skip();
     int flags = 0;
     wxPoint at = list_->ScreenToClient(listRows()->ClientToScreen(e.GetPosition()));
@@ -114,7 +115,9 @@ EntitiesPane::EntitiesPane(wxWindow *parent)
     std::string tip = item >= 0 ? valueTip(utf8(list_->GetItemText(item)), false) : std::string();
     if (tip.empty()) listRows()->UnsetToolTip();
     else listRows()->SetToolTip(wxs(tip));
-  });
+  };
+  listRows()->Bind(wxEVT_MOTION, nameTip);
+  listRows()->Bind(wxEVT_ENTER_WINDOW, nameTip);
   listRows()->Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent &e) {
     e.Skip();
     listTipItem_ = -1;

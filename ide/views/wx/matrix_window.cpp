@@ -47,6 +47,12 @@ MatrixWindow::MatrixWindow(wxWindow *parent)
   for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MOTION, wxEVT_MOUSEWHEEL,
                     wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP})
     Bind(type, &MatrixWindow::onMouse, this);
+  /* a pointer that comes in with one move (a jump onto a cell) brings no
+     motion, only its entry: the cell it lands on is named at once */
+  Bind(wxEVT_ENTER_WINDOW, [this](wxMouseEvent &e) {
+    if (pic_.problem()) tipAt(e.GetPosition());
+    e.Skip();
+  });
 }
 
 std::string buildMatrixText(wxWindow *parent, const std::function<std::string(const MatrixTextOptions &)> &build) {
@@ -271,6 +277,18 @@ void MatrixWindow::originFromMouse(int x, int y) {
   table_.originRow = pic_.rowAt(y, picRect_);
 }
 
+void MatrixWindow::tipAt(const wxPoint &p) {
+  int row, col;
+  tableHit(p.x, p.y, &row, &col);
+  if (row == tipRow_ && col == tipCol_) return;
+  tipRow_ = row;
+  tipCol_ = col;
+  int placed = row < 0 ? -1 : pic_.rowPlacement().rowAt(row);
+  std::string tip = matrixCellTip(pic_.problem(), pic_.kind(), placed, col, snapshot_);
+  if (tip.empty()) UnsetToolTip();
+  else SetToolTip(utf8(tip));
+}
+
 void MatrixWindow::onMouse(wxMouseEvent &e) {
   if (!pic_.problem()) return;
   wxPoint p = e.GetPosition();
@@ -315,16 +333,7 @@ void MatrixWindow::onMouse(wxMouseEvent &e) {
     panning_ = false;
     if (tableRect_.contains(p.x, p.y)) onTableMenu(p);
   } else if (e.GetEventType() == wxEVT_MOTION) {
-    int row, col;
-    tableHit(p.x, p.y, &row, &col);
-    if (row != tipRow_ || col != tipCol_) {
-      tipRow_ = row;
-      tipCol_ = col;
-      int placed = row < 0 ? -1 : pic_.rowPlacement().rowAt(row);
-      std::string tip = matrixCellTip(pic_.problem(), pic_.kind(), placed, col, snapshot_);
-      if (tip.empty()) UnsetToolTip();
-      else SetToolTip(utf8(tip));
-    }
+    tipAt(p);
     if (splitting_) {
       split_ = std::max(0.0, std::min(1.0, (double)p.y / std::max(1, GetClientSize().y)));
       pic_.dirty = true;

@@ -51,6 +51,8 @@ public:
 private:
   void onPaint(wxPaintEvent &);
   void onMouse(wxMouseEvent &e);
+  /* the tooltip of the table's cell under the point (none off the cells) */
+  void tipAt(const wxPoint &p);
   void paintInto(wxDC &dc, const wxSize &client);
   void drawTable(wxDC &dc, const PixelRect &area);
   void originFromMouse(int x, int y);

@@ -9,7 +9,6 @@ session starts without a painted line."""
 import os
 import re
 import shutil
-import time
 
 from gui_matrix_views import show_run_tab
 from gui_run import start
@@ -70,12 +69,15 @@ def body(exe, source, artifacts, started):
     check(yellow_on_line(q, int(error_line), "yellow-error"), "the error's line painted yellow")
 
     # the broken model does not run: the run stops at its failed compile
+    # (awaited: Ctrl+F5's compile has ended, or a box or the status bar
+    # tells of the failure)
     runs = re.search(r"runs:(\d+)", q.state()["run"]).group(1)
-    q.focus(FRAME, small=False)
-    q.key("ctrl+F5")
-    end = time.time() + 30
-    while time.time() < end and q.state().get("box", "") == "" and status_text(q.state()) != FAILED:
-        time.sleep(0.2)
+    compiles = int(q.state()["compiles"])
+    def run_refused(s):
+        return s.get("box", "") != "" or status_text(s) == FAILED \
+            or (int(s["compiles"]) > compiles and s["run"].startswith("0 1"))
+    retry(q, "the compile of Ctrl+F5", lambda: (q.focus(FRAME, small=False), q.key("ctrl+F5")), run_refused,
+          timeout=10)
     if q.state().get("box", ""):
         q.shot("run-refused")
         q.key("Return")

@@ -8,6 +8,7 @@ caret's line run on to that line; F5 runs the model to its end.
 The source file stays as it was."""
 import os
 
+from gui_run_control import type_watch
 from qen_driver import FRAME, check, entity_rect, entity_tip, Failure, main, open_entity, Qen, quit_cleanly, scratch
 
 MODEL = """model Dbg
@@ -48,15 +49,8 @@ def body(exe, source, artifacts, started):
     check(tx > 0, "the watch tab found: " + s["watchtab"])
     q.click(tx, ty)
     s = q.wait("the watch table shown", lambda s: s["infotab"] == "2")
-    wx, wy, ww, wh = [int(v) for v in s["watchxy"].split()]
     for _ in range(3):
-        q.click(wx + 40, wy + wh // 2)
-        try:
-            q.wait("the identifier being edited", lambda s: "|" in s["dialogs"] or True, timeout=1)
-        except Failure:
-            pass
-        q.type("x")
-        q.key("Return")
+        type_watch(q, 0, "x")
         try:
             s = q.wait("the watch on x", lambda s: s["watch"].startswith("x="), timeout=8)
             break

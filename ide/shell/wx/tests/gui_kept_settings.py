@@ -15,7 +15,7 @@ import time
 
 from gui_first_minutes import activate, open_file
 from gui_matrix_run import AFIRO, DIALOG, click_until
-from gui_run_control import MODEL, LOOP_LINE, dialog_controls, line_y, menu_choice, retry
+from gui_run_control import MODEL, LOOP_LINE, dialog_controls, line_y, menu_choice, retry, type_watch
 from qen_driver import FRAME, Failure, Qen, check, main, quit_cleanly, rect, scratch
 
 STARTS = 5
@@ -198,12 +198,8 @@ def add_watch(q, row, name):
     tx, ty = [int(v) for v in s["watchtab"].split()]
     retry(q, "the watch table shown", lambda: q.click(tx, ty), lambda s: s["infotab"] == "2")
 
-    def act():
-        wx, wy, ww, wh = [int(v) for v in q.state()["watchxy"].split()]
-        q.click(wx + 40, wy + row * wh + wh // 2)
-        q.type(name)
-        q.key("Return")
-    retry(q, "the watch on " + name, act, lambda s: len(watch_names(s)) > row and watch_names(s)[row] == name)
+    retry(q, "the watch on " + name, lambda: type_watch(q, row, name),
+          lambda s: len(watch_names(s)) > row and watch_names(s)[row] == name)
 
 
 def set_condition(q, first, value):

@@ -130,9 +130,10 @@ def strategies_and_stop(exe, artifacts, config, work, started):
     kx, ky, kw, kh = rect(s, "mxkeyword")[:4]
     # strategy 2 checked: its editor takes the mouse
     click_until(q, "mxcheck2", "strategy 2 checked", lambda s: s.get("mxcheck2", "").endswith(" 1 1"))
-    # the mouse rests on the name: its description from the optimizer module
-    s = rest_until(q, [(kx + kw // 2 + d, ky + kh // 2) for d in (0, 3, -3, 6, -6)], "the name's description",
-                   lambda s: s.get("mxtip", "").startswith("trns_CUTSTRATEGY|"))
+    # the mouse, brought onto the name in one move from the check box,
+    # rests there: its description from the optimizer module
+    q.sh_mouse(kx + kw // 2, ky + kh // 2)
+    s = q.wait("the name's description", lambda s: s.get("mxtip", "").startswith("trns_CUTSTRATEGY|"))
     check("Integer control" in s["mxtip"], "the control's type described: " + s["mxtip"])
     png = q.shot("strategies")
     blue = [p for p in q.pixels(png, kx, ky, kw, kh) if p[2] > 150 and p[0] < 100 and p[1] < 100]

@@ -81,18 +81,35 @@ SUB_TABS = ["Sketch", "Column view", "Row view", "Graphical original", "Graphica
 
 
 def show_sub_tab(q, name, pred):
-    """A click on a sub-tab in sight gives the tab bar the focus; the arrow
+    """A click on the chosen sub-tab gives the tab bar the focus; the arrow
     keys then walk to the sub-tab asked for (the narrow pane scrolls the
-    others out of sight)."""
-    for _ in range(6):
-        s = q.state()
+    others out of sight). A click that chooses another sub-tab leaves the
+    focus to that sub-tab's page: the chosen one is clicked once more."""
+    def in_sight(s):
         shown = [p.rpartition(":") for p in s.get("matrixsubtabs", "").split("|")[:-1]]
-        seen = [(label, xy) for label, _, xy in shown if not xy.startswith("-1")]
+        return [(label, xy) for label, _, xy in shown if not xy.startswith("-1")]
+
+    for _ in range(6):
+        try:
+            s = q.wait("the %s sub-tab or one in sight" % name,
+                       lambda s: (s.get("matrixpage") == name and pred(s)) or in_sight(s), timeout=6)
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+            continue
+        held = q.holding("the %s sub-tab" % name, lambda s: s.get("matrixpage") == name and pred(s))
+        if held:
+            return held
+        seen = in_sight(s)
         if seen:
-            x, y = [int(v) for v in seen[0][1].split(",")]
+            chosen = [t for t in seen if t[0] == s.get("matrixpage")]
+            label, xy = (chosen or seen)[0]
+            x, y = [int(v) for v in xy.split(",")]
             q.click(x, y)
-            q.wait("a sub-tab chosen", lambda s: s.get("matrixpage") == seen[0][0], timeout=6)
-            steps = SUB_TABS.index(name) - SUB_TABS.index(seen[0][0])
+            q.wait("a sub-tab chosen", lambda s: s.get("matrixpage") == label, timeout=6)
+            if not chosen:
+                q.click(x, y)
+            steps = SUB_TABS.index(name) - SUB_TABS.index(label)
             for _ in range(abs(steps)):
                 q.key("Right" if steps > 0 else "Left")
                 time.sleep(0.2)
@@ -195,17 +212,10 @@ def body(exe, source, artifacts, started):
         return "the nonzero %g of %s, %s not drawn at %d,%d" % (value, row, col, px, py)
     q.shot_until("graphical-original", undrawn)
     value, px, py, tx, ty, row, col = nonzero(q.state())
-    # the table's tooltip names the row and the column under the mouse
-    tip = None
-    for dx in (0, 2, -2, 4):
-        q.sh_mouse(tx + dx, ty)
-        try:
-            tip = q.wait("the table's tooltip", lambda s: s.get("matrixtip", "") != "", timeout=5)["matrixtip"]
-            break
-        except Failure:
-            if q.proc.poll() is not None:
-                raise
-    check(tip is not None, "a tooltip over the table's cell at %d,%d" % (tx, ty))
+    # the table's tooltip names the row and the column under the mouse,
+    # brought there in one move from the tab bar (the cell's own entry)
+    q.sh_mouse(tx, ty)
+    tip = q.wait("the table's tooltip at %d,%d" % (tx, ty), lambda s: s.get("matrixtip", "") != "")["matrixtip"]
     rowname = row.split(", ", 1)[-1]
     check(rowname in tip and col in tip, "the tooltip %r names %r and %r" % (tip, rowname, col))
     q.shot("table-tip")

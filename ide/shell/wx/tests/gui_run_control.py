@@ -89,17 +89,29 @@ def menu_choice(q, line, x_offset, downs, what, pred):
     return retry(q, what, act, pred)
 
 
+def type_watch(q, row, name):
+    """A click on a row of the shown watch table, then the name typed and
+    Return once the row's editor is open (keys sent before it go to the
+    table itself); nothing typed when no editor opened."""
+    wx, wy, ww, wh = [int(v) for v in q.state()["watchxy"].split()]
+    q.click(wx + 40, wy + row * wh + wh // 2)
+    try:
+        q.wait("the editor of watch row %d" % row, lambda s: s["watchedit"] == "1", timeout=5)
+    except Failure:
+        if q.proc.poll() is not None:
+            raise
+        return
+    q.type(name)
+    q.key("Return")
+
+
 def set_watches(q):
     s = q.state()
     tx, ty = [int(v) for v in s["watchtab"].split()]
     retry(q, "the watch table shown", lambda: q.click(tx, ty), lambda s: s["infotab"] == "2")
     for row, name in enumerate(WATCHES):
-        def act(row=row, name=name):
-            wx, wy, ww, wh = [int(v) for v in q.state()["watchxy"].split()]
-            q.click(wx + 40, wy + row * wh + wh // 2)
-            q.type(name)
-            q.key("Return")
-        retry(q, "the watch on " + name, act, lambda s, n=name: (n + "=") in s["watch"])
+        retry(q, "the watch on " + name, lambda row=row, name=name: type_watch(q, row, name),
+              lambda s, n=name: (n + "=") in s["watch"])
 
 
 def debug_key(q, key, what, pred, timeout=20):

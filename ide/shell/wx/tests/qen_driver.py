@@ -280,8 +280,8 @@ class Qen:
     def key(self, *keys):
         sh("xdotool", "key", "--delay", "60", *keys)
 
-    def type(self, text):
-        sh("xdotool", "type", "--delay", "40", text)
+    def type(self, text, delay=40):
+        sh("xdotool", "type", "--delay", str(delay), text)
 
     def sh_mouse(self, x, y):
         move_pointer(x, y)
@@ -474,6 +474,13 @@ def quit_cleanly(q, what, expected_checks=0):
     check(len(checks) == expected_checks, "%s: toolkit checks failed:\n%s" % (what, "\n".join(checks)))
 
 
+# the milliseconds between the keys of a path typed into a file dialog: the
+# dialog takes them in order however fast they come, and file_dialog_path
+# reads the field back before it confirms (a path of a build tree's
+# artifacts is some 80 keys long)
+PATH_KEY_DELAY = 8
+
+
 def type_path(q, path):
     """Types a path into the focused name field of a file dialog from its
     last part to its first, each part at the field's start (Home), then
@@ -489,7 +496,7 @@ def type_path(q, path):
     for k, part in enumerate(reversed(parts)):
         if k:
             q.key("Home")
-        q.type(part)
+        q.type(part, delay=PATH_KEY_DELAY)
     q.key("End")
 
 
@@ -536,7 +543,7 @@ def file_dialog_path(q, title, path, tries=3, label=None):
         q.key("Return")
         gone = time.time() + 30
         while time.time() < gone and q.windows(name):
-            time.sleep(0.2)
+            time.sleep(POLL)
     if q.windows(name):
         q.shot("dialog-left")
         raise Failure("the dialog %r never took %r (its field held %r)" % (title, path, held))

@@ -5,7 +5,8 @@
 ** matrix picture, whose screenshot must show every nonzero where its row
 ** and column put it (blue positive, red negative) and white elsewhere; and
 ** the IIS listing of an infeasible LP, which must list the rows and bounds
-** of the optimizer's IIS, drawn where the listing places them. Screenshots
+** of the optimizer's IIS, drawn where the listing places them; a pointer
+** entering the matrix table onto a cell gets that cell's tooltip. Screenshots
 ** go to the folder given as the first argument. Exit status 0 when every
 ** probe holds. Run under ide/shell/wx/tests/xvfb.sh.
 */
@@ -240,6 +241,30 @@ private:
     }
   }
 
+  /* A pointer that lands on a cell of the table in one move brings the
+     table its entry and no motion: the entry alone names the cell's row and
+     column in the tooltip. */
+  void probeEntryTip() {
+    const MatrixTable &t = matrix_->table();
+    for (int i = 0; i < t.rowsFetched; ++i)
+      for (int j = 0; j < t.colsFetched; ++j) {
+        wxPoint cell = matrix_->tableCellCentre(i, j);
+        if (cell.x < 0 || t.value(i, j) == 0) continue;
+        wxMouseEvent enter(wxEVT_ENTER_WINDOW);
+        enter.SetPosition(cell);
+        enter.SetEventObject(matrix_);
+        matrix_->GetEventHandler()->ProcessEvent(enter);
+        std::string tip(matrix_->GetToolTipText().utf8_str());
+        const std::string &label = t.rowLabels[(size_t)i];
+        std::string row = label.substr(label.find(", ") == std::string::npos ? 0 : label.find(", ") + 2);
+        check(tip.find(row) != std::string::npos && tip.find(t.colNames[(size_t)j]) != std::string::npos,
+              "the pointer's entry onto the cell of " + row + ", " + t.colNames[(size_t)j] + " names them: " +
+                  tip.substr(0, tip.find('\n')));
+        return;
+      }
+    check(false, "a nonzero cell in the table");
+  }
+
   void probeTextView() {
     std::string want = buildColumnText(afiro_, firstColumn_), got = shownMatrixText();
     check(!want.empty() && got == want, "the text view shows column " + std::to_string(firstColumn_) + ": " +
@@ -249,7 +274,7 @@ private:
   void step() {
     switch (stage_++) {
     case 0: probePicture(); clickSolutionHeader(); break;
-    case 1: probeSorted(); probeIis(); probeScaling(); break;
+    case 1: probeSorted(); probeIis(); probeScaling(); probeEntryTip(); break;
     case 2: probeTextView(); break;
     default:
       timer_.Stop();

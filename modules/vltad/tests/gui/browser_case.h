@@ -123,8 +123,7 @@ inline void run_case(const std::string &dir, int runs, const std::string &mode, 
         u.shot_until("browser-page2-" + mode, page2_shown);
     };
     d.closer = [](scenario::Driver &) {
-        scenario::sh("timeout 60 xdotool mousemove --sync " + scenario::at(520, 35) +
-                     " click 1");
+        scenario::sh(scenario::click_at(520, 35));
     };
     d.start();
     gentest::Result r = run(MODEL, "PAGE1=file://" + p1 + ",PAGE2=file://" + p2);

@@ -196,14 +196,12 @@ TEST_F(Gui, MenuItemsPickedByTheUserReachTheModel)
         };
         if (!u.ok())
             return;
-        u.step("timeout 60 xdotool mousemove --sync " + std::to_string(titles[0]) + " " +
-               std::to_string(Y + 12) + " click 1");
+        u.step(scenario::click_screen(titles[0], Y + 12));
         popup(titles[0], true);
         u.key("Down Down Return"); /* Open, then Save past the separator */
         u.await("menu 0 'Save'\n");
         popup(titles[0], false);
-        u.step("timeout 60 xdotool mousemove --sync " + std::to_string(titles[1]) + " " +
-               std::to_string(Y + 12) + " click 1");
+        u.step(scenario::click_screen(titles[1], Y + 12));
         popup(titles[1], true);
         u.key("Down Return");
         u.await("menu 0 'Zoom'\n");
@@ -286,7 +284,7 @@ TEST_F(Gui, SaveScreenshotCommandAsksAgainUntilAnImageIsSaved)
         if (scenario::shown(chooser))
             scenario::wm_close(chooser, 10);
         scenario::sh("xdotool key Escape");
-        scenario::sh("timeout 60 xdotool mousemove --sync " + scenario::at(250, 165) + " click 1");
+        scenario::sh(scenario::click_at(250, 165));
     };
     d.start();
     gentest::Result r = runmodel(src, "");
@@ -352,7 +350,7 @@ TEST_F(Gui, ModelessWindowClosedFromItsFrameGoesThroughTheRefusableClose)
         u.await("closing 3\n");
     };
     d.closer = [](scenario::Driver &) {
-        scenario::sh("timeout 60 xdotool mousemove --sync " + scenario::at(240, 165) + " click 1");
+        scenario::sh(scenario::click_at(240, 165));
     };
     d.start();
     gentest::Result r = runmodel(src, "");
@@ -414,8 +412,7 @@ TEST_F(Gui, TextsPassThroughTheDisplayCodePage)
             u.await(c.changed);
         };
         d.closer = [](scenario::Driver &) {
-            scenario::sh("timeout 60 xdotool mousemove --sync " + scenario::at(240, 165) +
-                         " click 1");
+            scenario::sh(scenario::click_at(240, 165));
         };
         d.start();
         gentest::Result r = runmodel(src, "");

@@ -177,6 +177,25 @@ inline std::string at(int x, int y)
     return std::to_string(WINX + x) + " " + std::to_string(WINY + y);
 }
 
+/* The shell command of a click at the screen point (x, y). xdotool's
+ * mousemove --sync waits for a motion, which a move to where the pointer
+ * already is never makes (it gives up after 15 s): a pointer that is there
+ * already stays, and the click waits out the toolkit's double-click time
+ * (400 ms) first, so that the window sees a click of its own. */
+inline std::string click_screen(int x, int y, int button = 1)
+{
+    const std::string b = std::to_string(button), xs = std::to_string(x), ys = std::to_string(y);
+    return "if [ \"$(xdotool getmouselocation 2>/dev/null | cut -d' ' -f1,2)\" = 'x:" + xs + " y:" + ys +
+           "' ]; then sleep 0.5; xdotool click " + b + "; else timeout 60 xdotool mousemove --sync " +
+           xs + " " + ys + " click " + b + "; fi";
+}
+
+/* The same at the point (x, y) of the form's client area. */
+inline std::string click_at(int x, int y, int button = 1)
+{
+    return click_screen(WINX + x, WINY + y, button);
+}
+
 /* Pixels of an image as 0xRRGGBB, read through ImageMagick. */
 struct Shot {
     int w = 0, h = 0;
@@ -558,8 +577,7 @@ struct Driver {
     }
     void click(int x, int y, int button = 1)
     {
-        step("timeout 60 xdotool mousemove --sync " + at(x, y) + " click " +
-             std::to_string(button));
+        step(click_at(x, y, button));
     }
     void key(const std::string &k) { step("xdotool key " + k); }
 
@@ -612,7 +630,7 @@ inline void form_script(Driver &d, bool modal, const std::string &shot)
 /* quit ends both forms of the model */
 inline void click_quit(Driver &d)
 {
-    sh("timeout 60 xdotool mousemove --sync " + at(310, 35) + " click 1");
+    sh(click_at(310, 35));
 }
 
 /* The centres of the runs of columns with dark pixels in a strip (the

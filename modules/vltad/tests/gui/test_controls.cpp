@@ -28,9 +28,8 @@ namespace {
 
 using scenario::sh;
 
-/* The window of the test models: at (40, 40), client (x, y) is screen
- * (40 + x, 40 + y) without a window manager. */
-std::string at(int x, int y) { return scenario::at(x, y); }
+/* The window of the test models is at (40, 40): client (x, y) is screen
+ * (40 + x, 40 + y) without a window manager (scenario::click_at). */
 
 /* The user: a thread that acts on the display while the model runs. A
  * failed step skips the later ones; the closing action (the model's
@@ -65,7 +64,7 @@ struct User {
             else
                 sleep(1);
     }
-    void click(int x, int y) { step("timeout 60 xdotool mousemove --sync " + at(x, y) + " click 1"); }
+    void click(int x, int y) { step(scenario::click_at(x, y)); }
     void key(const std::string &k) { step("xdotool key " + k); }
     void type(const std::string &s) { step("xdotool type --delay 100 '" + s + "'"); }
     /* the choosers a model may be left in are cancelled (whatever has the
@@ -76,8 +75,7 @@ struct User {
             if (scenario::shown(chooser))
                 scenario::wm_close(chooser, 10);
         sh("xdotool key Escape");
-        for (int i = 0; i < 3 && sh("timeout 60 xdotool mousemove --sync " + at(520, 35) +
-                                    " click 1") != 0;
+        for (int i = 0; i < 3 && sh(scenario::click_at(520, 35)) != 0;
              i++)
             sleep(1);
     }

@@ -70,12 +70,11 @@ TEST_F(Lists, DataFunctionFeedsThePaintsAndTheSortFromTheModelsThread)
         if (!scenario::await_shown("^Vorla ready$", 300))
             failure = "no window 'Vorla ready' shown";
         /* the header of the first column sorts: the rows' keys are 61 ... 11 */
-        step("timeout 60 xdotool mousemove --sync " + scenario::at(30, 70) + " click 1");
+        step(scenario::click_at(30, 70));
         /* then the top row is the content's last: 11 */
-        step("timeout 60 xdotool mousemove --sync " + scenario::at(30, 95) + " click 1");
+        step(scenario::click_at(30, 95));
         scenario::end_model(done, [] {
-            scenario::sh("timeout 60 xdotool mousemove --sync " + scenario::at(520, 35) +
-                         " click 1");
+            scenario::sh(scenario::click_at(520, 35));
         }, failure, "");
     });
     gentest::Result r = runmodel(MODEL);
