@@ -1004,6 +1004,15 @@ execute(vlrun *R)
     uint32_t *cur; /* a conditional jump or a call, for its stop check */
     uint32_t w;
     int st;
+    /* A global integer just stored (held_r into the global of operand word
+     * held_gw, 0 for none) across a jump or a range loop's closing, so that
+     * a read of the same global at the jump's target takes the value from
+     * the register (pushgi_held) instead of the memory the store has not
+     * yet reached: `while (n < c) ... n += 1', `s := (s + i) mod c' in a
+     * range loop. Only a store of op_pushgi sets it; the jumps that it
+     * reaches clear it when they are dispatched. */
+    int32_t held_r = 0;
+    uint32_t held_gw = 0;
 
     static void *const table[256] = {
 #define S &&op_slow
@@ -1078,7 +1087,7 @@ execute(vlrun *R)
             memcpy(word_addr(ip[2]), &r, 4);                                                       \
             top--;                                                                                 \
             ip += 2;                                                                               \
-            NEXT();                                                                                \
+            goto int_stored;                                                                       \
         }                                                                                          \
         if ((tw_ & 0xFFFF) == VLOP_POPLI) {                                                        \
             set_int(fp + (tw_ >> 16), r);                                                          \
@@ -1104,9 +1113,10 @@ execute(vlrun *R)
 
     /* The same for a real result d: up to two constants with +, -, * or
      * / (real_fold; `x * 0.999 + 0.001'), then the cell under it with one
-     * of these (`y + x / 3.0'), then a store to a global or a local; else
-     * d is written to the top cell. */
-#define REAL_TAIL(d)                                                                               \
+     * of these (`y + x / 3.0'; under: that cell's value, has_under: there
+     * is such a cell), then a store to a global or a local; else d is
+     * written to the top cell. */
+#define REAL_TAIL(d, under, has_under)                                                             \
     do {                                                                                           \
         double c_;                                                                                 \
         if (ip[1] == vlop_word(VLOP_PUSHD, VLK_REAL, 0)) {                                         \
@@ -1121,8 +1131,8 @@ execute(vlrun *R)
             }                                                                                      \
         }                                                                                          \
         uint32_t tw_ = ip[1];                                                                      \
-        if (tw_ - VLOP_ADDD <= VLOP_DIVD - VLOP_ADDD && top - ctx->base >= 2 &&                    \
-            real_fold(tw_, top[-1].r, d, &d)) {                                                    \
+        if (tw_ - VLOP_ADDD <= VLOP_DIVD - VLOP_ADDD && (has_under) &&                             \
+            real_fold(tw_, (under), d, &d)) {                                                      \
             top--;                                                                                 \
             ip++;                                                                                  \
             tw_ = ip[1];                                                                           \
@@ -1226,12 +1236,27 @@ op_ret: {
     NEXT();
 }
 
-op_jmp: {
+    /* What follows a jump: the global integer held by the store before
+     * it read again at the target (pushgi_held), else the next
+     * instruction. */
+#define HELD_NEXT()                                                                                \
+    do {                                                                                           \
+        if (held_gw && ip[1] == vlop_word(VLOP_PUSHGI, VLK_REF, 0) && ip[2] == held_gw &&          \
+            top < limit) {                                                                         \
+            ip++;                                                                                  \
+            goto pushgi_held;                                                                      \
+        }                                                                                          \
+        NEXT();                                                                                    \
+    } while (0)
+
+op_jmp:
+    held_gw = 0;
+jmp_held: {
     uint32_t *to = (uint32_t *)word_addr(ip[1]);
     if (to < ip && stop_requested(m))
         goto op_slow;
     ip = to;
-    NEXT();
+    HELD_NEXT();
 }
 
     /* A conditional jump pops, jumps, then polls the stop request. */
@@ -1977,7 +2002,9 @@ op_dec: INTOP(__builtin_sub_overflow, top->i, 1, set_int(top, r), 0, 1);
      * PUSHI c; LEI; JNZ top, is one step: the same increment (an overflow
      * takes the general step), test, jump and stop poll, the jump being
      * the instruction executed. */
-op_incl: {
+op_incl:
+    held_gw = 0;
+incl_held: {
     int n = PARAM();
     int32_t r;
     if (__builtin_add_overflow(fp[n].i, 1, &r))
@@ -1993,7 +2020,7 @@ op_incl: {
         ip = (uint32_t *)word_addr(target);
     if (stop_requested(m))
         goto stop_at_jump;
-    NEXT();
+    HELD_NEXT();
 }
 op_decl: INTOP(__builtin_sub_overflow, fp[PARAM()].i, 1, set_int(fp + PARAM(), r), 0, 0);
 #undef INTOP
@@ -2008,6 +2035,10 @@ op_pushgi: {
         goto op_slow;
     int32_t r;
     memcpy(&r, word_addr(ip[1]), 4);
+    if (0) {
+pushgi_held: /* the global's value held; ip at the push, top below its cell */
+        r = held_r;
+    }
     top++;
     ip++;
     uint32_t nw = ip[1];
@@ -2019,6 +2050,22 @@ op_pushgi: {
             ip++;
     }
     INT_TAIL(r);
+    /* The value stored to the global of the store's operand at ip: a jump
+     * or the closing of a range loop right after it keeps it held. */
+int_stored:
+    held_r = r;
+    held_gw = *ip;
+    nw = ip[1];
+    if (nw == vlop_word(VLOP_JMP, VLK_REF, 0)) {
+        ip++;
+        goto jmp_held;
+    }
+    if ((nw & 0xFFFF) == VLOP_INCL) {
+        w = nw;
+        ip++;
+        goto incl_held;
+    }
+    NEXT();
 }
 
     /* A global real: what follows it (REAL_TAIL) with its value held. */
@@ -2029,10 +2076,21 @@ op_pushg8: {
     memcpy(&d, word_addr(ip[1]), 8);
     top++;
     ip++;
-    REAL_TAIL(d);
+    if (ip[1] == vlop_word(VLOP_PUSHGD, VLK_REF, 0) && top < limit) {
+        /* a second global real (`y + x / 3.0'): the first is written to
+         * its cell and held as the value under the second */
+        double under = d;
+        memcpy(top, &under, 8);
+        memcpy(&d, word_addr(ip[2]), 8);
+        top++;
+        ip += 2;
+        REAL_TAIL(d, under, 1);
+    }
+    REAL_TAIL(d, top[-1].r, top - ctx->base >= 2);
 }
 
 #undef REAL_TAIL
+#undef HELD_NEXT
 #undef INT_TAIL
 #undef PARAM
 #undef NEXT
