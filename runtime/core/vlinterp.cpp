@@ -58,6 +58,9 @@ typedef struct vlrun {
     void *stopframe;     /* frame current at the last debugger stop */
     vlcell *heap;        /* stack storage once it left the initial block */
     int ncells;          /* cells of the storage */
+    /* the closing jump of the last range loop whose body was not one
+     * statement on a global (execute's held_loop tries each loop once) */
+    const uint32_t *held_refused;
 } vlrun;
 
 
@@ -719,6 +722,51 @@ static inline int real_fold(uint32_t op, double a, double b, double *r)
     return 1;
 }
 
+/* One operation of a range loop's body on the global it updates: the
+ * operation word and its right operand, a local (local >= 0) or a
+ * constant. */
+#define HELD_STEPS 4
+typedef struct held_step {
+    uint32_t op;
+    int local;
+    int32_t c;
+} held_step;
+
+/* The body of a range loop from its first word b to its step at e (the
+ * INCL word) when it is one statement on the global of operand word gw:
+ * PUSHGI g; up to HELD_STEPS operations, each with a local (PUSHLI l; op)
+ * or a constant (PUSHI c; op) or an increment or decrement; POPGI g. The
+ * operations into s and their number, or -1 for any other body. Whether
+ * int_fold does an operation is left to the run of the body. */
+static int held_body(const uint32_t *b, const uint32_t *e, uint32_t gw, held_step *s)
+{
+    if (e - b < 4 || b[0] != vlop_word(VLOP_PUSHGI, VLK_REF, 0) || b[1] != gw)
+        return -1;
+    const uint32_t *p = b + 2;
+    int n = 0;
+    /* p[2] lies before e while p < e - 2 */
+    while (p < e - 2) {
+        if (n == HELD_STEPS)
+            return -1;
+        if ((p[0] & 0xFFFF) == VLOP_PUSHLI) {
+            s[n] = {p[1], (int)(p[0] >> 16), 0};
+            p += 2;
+        } else if (p[0] == vlop_word(VLOP_PUSHI, VLK_IMM, 0)) {
+            s[n] = {p[2], -1, (int32_t)p[1]};
+            p += 3;
+        } else if (p[0] == VLOP_INC || p[0] == VLOP_DEC) {
+            s[n] = {p[0] == VLOP_INC ? (uint32_t)VLOP_ADDI : (uint32_t)VLOP_SUBI, -1, 1};
+            p += 1;
+        } else {
+            return -1;
+        }
+        n++;
+    }
+    if (p != e - 2 || p[0] != vlop_word(VLOP_POPGI, VLK_REF, 0) || p[1] != gw)
+        return -1;
+    return n;
+}
+
 /* Integer arithmetic that leaves the 32-bit range is a mathematical error:
  * the message names the operator, the status is 3 (the run goes on with
  * the wrapped value when mathctrl is on). */
@@ -1013,6 +1061,9 @@ execute(vlrun *R)
      * reaches clear it when they are dispatched. */
     int32_t held_r = 0;
     uint32_t held_gw = 0;
+    /* The operations of a range loop's body that held_loop runs. */
+    held_step held_ops[HELD_STEPS];
+    int held_nops = 0;
 
     static void *const table[256] = {
 #define S &&op_slow
@@ -2016,11 +2067,61 @@ incl_held: {
     cur = ip + 5;
     uint32_t target = ip[6];
     ip += 6;
-    if (r <= (int32_t)ip[-3])
+    if (r <= (int32_t)ip[-3]) {
         ip = (uint32_t *)word_addr(target);
+        if (stop_requested(m))
+            goto stop_at_jump;
+        /* the body one statement on the global just stored: held_loop */
+        if (held_gw && cur != R->held_refused) {
+            held_nops = held_body(ip + 1, cur - 5, held_gw, held_ops);
+            if (held_nops >= 0)
+                goto held_loop;
+            R->held_refused = cur;
+        }
+        HELD_NEXT();
+    }
     if (stop_requested(m))
         goto stop_at_jump;
-    HELD_NEXT();
+    NEXT();
+}
+
+    /* The passes of a range loop whose body is one statement on a global
+     * integer (held_body; `forall(i in 1..n) s := (s + i) mod c'), with
+     * the global's value held: each pass its operations (held_ops), the
+     * store, the step of the index, the test and the stop poll of the
+     * closing jump, as the instructions do them. An operation that
+     * int_fold refuses (an overflow, a divisor 0 or -1) leaves the pass
+     * to the instructions from its start, which report it; an overflow of
+     * the step leaves it to the general step. ip: the word before the body,
+     * cur: the closing jump, held_r: the global's value. */
+held_loop: {
+    uint32_t *step = cur - 5;
+    int n = (int)(step[0] >> 16);
+    int32_t last = (int32_t)step[3];
+    void *global = word_addr(held_gw);
+    int32_t v = held_r;
+    for (;;) {
+        for (int k = 0; k < held_nops; k++) {
+            const held_step *o = &held_ops[k];
+            if (!int_fold(o->op, v, o->local >= 0 ? fp[o->local].i : o->c, &v))
+                NEXT(); /* the global still holds the value before the pass */
+        }
+        memcpy(global, &v, 4);
+        int32_t i;
+        if (__builtin_add_overflow(fp[n].i, 1, &i)) {
+            ip = step;
+            goto op_slow;
+        }
+        fp[n].i = i;
+        if (i > last) {
+            ip = cur + 1;
+            if (stop_requested(m))
+                goto stop_at_jump;
+            NEXT();
+        }
+        if (stop_requested(m))
+            goto stop_at_jump;
+    }
 }
 op_decl: INTOP(__builtin_sub_overflow, fp[PARAM()].i, 1, set_int(fp + PARAM(), r), 0, 0);
 #undef INTOP
