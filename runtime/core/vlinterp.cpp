@@ -675,6 +675,16 @@ static int cmp_int(int op, int32_t a, int32_t b)
  * overflow, a divisor 0, div or mod by -1), *r then unchanged: the
  * operations of the steps that hold their value (INT_TAIL). */
 #define VLOP_MODWORD ((uint32_t)VLOP_INLINE | 13u << 16) /* `mod': inline function 13 */
+/* For each integer comparison, at its word less VLOP_LTI: bit k set when
+ * it holds with a below b (k = 0), equal to b (1) or above b (2); 0 for
+ * the words between, which are no comparisons. */
+static_assert(VLOP_LTI == 130 && VLOP_LEI == 134 && VLOP_GEI == 138 && VLOP_GTI == 142 &&
+                  VLOP_EQI == 145 && VLOP_NEI == 149,
+              "the table of integer comparisons");
+static const uint8_t int_holds[VLOP_NEI - VLOP_LTI + 1] = {
+    /* < */ 1, 0, 0, 0, /* <= */ 3, 0, 0, 0, /* >= */ 6, 0, 0, 0,
+    /* > */ 4, 0, 0, /* = */ 2, 0, 0, 0, /* <> */ 5,
+};
 static inline int int_fold(uint32_t op, int32_t a, int32_t b, int32_t *r)
 {
     int32_t v;
@@ -691,9 +701,9 @@ static inline int int_fold(uint32_t op, int32_t a, int32_t b, int32_t *r)
     } else if (op == VLOP_MULI) {
         if (__builtin_mul_overflow(a, b, &v))
             return 0;
-    } else if (op == VLOP_LTI || op == VLOP_LEI || op == VLOP_GEI || op == VLOP_GTI ||
-               op == VLOP_EQI || op == VLOP_NEI) {
-        v = cmp_int((int)op, a, b);
+    } else if (op - VLOP_LTI <= VLOP_NEI - VLOP_LTI && int_holds[op - VLOP_LTI]) {
+        /* without branches on the operands or on which comparison */
+        v = (int_holds[op - VLOP_LTI] >> ((a > b) * 2 + (a == b))) & 1;
     } else if (op == VLOP_DIVI) {
         if (b == 0 || (b == -1 && a == INT32_MIN))
             return 0;

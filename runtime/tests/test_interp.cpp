@@ -470,7 +470,7 @@ TEST_F(Interp, HeldGlobalLoopsGiveWhatTheSeparateInstructionsGive)
     int32_t *g = (int32_t *)vlallocmem(&vlintdefs, 8, 1); /* g[0], g[1]: two globals */
     const int edges[] = {0, 1, -1, 2, 3, 7, -5, 1000003, imax, imin, imax - 2, imin + 1, 65536};
     const int ops[] = {VLOP_ADDI, VLOP_SUBI, VLOP_MULI, VLOP_DIVI, VLOP_INLINE, VLOP_LTI, VLOP_NEI};
-    const int cmps[] = {VLOP_LTI, VLOP_LEI, VLOP_GTI, VLOP_NEI};
+    const int cmps[] = {VLOP_LTI, VLOP_LEI, VLOP_GEI, VLOP_GTI, VLOP_EQI, VLOP_NEI};
     std::mt19937 rnd(20261231);
     auto pick = [&](auto &table) { return table[rnd() % (sizeof table / sizeof table[0])]; };
     auto value = [&]() { return rnd() % 2 ? pick(edges) : (int)(rnd() % 41) - 20; };
