@@ -1412,6 +1412,26 @@ pushl_local:
         at = ip + 4;
         goto pushl_index2;
     }
+    /* Two locals with integer +, - or * (`i - s'): the result, stored at
+     * once when a store to a local follows (`s := i - s'); an overflow
+     * runs the instructions as always. */
+    if (ip[2] - VLOP_ADDI <= VLOP_MULI - VLOP_ADDI && (ip[2] & 3) == (VLOP_ADDI & 3)) {
+        int32_t y = fp[ip[1] >> 16].i;
+        int bad = ip[2] == VLOP_ADDI   ? __builtin_add_overflow(a, y, &r)
+                  : ip[2] == VLOP_SUBI ? __builtin_sub_overflow(a, y, &r)
+                                       : __builtin_mul_overflow(a, y, &r);
+        if (!bad) {
+            if ((ip[3] & 0xFFFF) == VLOP_POPLI) {
+                set_int(fp + (ip[3] >> 16), r);
+                ip += 3;
+                NEXT();
+            }
+            top++;
+            set_int(top, r);
+            ip += 2;
+            NEXT();
+        }
+    }
     if ((ip[2] == VLOP_DEC || ip[2] == VLOP_INC) && ip[3] == vlop_word(VLOP_PUSHGR, VLK_REF, 0) &&
         int_fold(ip[2] == VLOP_INC ? VLOP_ADDI : VLOP_SUBI, fp[ip[1] >> 16].i, 1, &x0)) {
         at = ip + 5;

@@ -196,36 +196,49 @@ TEST_F(Interp, LocalAsRightOperandGivesWhatTheSeparateInstructionsGive)
     const int imin = -2147483647 - 1, imax = 2147483647;
     const int opcodes[] = {VLOP_ADDI, VLOP_SUBI, VLOP_MULI};
     const int values[] = {5, -7, 0, 1, -1, 65536, imax, imin};
-    auto body = [](int opcode, int x, int y, bool left, bool apart) {
+    /* form 0: x on the stack, then the local; 1: the local alone; 2: x in
+     * another local (two locals, `x - y'); 3: the same stored to a local
+     * (`z := x - y'); 4: one local twice, stored to itself (`y := y * y') */
+    auto body = [](int opcode, int x, int y, int form, bool apart) {
         return [=](Asm &a) {
             a.imm(y);
             a.op(VLOP_POPLI, 1);
-            if (left)
+            a.imm(x);
+            a.op(VLOP_POPLI, 2);
+            if (form == 0)
                 a.imm(x);
+            if (form == 2 || form == 3)
+                a.op(VLOP_PUSHLI, 2);
+            if (form == 4)
+                a.op(VLOP_PUSHLI, 1);
             a.op(VLOP_PUSHLI, 1);
             if (apart)
                 a.op(VLOP_NOP);
             a.op(opcode);
+            if (form == 3 || form == 4) {
+                a.op(VLOP_POPLI, form == 3 ? 3 : 1);
+                a.op(VLOP_PUSHLI, form == 3 ? 3 : 1);
+            }
             probe(a);
         };
     };
     for (int opcode : opcodes)
         for (int x : values)
             for (int y : values)
-                for (bool left : {true, false}) {
+                for (int form = 0; form < 5; form++) {
                     probed().clear();
-                    RunResult want = run_body(body(opcode, x, y, left, true));
+                    RunResult want = run_body(body(opcode, x, y, form, true));
                     std::vector<vlcell> wantcells = probed();
                     probed().clear();
-                    RunResult got = run_body(body(opcode, x, y, left, false));
+                    RunResult got = run_body(body(opcode, x, y, form, false));
                     std::string what = "op " + std::to_string(opcode) + " x " +
                                        std::to_string(x) + " y " + std::to_string(y) +
-                                       (left ? "" : " alone");
+                                       " form " + std::to_string(form);
                     EXPECT_EQ(got.status, want.status) << what;
                     EXPECT_EQ(got.err, want.err) << what;
                     ASSERT_EQ(probed().size(), wantcells.size()) << what;
                     if (!wantcells.empty()) {
-                        EXPECT_EQ(probed()[0].i, wantcells[0].i) << what;
+                        EXPECT_EQ(memcmp(probed()[0].bytes, wantcells[0].bytes, 8), 0) << what;
                     }
                 }
 }
