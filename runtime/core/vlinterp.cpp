@@ -1063,12 +1063,12 @@ execute(vlrun *R)
     uint32_t w;
     int st;
     /* A global integer just stored (held_r into the global of operand word
-     * held_gw, 0 for none) across a jump or a range loop's closing, so that
+     * held_gw) across a jump or a range loop's closing, so that
      * a read of the same global at the jump's target takes the value from
      * the register (pushgi_held) instead of the memory the store has not
      * yet reached: `while (n < c) ... n += 1', `s := (s + i) mod c' in a
-     * range loop. Only a store of op_pushgi sets it; the jumps that it
-     * reaches clear it when they are dispatched. */
+     * range loop. Only a store of op_pushgi sets them, and only the jumps
+     * it goes on to (jmp_held, incl_held) read them. */
     int32_t held_r = 0;
     uint32_t held_gw = 0;
     /* The operations of a range loop's body that held_loop runs. */
@@ -1302,23 +1302,32 @@ op_ret: {
      * instruction. */
 #define HELD_NEXT()                                                                                \
     do {                                                                                           \
-        if (held_gw && ip[1] == vlop_word(VLOP_PUSHGI, VLK_REF, 0) && ip[2] == held_gw &&          \
-            top < limit) {                                                                         \
+        if (ip[1] == vlop_word(VLOP_PUSHGI, VLK_REF, 0) && ip[2] == held_gw && top < limit) {      \
             ip++;                                                                                  \
             goto pushgi_held;                                                                      \
         }                                                                                          \
         NEXT();                                                                                    \
     } while (0)
 
+    /* A jump; held: reached from the store of a global integer
+     * (int_stored), whose value may be read at the target (a constant: the
+     * jump the table dispatches has no such check). */
+#define JMP_STEP(held)                                                                             \
+    do {                                                                                           \
+        uint32_t *to = (uint32_t *)word_addr(ip[1]);                                               \
+        if (to < ip && stop_requested(m))                                                          \
+            goto op_slow;                                                                          \
+        ip = to;                                                                                   \
+        if (held)                                                                                  \
+            HELD_NEXT();                                                                           \
+        NEXT();                                                                                    \
+    } while (0)
+
 op_jmp:
-    held_gw = 0;
-jmp_held: {
-    uint32_t *to = (uint32_t *)word_addr(ip[1]);
-    if (to < ip && stop_requested(m))
-        goto op_slow;
-    ip = to;
-    HELD_NEXT();
-}
+    JMP_STEP(0);
+jmp_held:
+    JMP_STEP(1);
+#undef JMP_STEP
 
     /* A conditional jump pops, jumps, then polls the stop request. */
 #define CONDJUMP(cond)                                                                             \
@@ -2082,38 +2091,48 @@ op_dec: INTOP(__builtin_sub_overflow, top->i, 1, set_int(top, r), 0, 1);
     /* The closing of a range loop below a constant bound, INCL n; PUSHLI n;
      * PUSHI c; LEI; JNZ top, is one step: the same increment (an overflow
      * takes the general step), test, jump and stop poll, the jump being
-     * the instruction executed. */
+     * the instruction executed. held: reached from the store of a global
+     * integer (int_stored), then a body of one statement on that global
+     * runs as held_loop. */
+#define INCL_STEP(held)                                                                            \
+    do {                                                                                           \
+        int n = PARAM();                                                                           \
+        int32_t r;                                                                                 \
+        if (__builtin_add_overflow(fp[n].i, 1, &r))                                                \
+            goto op_slow;                                                                          \
+        fp[n].i = r;                                                                               \
+        if (ip[1] != vlop_word(VLOP_PUSHLI, VLK_NONE, n) ||                                        \
+            ip[2] != vlop_word(VLOP_PUSHI, VLK_IMM, 0) || ip[4] != vlop_word(VLOP_LEI, VLK_NONE, 0) || \
+            ip[5] != vlop_word(VLOP_JNZ, VLK_REF, 0))                                              \
+            NEXT();                                                                                \
+        cur = ip + 5;                                                                              \
+        uint32_t target = ip[6];                                                                   \
+        ip += 6;                                                                                   \
+        if (r <= (int32_t)ip[-3]) {                                                                \
+            ip = (uint32_t *)word_addr(target);                                                    \
+            if (stop_requested(m))                                                                 \
+                goto stop_at_jump;                                                                 \
+            if (held) {                                                                            \
+                if (cur != R->held_refused) {                                                      \
+                    held_nops = held_body(ip + 1, cur - 5, held_gw, held_ops);                     \
+                    if (held_nops >= 0)                                                            \
+                        goto held_loop;                                                            \
+                    R->held_refused = cur;                                                         \
+                }                                                                                  \
+                HELD_NEXT();                                                                       \
+            }                                                                                      \
+            NEXT();                                                                                \
+        }                                                                                          \
+        if (stop_requested(m))                                                                     \
+            goto stop_at_jump;                                                                     \
+        NEXT();                                                                                    \
+    } while (0)
+
 op_incl:
-    held_gw = 0;
-incl_held: {
-    int n = PARAM();
-    int32_t r;
-    if (__builtin_add_overflow(fp[n].i, 1, &r))
-        goto op_slow;
-    fp[n].i = r;
-    if (ip[1] != vlop_word(VLOP_PUSHLI, VLK_NONE, n) || ip[2] != vlop_word(VLOP_PUSHI, VLK_IMM, 0) ||
-        ip[4] != vlop_word(VLOP_LEI, VLK_NONE, 0) || ip[5] != vlop_word(VLOP_JNZ, VLK_REF, 0))
-        NEXT();
-    cur = ip + 5;
-    uint32_t target = ip[6];
-    ip += 6;
-    if (r <= (int32_t)ip[-3]) {
-        ip = (uint32_t *)word_addr(target);
-        if (stop_requested(m))
-            goto stop_at_jump;
-        /* the body one statement on the global just stored: held_loop */
-        if (held_gw && cur != R->held_refused) {
-            held_nops = held_body(ip + 1, cur - 5, held_gw, held_ops);
-            if (held_nops >= 0)
-                goto held_loop;
-            R->held_refused = cur;
-        }
-        HELD_NEXT();
-    }
-    if (stop_requested(m))
-        goto stop_at_jump;
-    NEXT();
-}
+    INCL_STEP(0);
+incl_held:
+    INCL_STEP(1);
+#undef INCL_STEP
 
     /* The passes of a range loop whose body is one statement on a global
      * integer (held_body; `forall(i in 1..n) s := (s + i) mod c'), with
