@@ -58,6 +58,9 @@ typedef struct vlrun {
     void *stopframe;     /* frame current at the last debugger stop */
     vlcell *heap;        /* stack storage once it left the initial block */
     int ncells;          /* cells of the storage */
+    /* the closing jump of the last range loop whose body was not one
+     * statement on a global (execute's held_loop tries each loop once) */
+    const uint32_t *held_refused;
 } vlrun;
 
 
@@ -672,6 +675,16 @@ static int cmp_int(int op, int32_t a, int32_t b)
  * overflow, a divisor 0, div or mod by -1), *r then unchanged: the
  * operations of the steps that hold their value (INT_TAIL). */
 #define VLOP_MODWORD ((uint32_t)VLOP_INLINE | 13u << 16) /* `mod': inline function 13 */
+/* For each integer comparison, at its word less VLOP_LTI: bit k set when
+ * it holds with a below b (k = 0), equal to b (1) or above b (2); 0 for
+ * the words between, which are no comparisons. */
+static_assert(VLOP_LTI == 130 && VLOP_LEI == 134 && VLOP_GEI == 138 && VLOP_GTI == 142 &&
+                  VLOP_EQI == 145 && VLOP_NEI == 149,
+              "the table of integer comparisons");
+static const uint8_t int_holds[VLOP_NEI - VLOP_LTI + 1] = {
+    /* < */ 1, 0, 0, 0, /* <= */ 3, 0, 0, 0, /* >= */ 6, 0, 0, 0,
+    /* > */ 4, 0, 0, /* = */ 2, 0, 0, 0, /* <> */ 5,
+};
 static inline int int_fold(uint32_t op, int32_t a, int32_t b, int32_t *r)
 {
     int32_t v;
@@ -688,9 +701,9 @@ static inline int int_fold(uint32_t op, int32_t a, int32_t b, int32_t *r)
     } else if (op == VLOP_MULI) {
         if (__builtin_mul_overflow(a, b, &v))
             return 0;
-    } else if (op == VLOP_LTI || op == VLOP_LEI || op == VLOP_GEI || op == VLOP_GTI ||
-               op == VLOP_EQI || op == VLOP_NEI) {
-        v = cmp_int((int)op, a, b);
+    } else if (op - VLOP_LTI <= VLOP_NEI - VLOP_LTI && int_holds[op - VLOP_LTI]) {
+        /* without branches on the operands or on which comparison */
+        v = (int_holds[op - VLOP_LTI] >> ((a > b) * 2 + (a == b))) & 1;
     } else if (op == VLOP_DIVI) {
         if (b == 0 || (b == -1 && a == INT32_MIN))
             return 0;
@@ -717,6 +730,51 @@ static inline int real_fold(uint32_t op, double a, double b, double *r)
     else
         return 0;
     return 1;
+}
+
+/* One operation of a range loop's body on the global it updates: the
+ * operation word and its right operand, a local (local >= 0) or a
+ * constant. */
+#define HELD_STEPS 4
+typedef struct held_step {
+    uint32_t op;
+    int local;
+    int32_t c;
+} held_step;
+
+/* The body of a range loop from its first word b to its step at e (the
+ * INCL word) when it is one statement on the global of operand word gw:
+ * PUSHGI g; up to HELD_STEPS operations, each with a local (PUSHLI l; op)
+ * or a constant (PUSHI c; op) or an increment or decrement; POPGI g. The
+ * operations into s and their number, or -1 for any other body. Whether
+ * int_fold does an operation is left to the run of the body. */
+static int held_body(const uint32_t *b, const uint32_t *e, uint32_t gw, held_step *s)
+{
+    if (e - b < 4 || b[0] != vlop_word(VLOP_PUSHGI, VLK_REF, 0) || b[1] != gw)
+        return -1;
+    const uint32_t *p = b + 2;
+    int n = 0;
+    /* p[2] lies before e while p < e - 2 */
+    while (p < e - 2) {
+        if (n == HELD_STEPS)
+            return -1;
+        if ((p[0] & 0xFFFF) == VLOP_PUSHLI) {
+            s[n] = {p[1], (int)(p[0] >> 16), 0};
+            p += 2;
+        } else if (p[0] == vlop_word(VLOP_PUSHI, VLK_IMM, 0)) {
+            s[n] = {p[2], -1, (int32_t)p[1]};
+            p += 3;
+        } else if (p[0] == VLOP_INC || p[0] == VLOP_DEC) {
+            s[n] = {p[0] == VLOP_INC ? (uint32_t)VLOP_ADDI : (uint32_t)VLOP_SUBI, -1, 1};
+            p += 1;
+        } else {
+            return -1;
+        }
+        n++;
+    }
+    if (p != e - 2 || p[0] != vlop_word(VLOP_POPGI, VLK_REF, 0) || p[1] != gw)
+        return -1;
+    return n;
 }
 
 /* Integer arithmetic that leaves the 32-bit range is a mathematical error:
@@ -1004,6 +1062,18 @@ execute(vlrun *R)
     uint32_t *cur; /* a conditional jump or a call, for its stop check */
     uint32_t w;
     int st;
+    /* A global integer just stored (held_r into the global of operand word
+     * held_gw) across a jump or a range loop's closing, so that
+     * a read of the same global at the jump's target takes the value from
+     * the register (pushgi_held) instead of the memory the store has not
+     * yet reached: `while (n < c) ... n += 1', `s := (s + i) mod c' in a
+     * range loop. Only a store of op_pushgi sets them, and only the jumps
+     * it goes on to (jmp_held, incl_held) read them. */
+    int32_t held_r = 0;
+    uint32_t held_gw = 0;
+    /* The operations of a range loop's body that held_loop runs. */
+    held_step held_ops[HELD_STEPS];
+    int held_nops = 0;
 
     static void *const table[256] = {
 #define S &&op_slow
@@ -1078,7 +1148,7 @@ execute(vlrun *R)
             memcpy(word_addr(ip[2]), &r, 4);                                                       \
             top--;                                                                                 \
             ip += 2;                                                                               \
-            NEXT();                                                                                \
+            goto int_stored;                                                                       \
         }                                                                                          \
         if ((tw_ & 0xFFFF) == VLOP_POPLI) {                                                        \
             set_int(fp + (tw_ >> 16), r);                                                          \
@@ -1104,9 +1174,10 @@ execute(vlrun *R)
 
     /* The same for a real result d: up to two constants with +, -, * or
      * / (real_fold; `x * 0.999 + 0.001'), then the cell under it with one
-     * of these (`y + x / 3.0'), then a store to a global or a local; else
-     * d is written to the top cell. */
-#define REAL_TAIL(d)                                                                               \
+     * of these (`y + x / 3.0'; under: that cell's value, has_under: there
+     * is such a cell), then a store to a global or a local; else d is
+     * written to the top cell. */
+#define REAL_TAIL(d, under, has_under)                                                             \
     do {                                                                                           \
         double c_;                                                                                 \
         if (ip[1] == vlop_word(VLOP_PUSHD, VLK_REAL, 0)) {                                         \
@@ -1121,8 +1192,8 @@ execute(vlrun *R)
             }                                                                                      \
         }                                                                                          \
         uint32_t tw_ = ip[1];                                                                      \
-        if (tw_ - VLOP_ADDD <= VLOP_DIVD - VLOP_ADDD && top - ctx->base >= 2 &&                    \
-            real_fold(tw_, top[-1].r, d, &d)) {                                                    \
+        if (tw_ - VLOP_ADDD <= VLOP_DIVD - VLOP_ADDD && (has_under) &&                             \
+            real_fold(tw_, (under), d, &d)) {                                                      \
             top--;                                                                                 \
             ip++;                                                                                  \
             tw_ = ip[1];                                                                           \
@@ -1226,13 +1297,37 @@ op_ret: {
     NEXT();
 }
 
-op_jmp: {
-    uint32_t *to = (uint32_t *)word_addr(ip[1]);
-    if (to < ip && stop_requested(m))
-        goto op_slow;
-    ip = to;
-    NEXT();
-}
+    /* What follows a jump: the global integer held by the store before
+     * it read again at the target (pushgi_held), else the next
+     * instruction. */
+#define HELD_NEXT()                                                                                \
+    do {                                                                                           \
+        if (ip[1] == vlop_word(VLOP_PUSHGI, VLK_REF, 0) && ip[2] == held_gw && top < limit) {      \
+            ip++;                                                                                  \
+            goto pushgi_held;                                                                      \
+        }                                                                                          \
+        NEXT();                                                                                    \
+    } while (0)
+
+    /* A jump; held: reached from the store of a global integer
+     * (int_stored), whose value may be read at the target (a constant: the
+     * jump the table dispatches has no such check). */
+#define JMP_STEP(held)                                                                             \
+    do {                                                                                           \
+        uint32_t *to = (uint32_t *)word_addr(ip[1]);                                               \
+        if (to < ip && stop_requested(m))                                                          \
+            goto op_slow;                                                                          \
+        ip = to;                                                                                   \
+        if (held)                                                                                  \
+            HELD_NEXT();                                                                           \
+        NEXT();                                                                                    \
+    } while (0)
+
+op_jmp:
+    JMP_STEP(0);
+jmp_held:
+    JMP_STEP(1);
+#undef JMP_STEP
 
     /* A conditional jump pops, jumps, then polls the stop request. */
 #define CONDJUMP(cond)                                                                             \
@@ -1325,6 +1420,26 @@ pushl_local:
         x0 = fp[ip[1] >> 16].i;
         at = ip + 4;
         goto pushl_index2;
+    }
+    /* Two locals with integer +, - or * (`i - s'): the result, stored at
+     * once when a store to a local follows (`s := i - s'); an overflow
+     * runs the instructions as always. */
+    if (ip[2] - VLOP_ADDI <= VLOP_MULI - VLOP_ADDI && (ip[2] & 3) == (VLOP_ADDI & 3)) {
+        int32_t y = fp[ip[1] >> 16].i;
+        int bad = ip[2] == VLOP_ADDI   ? __builtin_add_overflow(a, y, &r)
+                  : ip[2] == VLOP_SUBI ? __builtin_sub_overflow(a, y, &r)
+                                       : __builtin_mul_overflow(a, y, &r);
+        if (!bad) {
+            if ((ip[3] & 0xFFFF) == VLOP_POPLI) {
+                set_int(fp + (ip[3] >> 16), r);
+                ip += 3;
+                NEXT();
+            }
+            top++;
+            set_int(top, r);
+            ip += 2;
+            NEXT();
+        }
     }
     if ((ip[2] == VLOP_DEC || ip[2] == VLOP_INC) && ip[3] == vlop_word(VLOP_PUSHGR, VLK_REF, 0) &&
         int_fold(ip[2] == VLOP_INC ? VLOP_ADDI : VLOP_SUBI, fp[ip[1] >> 16].i, 1, &x0)) {
@@ -1976,24 +2091,86 @@ op_dec: INTOP(__builtin_sub_overflow, top->i, 1, set_int(top, r), 0, 1);
     /* The closing of a range loop below a constant bound, INCL n; PUSHLI n;
      * PUSHI c; LEI; JNZ top, is one step: the same increment (an overflow
      * takes the general step), test, jump and stop poll, the jump being
-     * the instruction executed. */
-op_incl: {
-    int n = PARAM();
-    int32_t r;
-    if (__builtin_add_overflow(fp[n].i, 1, &r))
-        goto op_slow;
-    fp[n].i = r;
-    if (ip[1] != vlop_word(VLOP_PUSHLI, VLK_NONE, n) || ip[2] != vlop_word(VLOP_PUSHI, VLK_IMM, 0) ||
-        ip[4] != vlop_word(VLOP_LEI, VLK_NONE, 0) || ip[5] != vlop_word(VLOP_JNZ, VLK_REF, 0))
-        NEXT();
-    cur = ip + 5;
-    uint32_t target = ip[6];
-    ip += 6;
-    if (r <= (int32_t)ip[-3])
-        ip = (uint32_t *)word_addr(target);
-    if (stop_requested(m))
-        goto stop_at_jump;
-    NEXT();
+     * the instruction executed. held: reached from the store of a global
+     * integer (int_stored), then a body of one statement on that global
+     * runs as held_loop. */
+#define INCL_STEP(held)                                                                            \
+    do {                                                                                           \
+        int n = PARAM();                                                                           \
+        int32_t r;                                                                                 \
+        if (__builtin_add_overflow(fp[n].i, 1, &r))                                                \
+            goto op_slow;                                                                          \
+        fp[n].i = r;                                                                               \
+        if (ip[1] != vlop_word(VLOP_PUSHLI, VLK_NONE, n) ||                                        \
+            ip[2] != vlop_word(VLOP_PUSHI, VLK_IMM, 0) || ip[4] != vlop_word(VLOP_LEI, VLK_NONE, 0) || \
+            ip[5] != vlop_word(VLOP_JNZ, VLK_REF, 0))                                              \
+            NEXT();                                                                                \
+        cur = ip + 5;                                                                              \
+        uint32_t target = ip[6];                                                                   \
+        ip += 6;                                                                                   \
+        if (r <= (int32_t)ip[-3]) {                                                                \
+            ip = (uint32_t *)word_addr(target);                                                    \
+            if (stop_requested(m))                                                                 \
+                goto stop_at_jump;                                                                 \
+            if (held) {                                                                            \
+                if (cur != R->held_refused) {                                                      \
+                    held_nops = held_body(ip + 1, cur - 5, held_gw, held_ops);                     \
+                    if (held_nops >= 0)                                                            \
+                        goto held_loop;                                                            \
+                    R->held_refused = cur;                                                         \
+                }                                                                                  \
+                HELD_NEXT();                                                                       \
+            }                                                                                      \
+            NEXT();                                                                                \
+        }                                                                                          \
+        if (stop_requested(m))                                                                     \
+            goto stop_at_jump;                                                                     \
+        NEXT();                                                                                    \
+    } while (0)
+
+op_incl:
+    INCL_STEP(0);
+incl_held:
+    INCL_STEP(1);
+#undef INCL_STEP
+
+    /* The passes of a range loop whose body is one statement on a global
+     * integer (held_body; `forall(i in 1..n) s := (s + i) mod c'), with
+     * the global's value held: each pass its operations (held_ops), the
+     * store, the step of the index, the test and the stop poll of the
+     * closing jump, as the instructions do them. An operation that
+     * int_fold refuses (an overflow, a divisor 0 or -1) leaves the pass
+     * to the instructions from its start, which report it; an overflow of
+     * the step leaves it to the general step. ip: the word before the body,
+     * cur: the closing jump, held_r: the global's value. */
+held_loop: {
+    uint32_t *step = cur - 5;
+    int n = (int)(step[0] >> 16);
+    int32_t last = (int32_t)step[3];
+    void *global = word_addr(held_gw);
+    int32_t v = held_r;
+    for (;;) {
+        for (int k = 0; k < held_nops; k++) {
+            const held_step *o = &held_ops[k];
+            if (!int_fold(o->op, v, o->local >= 0 ? fp[o->local].i : o->c, &v))
+                NEXT(); /* the global still holds the value before the pass */
+        }
+        memcpy(global, &v, 4);
+        int32_t i;
+        if (__builtin_add_overflow(fp[n].i, 1, &i)) {
+            ip = step;
+            goto op_slow;
+        }
+        fp[n].i = i;
+        if (i > last) {
+            ip = cur + 1;
+            if (stop_requested(m))
+                goto stop_at_jump;
+            NEXT();
+        }
+        if (stop_requested(m))
+            goto stop_at_jump;
+    }
 }
 op_decl: INTOP(__builtin_sub_overflow, fp[PARAM()].i, 1, set_int(fp + PARAM(), r), 0, 0);
 #undef INTOP
@@ -2008,6 +2185,10 @@ op_pushgi: {
         goto op_slow;
     int32_t r;
     memcpy(&r, word_addr(ip[1]), 4);
+    if (0) {
+pushgi_held: /* the global's value held; ip at the push, top below its cell */
+        r = held_r;
+    }
     top++;
     ip++;
     uint32_t nw = ip[1];
@@ -2019,6 +2200,22 @@ op_pushgi: {
             ip++;
     }
     INT_TAIL(r);
+    /* The value stored to the global of the store's operand at ip: a jump
+     * or the closing of a range loop right after it keeps it held. */
+int_stored:
+    held_r = r;
+    held_gw = *ip;
+    nw = ip[1];
+    if (nw == vlop_word(VLOP_JMP, VLK_REF, 0)) {
+        ip++;
+        goto jmp_held;
+    }
+    if ((nw & 0xFFFF) == VLOP_INCL) {
+        w = nw;
+        ip++;
+        goto incl_held;
+    }
+    NEXT();
 }
 
     /* A global real: what follows it (REAL_TAIL) with its value held. */
@@ -2029,10 +2226,21 @@ op_pushg8: {
     memcpy(&d, word_addr(ip[1]), 8);
     top++;
     ip++;
-    REAL_TAIL(d);
+    if (ip[1] == vlop_word(VLOP_PUSHGD, VLK_REF, 0) && top < limit) {
+        /* a second global real (`y + x / 3.0'): the first is written to
+         * its cell and held as the value under the second */
+        double under = d;
+        memcpy(top, &under, 8);
+        memcpy(&d, word_addr(ip[2]), 8);
+        top++;
+        ip += 2;
+        REAL_TAIL(d, under, 1);
+    }
+    REAL_TAIL(d, top[-1].r, top - ctx->base >= 2);
 }
 
 #undef REAL_TAIL
+#undef HELD_NEXT
 #undef INT_TAIL
 #undef PARAM
 #undef NEXT

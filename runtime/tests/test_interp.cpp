@@ -9,9 +9,11 @@
 
 #include <math.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <random>
 #include <thread>
 
 #include "vlintrospect.h"
@@ -194,36 +196,49 @@ TEST_F(Interp, LocalAsRightOperandGivesWhatTheSeparateInstructionsGive)
     const int imin = -2147483647 - 1, imax = 2147483647;
     const int opcodes[] = {VLOP_ADDI, VLOP_SUBI, VLOP_MULI};
     const int values[] = {5, -7, 0, 1, -1, 65536, imax, imin};
-    auto body = [](int opcode, int x, int y, bool left, bool apart) {
+    /* form 0: x on the stack, then the local; 1: the local alone; 2: x in
+     * another local (two locals, `x - y'); 3: the same stored to a local
+     * (`z := x - y'); 4: one local twice, stored to itself (`y := y * y') */
+    auto body = [](int opcode, int x, int y, int form, bool apart) {
         return [=](Asm &a) {
             a.imm(y);
             a.op(VLOP_POPLI, 1);
-            if (left)
+            a.imm(x);
+            a.op(VLOP_POPLI, 2);
+            if (form == 0)
                 a.imm(x);
+            if (form == 2 || form == 3)
+                a.op(VLOP_PUSHLI, 2);
+            if (form == 4)
+                a.op(VLOP_PUSHLI, 1);
             a.op(VLOP_PUSHLI, 1);
             if (apart)
                 a.op(VLOP_NOP);
             a.op(opcode);
+            if (form == 3 || form == 4) {
+                a.op(VLOP_POPLI, form == 3 ? 3 : 1);
+                a.op(VLOP_PUSHLI, form == 3 ? 3 : 1);
+            }
             probe(a);
         };
     };
     for (int opcode : opcodes)
         for (int x : values)
             for (int y : values)
-                for (bool left : {true, false}) {
+                for (int form = 0; form < 5; form++) {
                     probed().clear();
-                    RunResult want = run_body(body(opcode, x, y, left, true));
+                    RunResult want = run_body(body(opcode, x, y, form, true));
                     std::vector<vlcell> wantcells = probed();
                     probed().clear();
-                    RunResult got = run_body(body(opcode, x, y, left, false));
+                    RunResult got = run_body(body(opcode, x, y, form, false));
                     std::string what = "op " + std::to_string(opcode) + " x " +
                                        std::to_string(x) + " y " + std::to_string(y) +
-                                       (left ? "" : " alone");
+                                       " form " + std::to_string(form);
                     EXPECT_EQ(got.status, want.status) << what;
                     EXPECT_EQ(got.err, want.err) << what;
                     ASSERT_EQ(probed().size(), wantcells.size()) << what;
                     if (!wantcells.empty()) {
-                        EXPECT_EQ(probed()[0].i, wantcells[0].i) << what;
+                        EXPECT_EQ(memcmp(probed()[0].bytes, wantcells[0].bytes, 8), 0) << what;
                     }
                 }
 }
@@ -302,6 +317,13 @@ TEST_F(Interp, RunsOfRealOperationsGiveWhatTheSeparateInstructionsGive)
              op(VLOP_ADDD), popgd(&gy), pushgd(&gy)},
             {pushgd(&gx), op(VLOP_DIVD)},
             {real(c), pushgd(&gx), op(VLOP_DIVD), popgd(&gy), pushgd(&gy)},
+            /* two globals in a row: the first under the second */
+            {pushgd(&gx), pushgd(&gy), op(VLOP_SUBD), popgd(&gx), pushgd(&gx)},
+            {pushgd(&gx), pushgd(&gy), popgd(&gx), pushgd(&gx), op(VLOP_DIVD)},
+            {pushgd(&gy), pushgd(&gy), real(c), op(VLOP_SUBD), op(VLOP_DIVD), popgd(&gy),
+             pushgd(&gy)},
+            {pushgd(&gx), pushgd(&gy), real(c), op(VLOP_MULD), op(VLOP_PUSHLI, 3), op(VLOP_I2D),
+             op(VLOP_ADDD), op(VLOP_POPLD, 1), op(VLOP_PUSHLD, 1)},
         };
         Steps longer;
         for (int k = 0; k < 40; k++)
@@ -444,6 +466,172 @@ TEST_F(Interp, GlobalIntegerRunsGiveWhatTheSeparateInstructionsGive)
                         }
                     }
                 }
+}
+
+/* Loops whose test or step reads the global integer that the statement
+ * before the jump stored: `while (n < c) do ... n += 1 end-do', a range
+ * loop of `s := (s + i) mod c', the test reading another global than the
+ * one stored, a body storing the global through a plain store before the
+ * held one. Random programs over the edges of the 32-bit range (overflow
+ * of every operation and of the loop's step, divisors 0 and -1, a bound
+ * at the largest integer), with and without mathctrl: the same statuses,
+ * messages, globals and values as the same instructions kept apart by
+ * no-operations, which the interpreter runs one by one. */
+TEST_F(Interp, HeldGlobalLoopsGiveWhatTheSeparateInstructionsGive)
+{
+    const int imin = -2147483647 - 1, imax = 2147483647;
+    int32_t *g = (int32_t *)vlallocmem(&vlintdefs, 8, 1); /* g[0], g[1]: two globals */
+    const int edges[] = {0, 1, -1, 2, 3, 7, -5, 1000003, imax, imin, imax - 2, imin + 1, 65536};
+    const int ops[] = {VLOP_ADDI, VLOP_SUBI, VLOP_MULI, VLOP_DIVI, VLOP_INLINE, VLOP_LTI, VLOP_NEI};
+    const int cmps[] = {VLOP_LTI, VLOP_LEI, VLOP_GEI, VLOP_GTI, VLOP_EQI, VLOP_NEI};
+    std::mt19937 rnd(20261231);
+    auto pick = [&](auto &table) { return table[rnd() % (sizeof table / sizeof table[0])]; };
+    auto value = [&]() { return rnd() % 2 ? pick(edges) : (int)(rnd() % 41) - 20; };
+    auto opword = [](Asm &a, int o) {
+        if (o == VLOP_INLINE)
+            a.inl(13);
+        else
+            a.op(o);
+    };
+    struct Program {
+        int shape, read, op1, op2, c2, cmp, bound, x0, x1, l1, mathctrl;
+        int op3, third; /* range loops: a third operation, 0 none, 1 ++, 2 --, 3 with local 1 */
+    };
+    /* shape 0: while (g[read] cmp bound) { g[1] := g[1] op1 l1; g[0] := g[0] op2 c2 or += 1 }
+     * shape 1: forall(i in l1..bound) g[0] := ((g[0] op1 i) op2 c2) op3 l1, ++ or --,
+     *          or, with read 1, the body reading g[1] and storing g[0]
+     * shape 2: as 0, with g[0] first set from a local by a plain store */
+    auto body = [&](const Program &p, bool apart) {
+        return [=](Asm &a) {
+            auto nop = [&] {
+                if (apart)
+                    a.op(VLOP_NOP);
+            };
+            g[0] = p.x0;
+            g[1] = p.x1;
+            a.imm(p.mathctrl);
+            a.op(VLOP_SETPAR, VLP_MATHCTRL);
+            a.imm(p.l1);
+            a.op(VLOP_POPLI, 1);
+            a.imm(0);
+            a.op(VLOP_POPLI, 3); /* passes left before the loop gives up */
+            if (p.shape == 1) {
+                a.imm(p.l1);
+                a.op(VLOP_POPLI, 2);
+                a.op(VLOP_PUSHLI, 2);
+                a.imm(p.bound);
+                a.op(VLOP_GTI);
+                a.jump(VLOP_JNZ, "out");
+                a.label("body");
+                a.addr_op(VLOP_PUSHGI, &g[p.read]);
+                a.op(VLOP_PUSHLI, 2);
+                opword(a, p.op1);
+                nop();
+                if (p.op2) {
+                    a.imm(p.c2);
+                    opword(a, p.op2);
+                    nop();
+                }
+                if (p.third == 1 || p.third == 2)
+                    a.op(p.third == 1 ? VLOP_INC : VLOP_DEC);
+                if (p.third == 3) {
+                    a.op(VLOP_PUSHLI, 1);
+                    opword(a, p.op3);
+                }
+                a.addr_op(VLOP_POPGI, &g[0]);
+                nop();
+                a.op(VLOP_INCL, 2);
+                a.op(VLOP_PUSHLI, 2);
+                a.imm(p.bound);
+                a.op(VLOP_LEI);
+                a.jump(VLOP_JNZ, "body");
+            } else {
+                a.label("top");
+                a.addr_op(VLOP_PUSHGI, &g[p.read]);
+                nop();
+                a.imm(p.bound);
+                a.op(p.cmp);
+                nop();
+                a.jump(VLOP_JZ, "out");
+                /* at most 40 passes: a local counts them */
+                a.op(VLOP_INCL, 3);
+                a.op(VLOP_PUSHLI, 3);
+                a.imm(40);
+                a.op(VLOP_GTI);
+                a.jump(VLOP_JNZ, "out");
+                a.addr_op(VLOP_PUSHGI, &g[1]);
+                a.op(VLOP_PUSHLI, 1);
+                opword(a, p.op1);
+                nop();
+                a.addr_op(VLOP_POPGI, &g[1]);
+                if (p.shape == 2) {
+                    a.op(VLOP_PUSHLI, 3);
+                    a.addr_op(VLOP_POPGI, &g[0]);
+                }
+                a.addr_op(VLOP_PUSHGI, &g[0]);
+                if (p.op2) {
+                    a.imm(p.c2);
+                    opword(a, p.op2);
+                } else {
+                    a.op(VLOP_INC);
+                }
+                nop();
+                a.addr_op(VLOP_POPGI, &g[0]);
+                nop();
+                a.jump(VLOP_JMP, "top");
+            }
+            a.label("out");
+            a.addr_op(VLOP_PUSHGI, &g[0]);
+            probe(a);
+            a.addr_op(VLOP_PUSHGI, &g[1]);
+            probe(a);
+            a.op(VLOP_PUSHLI, 2);
+            probe(a);
+        };
+    };
+    for (int k = 0; k < 400; k++) {
+        Program p;
+        p.shape = (int)(rnd() % 3);
+        p.read = (int)(rnd() % 4 == 0); /* mostly the global just stored */
+        p.op1 = pick(ops);
+        p.op2 = rnd() % 4 == 0 ? 0 : pick(ops);
+        p.op3 = pick(ops);
+        p.third = (int)(rnd() % 4);
+        p.c2 = value();
+        p.cmp = pick(cmps);
+        p.x0 = value();
+        p.x1 = value();
+        p.l1 = value();
+        /* range loops of a few passes, or up to the largest integer */
+        p.bound = value();
+        if (p.shape == 1) {
+            int64_t last = rnd() % 5 == 0 ? imax : (int64_t)p.l1 + (int)(rnd() % 30);
+            p.bound = (int)std::min<int64_t>(last, imax);
+            if (p.bound == imax && p.l1 < imax - 30)
+                p.l1 = imax - (int)(rnd() % 30);
+        }
+        /* with mathctrl, a step past the largest integer goes on with the
+         * wrapped value: 2^32 passes */
+        p.mathctrl = p.shape == 1 && p.bound == imax ? 0 : (int)(rnd() % 2);
+        probed().clear();
+        RunResult want = run_body(body(p, true));
+        std::vector<vlcell> wantcells = probed();
+        int32_t want0 = g[0], want1 = g[1];
+        probed().clear();
+        RunResult got = run_body(body(p, false));
+        std::string what = "program " + std::to_string(k) + " shape " + std::to_string(p.shape) +
+                           " ops " + std::to_string(p.op1) + "," + std::to_string(p.op2) +
+                           " x " + std::to_string(p.x0) + "," + std::to_string(p.x1) + " l " +
+                           std::to_string(p.l1) + " c " + std::to_string(p.c2) + " bound " +
+                           std::to_string(p.bound) + " mathctrl " + std::to_string(p.mathctrl);
+        EXPECT_EQ(got.status, want.status) << what;
+        EXPECT_EQ(got.err, want.err) << what;
+        EXPECT_EQ(g[0], want0) << what;
+        EXPECT_EQ(g[1], want1) << what;
+        ASSERT_EQ(probed().size(), wantcells.size()) << what;
+        for (size_t j = 0; j < wantcells.size(); j++)
+            EXPECT_EQ(memcmp(probed()[j].bytes, wantcells[j].bytes, 8), 0) << what << " cell " << j;
+    }
 }
 
 /* A local returned at once, a sum returned at once, and a call taking a
@@ -1058,6 +1246,60 @@ TEST_F(Interp, StopFromAnotherThreadEndsTheRun)
         t.join();
         EXPECT_EQ(r.status, 128);
         EXPECT_EQ(calls, 0); /* termination keeps the debugger out */
+    }
+}
+
+/* Loops whose test or step reads the global just stored (a while loop
+ * counting a global, a range loop of one statement on a global up to the
+ * largest integer) poll the stop request at every pass as their jumps do. */
+TEST_F(Interp, StopFromAnotherThreadEndsLoopsOnAHeldGlobal)
+{
+    int32_t *g = (int32_t *)vlallocmem(&vlintdefs, 4, 1);
+    Body loops[] = {
+        [=](Asm &a) {
+            a.label("top");
+            a.addr_op(VLOP_PUSHGI, g);
+            a.imm(-1);
+            a.op(VLOP_NEI);
+            a.jump(VLOP_JZ, "out");
+            a.addr_op(VLOP_PUSHGI, g);
+            a.op(VLOP_INC);
+            a.imm(1000);
+            a.inl(13);
+            a.addr_op(VLOP_POPGI, g);
+            a.jump(VLOP_JMP, "top");
+            a.label("out");
+        },
+        [=](Asm &a) {
+            a.imm(1);
+            a.op(VLOP_POPLI, 1);
+            a.label("body");
+            a.addr_op(VLOP_PUSHGI, g);
+            a.op(VLOP_PUSHLI, 1);
+            a.op(VLOP_ADDI);
+            a.imm(1000003);
+            a.inl(13);
+            a.addr_op(VLOP_POPGI, g);
+            a.op(VLOP_INCL, 1);
+            a.op(VLOP_PUSHLI, 1);
+            a.imm(2147483647);
+            a.op(VLOP_LEI);
+            a.jump(VLOP_JNZ, "body");
+        },
+    };
+    for (const Body &loop : loops) {
+        *g = 0;
+        TRNMmodel *m = model_of(loop);
+        std::thread t([m] {
+            while (!TRNMisrunmod(m))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            TRNMstoprunmod(m);
+        });
+        RunResult r = run(m);
+        t.join();
+        EXPECT_EQ(r.status, 128) << r.err;
+        EXPECT_NE(*g, 0);
     }
 }
 
