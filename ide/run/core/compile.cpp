@@ -274,6 +274,10 @@ CompileResult ModelCompiler::compileActiveModel(const std::string &modelPath) {
   ++commands_;
   setIdle(false);
   host_.clearViewsForCompile();
+  // the message pane still says how the previous run ended ("...: Model run
+  // complete"); after a compile that fails, or a run it refuses, that would
+  // read as this model's success: it goes with the previous model's views
+  host_.showStatus("");
   host_.clearBuildList();
   if (!rc_ || !rc_->debugging) host_.showBuildTab();
   names_ = ModelNames::of(modelPath);

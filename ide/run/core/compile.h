@@ -86,6 +86,8 @@ public:
   virtual ~CompileHost() = default;
   /* clears every view that shows results of the previous model */
   virtual void clearViewsForCompile() {}
+  /* the status bar's message pane (the run's status lines also go there) */
+  virtual void showStatus(const std::string &text) { (void)text; }
   /* the info pane's "Build" list: emptied, one line added, brought forward
      (not while the debugger runs, when a run context tells) */
   virtual void clearBuildList() {}
@@ -141,8 +143,10 @@ public:
   ModelCompiler(const ModelCompiler &) = delete;
   ModelCompiler &operator=(const ModelCompiler &) = delete;
 
-  /* The "Compile" command: clears the previous model's views, checks the
-     extension, unloads the execution thread's model and compiles. */
+  /* The "Compile" command: clears the previous model's views and the
+     status bar's message pane, checks the extension, unloads the execution
+     thread's model and compiles. An empty path (no document) fails the
+     extension check. */
   CompileResult compileActiveModel(const std::string &modelPath);
   /* Compiles modelPath into "<base>.bim" (through a temporary file beside
      it), lists the messages, reads the model information and unloads the

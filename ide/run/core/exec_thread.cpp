@@ -362,6 +362,10 @@ void ExecThread::Shared::runOnce() {
   int result = guardedRun(&exitcode);
   g_running = nullptr;
   rc.executing = false;
+  /* a Stop that came after the model's last statement finds nothing to
+     stop and the runtime reports success: the user stopped the run all the
+     same, and it ends as interrupted */
+  if (result == 0 && stopRequested) result = VLSTOP_REQUEST;
   if (result != 0) {
     status("Error running model or execution interrupted");
     rc.resultsAvailable = false;

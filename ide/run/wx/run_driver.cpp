@@ -402,6 +402,7 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
   void fillEntityTree(TRNMmodel *model) override {
     if (self->onModelCompiled) self->onModelCompiled(model, compiledInfo, compiler.names().file);
   }
+  void showStatus(const std::string &text) override { frame->SetStatusText(wxs(text), 0); }
   void clearBuildList() override { info.clearBuild(); }
   void writeBuildMessage(const std::string &line) override { info.writeBuildMessage(line, rc.quitting); }
   void showCompilerMessages(const std::vector<CompilerMessage> &records) override {

@@ -1,8 +1,10 @@
 """A compile starts from clean views: after a run of the transport example
 its Stats page shows the run; a syntax error typed into the model and F7
 empty the Stats page (the run it showed is not this model's) and paint the
-error's line yellow. Ctrl+F5 on the broken model does not run it: its
-compile's error is in the build list again and no run starts. Mending the line takes the yellow away at once (the paint is
+error's line yellow; the status bar's message pane no longer says the
+earlier run is complete (it is empty). Ctrl+F5 on the broken model does not
+run it: its compile's error is in the build list again, no run starts and
+the message pane stays empty. Mending the line takes the yellow away at once (the paint is
 not left following the caret), and after F7 and a good run the status bar
 says the run is complete and the Stats page shows the new run. A new
 session starts without a painted line."""
@@ -18,6 +20,7 @@ from qen_driver import FRAME, check, main, near, quit_cleanly, run_key, scratch
 BROKEN_LINE = 19        # "    PLANTS = {...}" (0-based)
 YELLOW = (255, 255, 0)
 FAILED = "Error running model or execution interrupted"
+COMPLETE = "Tarnel-QEN: Model run complete"
 
 
 def stats_shown(s):
@@ -50,6 +53,7 @@ def body(exe, source, artifacts, started):
     shutil.copy(os.path.join(source, "examples", "transport.vrl"), path)
     q = start(exe, artifacts, config, path, "reset", started)
     run_key(q, "the run's end", lambda s: "runs:1" in s["run"] and s["run"].startswith("0 1"))
+    q.wait("the first run's status", lambda s: status_text(s) == COMPLETE, timeout=10)
     show_stats_tab(q)
     q.wait("the run's statistics", stats_shown)
 
@@ -67,15 +71,14 @@ def body(exe, source, artifacts, started):
     check(not stats_shown(q.state()), "the previous run's Stats page after a failed compile: " + q.state()["statstexts"])
     error_line = q.state()["caret"].split()[0]
     check(yellow_on_line(q, int(error_line), "yellow-error"), "the error's line painted yellow")
+    check(status_text(q.state()) == "", "the status bar after the failed compile: " + q.state()["status"])
 
     # the broken model does not run: the run stops at its failed compile
-    # (awaited: Ctrl+F5's compile has ended, or a box or the status bar
-    # tells of the failure)
+    # (awaited: Ctrl+F5's compile has ended, or a box tells of the failure)
     runs = re.search(r"runs:(\d+)", q.state()["run"]).group(1)
     compiles = int(q.state()["compiles"])
     def run_refused(s):
-        return s.get("box", "") != "" or status_text(s) == FAILED \
-            or (int(s["compiles"]) > compiles and s["run"].startswith("0 1"))
+        return s.get("box", "") != "" or (int(s["compiles"]) > compiles and s["run"].startswith("0 1"))
     retry(q, "the compile of Ctrl+F5", lambda: (q.focus(FRAME, small=False), q.key("ctrl+F5")), run_refused,
           timeout=10)
     if q.state().get("box", ""):
@@ -86,6 +89,8 @@ def body(exe, source, artifacts, started):
                and s["run"].startswith("0 1"))
     check(re.search(r"runs:(\d+)", s["run"]).group(1) == runs and "Started running" not in s["build"],
           "no run of the broken model: %s | %s" % (s["run"], s["build"]))
+    q.shot("run-refused-status")
+    check(status_text(s) == "", "the status bar after Ctrl+F5 on the broken model: " + s["status"])
 
     # the line mended: no yellow line any more, wherever the caret is
     def mend():
@@ -102,7 +107,7 @@ def body(exe, source, artifacts, started):
     s = q.wait("the status bar after the good run", lambda s: status_text(s) != FAILED, timeout=10) \
         if status_text(s) == FAILED else s
     q.shot("good-run")
-    check(status_text(s) == "Tarnel-QEN: Model run complete", "the status bar after the good run: " + s["status"])
+    check(status_text(s) == COMPLETE, "the status bar after the good run: " + s["status"])
     q.wait("the status bar's Idle after the run", lambda s: s["status"].split("|")[2] == "Idle", timeout=10)
     check(not yellow_on_line(q, BROKEN_LINE, "no-yellow"), "a yellow line after the good run")
     quit_cleanly(q, "first session")
