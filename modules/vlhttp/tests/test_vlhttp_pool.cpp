@@ -6,18 +6,15 @@
  * inside that close (in the first operation the close makes on the
  * connection) until the reset has freed the context, then lets it finish:
  * a close that still reads the context fails under the address and thread
- * checkers every time. The module is driven through its own service table,
- * as the runtime drives it.
+ * checkers every time. The module, registered with the runtime, is driven
+ * through its own service table, as the runtime drives it.
  */
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 
+#include "httpfixture.h"
 #include "vlhttp_client.h"
-
-DSO_INIT vlhttp_init(TRNMnifct nifct, int *interver, int *libver, TRNMdsointer **interf);
 
 namespace {
 
@@ -58,7 +55,19 @@ void no_close(void *) {}
 
 const vlhttp_transport gated_ops = {no_send, no_recv, held_sock, no_text, marked_close, no_close};
 
-/* The module's entry of a service code. */
+class HttpPool : public gentest::GenTest {
+  protected:
+    void SetUp() override
+    {
+        GenTest::SetUp();
+        ASSERT_EQ(TRNMregstatdso("vljobs", vljobs_init), 0);
+        ASSERT_EQ(TRNMregstatdso("vlsystem", vlsystem_init), 0);
+        ASSERT_EQ(TRNMregstatdso("vlhttp", vlhttp_init), 0);
+    }
+};
+
+/* The registered module's entry of a service code (its description, as
+ * the runtime first read it). */
 void *service(int code)
 {
     int interver = 0, libver = 0;
@@ -72,7 +81,6 @@ void *service(int code)
 }
 
 typedef void *(*reset_fct)(TRNMcontext *, void *, int);
-typedef void (*unload_fct)(void);
 
 /* A pooled connection of c, already due when it is kept. */
 vlhttp_conn *due_conn(vlhttp_ctx *c, Gate *g)
@@ -101,14 +109,17 @@ void release(Gate &g)
 
 /* With and without the trace of closed connections (http_debug), which is
  * what the close reads of the model's settings. */
-TEST(HttpPool, ResetWhileTheExpiryThreadClosesAConnection)
+TEST_F(HttpPool, ResetWhileTheExpiryThreadClosesAConnection)
 {
     reset_fct reset = (reset_fct)service(TRNM_SRV_RESET);
-    unload_fct unload = (unload_fct)service(TRNM_SRV_ONUNLOAD);
-    ASSERT_TRUE(reset && unload);
-    for (int debug : {-1, 1}) {
+    ASSERT_TRUE(reset);
+    /* the gates outlive the expiry thread, which ends with the runtime */
+    static Gate gates[2];
+    int debugs[2] = {-1, 1};
+    for (int i = 0; i < 2; i++) {
+        int debug = debugs[i];
         SCOPED_TRACE("http_debug " + std::to_string(debug));
-        Gate g;
+        Gate &g = gates[i];
         vlhttp_ctx *c = new vlhttp_ctx;
         c->expire = 0;
         c->debug = debug;
@@ -127,7 +138,6 @@ TEST(HttpPool, ResetWhileTheExpiryThreadClosesAConnection)
         EXPECT_EQ(reset(nullptr, c, 0), nullptr);
         release(g);
         EXPECT_TRUE(wait_for(g, &Gate::closed)) << "the taken connection was not closed";
-        unload(); /* joins the expiry thread */
     }
 }
 
