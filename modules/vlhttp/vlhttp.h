@@ -17,6 +17,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -111,7 +112,9 @@ struct vlhttp_ctx {
     std::vector<vlhttp_req> reqs = std::vector<vlhttp_req>(16);
     int nreqs = 0;
     int flags = 0; /* bit 0 http_async, bit 1 http_keephdr */
-    int debug = -1;
+    /* http_debug, -1 when the model may not trace: atomic, as the server's
+     * threads and the pool's expiry thread read it while the model sets it */
+    std::atomic<int> debug{-1};
     std::string reqprefix;
     std::mutex lock;
     std::condition_variable changed; /* srvstate or the table changed */

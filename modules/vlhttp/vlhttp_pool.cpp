@@ -3,6 +3,11 @@
  * http_maxconn entries used) and the process-wide expiry thread, which
  * wakes every 5 seconds and closes the pooled connections whose idle time
  * has passed http_expire. Lock order: the list lock, then a context's.
+ *
+ * The expiry thread touches a context only under both locks: a context
+ * leaves the list (the model's reset) before it is freed, so once the
+ * thread lets go of the locks, the connections it took out are its own
+ * (their owner cleared) and their close reads nothing of the context.
  */
 #include <strings.h>
 
@@ -17,12 +22,14 @@ static std::mutex wakelock;
 static std::condition_variable wake;
 static bool stopflag;
 
-static void close_record(vlhttp_conn *k)
+/* Closes and frees a connection record; trace: its context's http_debug
+ * asks for the line, read by whoever may still read that context. */
+static void close_record(vlhttp_conn *k, bool trace)
 {
     int sock = k->ops.sock(k->handle);
     if (sock >= 0)
         vlhttp_setblocking(sock, true);
-    if (k->owner && k->owner->debug > 0)
+    if (trace)
         vlhttp_trace("Close connection %p (%s:%d)\n", (void *)k, k->host.c_str(), k->port);
     k->ops.closeclient(k->handle);
     delete k;
@@ -31,7 +38,7 @@ static void close_record(vlhttp_conn *k)
 void vlhttp_closeconn(vlhttp_conn **k)
 {
     if (*k)
-        close_record(*k);
+        close_record(*k, (*k)->owner && (*k)->owner->debug > 0);
     *k = nullptr;
 }
 
@@ -65,7 +72,7 @@ void vlhttp_saveconn(vlhttp_conn **kp, int closeflag)
     vlhttp_ctx *c = k->owner;
     /* bytes the server sent past its answer: the connection is out of step */
     if (closeflag || !c || c->maxconn <= 0 || k->rpos < k->rlen) {
-        close_record(k);
+        close_record(k, c && c->debug > 0);
         return;
     }
     if (c->debug > 0)
@@ -118,12 +125,19 @@ void vlhttp_poolunreg(vlhttp_ctx *c)
         }
 }
 
+/* An expired connection taken out of its pool, with what its close needs
+ * of the context (which may be freed as soon as the locks are let go). */
+struct due_conn {
+    vlhttp_conn *conn;
+    bool trace;
+};
+
 /* Takes the expired connections out under the locks and closes them
  * after: closing may take the runtime's module lock. */
 static void expire_pass(void)
 {
     int64_t now = vlhttp_now();
-    std::vector<vlhttp_conn *> due;
+    std::vector<due_conn> due;
     {
         std::lock_guard<std::mutex> g(listlock);
         for (vlhttp_ctx *c : pooled) {
@@ -137,13 +151,14 @@ static void expire_pass(void)
                     continue;
                 if (c->pool[i]->expires > now)
                     break;
-                due.push_back(c->pool[i]);
+                c->pool[i]->owner = nullptr;
+                due.push_back({c->pool[i], c->debug > 0});
                 c->pool[i] = nullptr;
             }
         }
     }
-    for (vlhttp_conn *&k : due)
-        vlhttp_closeconn(&k);
+    for (const due_conn &d : due)
+        close_record(d.conn, d.trace);
 }
 
 static void expiry_loop(void)
