@@ -302,6 +302,10 @@ static TrnsMatrix trns_indic_matrix(const TRNSprob p,
   auto byrow = trns_rows_of(m);
   TrnsRowBuilder b(m);
   std::map<int, int> complements;
+  /* whole limits on linear copies only: the MIQP search's node QPs keep
+     the rows as stated (CLP's barrier aborted the process on node QPs of
+     the rounded rows) */
+  const bool linear = m.qval.empty() && m.qcrow.empty();
   for (const auto &e : p->indic->rows) {
     int r = e.first, y = e.second.first, sense = e.second.second;
     double lo, up, alo, aup;
@@ -309,7 +313,7 @@ static TrnsMatrix trns_indic_matrix(const TRNSprob p,
     trns_activity_bounds(m, byrow, r, &alo, &aup);
     char t = m.rowtype[r];
     if (t == 'N') continue;  /* a marked row switched off holds nothing */
-    bool whole = trns_integral_row(m, byrow[r]);
+    bool whole = linear && trns_integral_row(m, byrow[r]);
     auto limit = [whole](double v, int dir) { return whole ? trns_whole_limit(v, dir) : v; };
     if (t == 'L' || t == 'G') {
       int dir = t == 'L' ? 1 : -1;
