@@ -253,6 +253,25 @@ class ModelRun:
             time.sleep(0.2)
         raise Failure("no model window '%s'" % title)
 
+    def shot_until(self, q, label, lack, timeout=TIMEOUT):
+        """Screenshots of the model's window (taken through q, whose studio
+        may have ended) until its pixels hold: lack(png) names what a
+        screenshot lacks ("" when nothing). The window paints a while after
+        it shows, later on a loaded display; the wait ends early only when
+        the model has ended. The screenshot that held."""
+        end = time.time() + timeout
+        while True:
+            png = q.shot(label)
+            why = lack(png)
+            if not why:
+                return png
+            if self.proc.poll() is not None:
+                raise Failure("the model ended (status %s) while %s:\n%s" % (self.proc.returncode, why,
+                                                                            self.text()))
+            if time.time() >= end:
+                raise Failure("%s: %s in every screenshot up to %s" % (label, why, png))
+            time.sleep(0.3)
+
     def text(self):
         self.out.flush()
         with open(self.out_path, encoding="utf-8", errors="replace") as f:
