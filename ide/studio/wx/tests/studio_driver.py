@@ -80,15 +80,22 @@ def held_double_click(q, x, y):
     """A double click at (x, y) whose release and second press reach the
     display while the program is still busy with the first press (held
     stopped between them, as a loaded machine holds it): the display sends
-    them where the program's handling of the first press left the mouse."""
+    them where the program's handling of the first press left the mouse.
+    The four events are one xdotool chain, timed by xdotool itself: the
+    second press follows the first within the double-click time however
+    long a loaded machine takes to start a program; the program is stopped
+    from here while the chain waits after the first press."""
     move(x, y)
-    sh("xdotool", "mousedown", "1")
-    time.sleep(0.3)  # the press taken
+    chain = subprocess.Popen(["xdotool", "mousedown", "1", "sleep", "0.2", "mouseup", "1", "sleep", "0.06",
+                              "mousedown", "1", "sleep", "0.06", "mouseup", "1"])
+    time.sleep(0.12)  # the first press sent and taken
     os.kill(q.proc.pid, signal.SIGSTOP)
     try:
-        sh("xdotool", "mouseup", "1", "sleep", "0.06", "mousedown", "1", "sleep", "0.06", "mouseup", "1")
+        check(chain.wait(TIMEOUT) == 0, "the double click's xdotool chain failed")
     finally:
         os.kill(q.proc.pid, signal.SIGCONT)
+        if chain.poll() is None:
+            chain.kill()
 
 
 def drag(x0, y0, x1, y1, steps=12):
