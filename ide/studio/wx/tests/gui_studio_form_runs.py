@@ -7,7 +7,7 @@ property pane; saved, then opened by a model through vltad: the form loads
 and the corner button is wholly inside the window and drawn on the screen."""
 import os
 
-from studio_driver import (ModelRun, check, click, close_studio, drag, form_model, main, obj, save_form,
+from studio_driver import (ModelRun, check, click, click_handled, close_studio, drag, form_model, main, obj, save_form,
                            sh, start_studio, xy)
 
 MODEL = form_model("FormRuns", opening='writeln("loaded ", w <> -1)\nif w <> -1 then\n  TADwindowopen(w)\nend-if\n')
@@ -22,8 +22,7 @@ def type_row(q, row, text, want):
     value field, and the text typed over it; again when the keys were lost."""
     for attempt in range(3):
         fx, fy = xy(q.state(), "form")
-        click(fx + 5, fy + 5)
-        s = q.wait("the form's properties", lambda s: s["current"] == "")
+        s = click_handled(q, fx + 5, fy + 5, "the form's properties", lambda s: s["current"] == "")
         px, py = xy(s, "prop_" + row)
         click(px, py)
         sh("sleep", str(0.5 + attempt))

@@ -43,13 +43,26 @@ def click(x, y, *more):
     sh("xdotool", "click", *more, "1")
 
 
+def click_handled(q, x, y, what, pred, timeout=TIMEOUT):
+    """A click on the form at (x, y); the state once the studio has handled
+    its release (an object's "release", the free surface's "band") and pred
+    holds of it. pred alone can hold before the click is handled (the object
+    was current already): a click that follows at once, on the property
+    pane, would then reach the form, which holds the mouse from the first
+    press until its release, and be taken as a band selection."""
+    seq = int(q.state()["seq"])
+    click(x, y)
+    return q.wait(what, lambda s: int(s["seq"]) > seq and s.get("event") in ("release", "band") and pred(s),
+                  timeout=timeout)
+
+
 def set_caption(q, fx, fy, name, text, tries=3):
     """Clicks the object, then the Caption row of the property pane, and
     types the text; again when a busy machine lost the keys."""
     for attempt in range(tries):
         o = obj(q.state(), name)
-        click(fx + o[1] + o[3] // 2, fy + o[2] + o[4] // 2)
-        s = q.wait(name + " current", lambda s: s["current"] == name)
+        s = click_handled(q, fx + o[1] + o[3] // 2, fy + o[2] + o[4] // 2, name + " current",
+                          lambda s: s["current"] == name)
         px, py = xy(s, "prop_caption")
         click(px, py)
         time.sleep(0.5 + attempt)
