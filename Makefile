@@ -87,7 +87,8 @@ test:
 # which drive it, beside the sanitizer builds, one after another at the
 # lower priority (test tree, fuzz, ThreadSanitizer); the other cases once
 # the test tree is built; the window tests of the test tree's own programs
-# after the other window tests. Each step's output is printed whole when it
+# once it is built and the other window tests have ended (scripts/run-tests
+# lets the two take turns). Each step's output is printed whole when it
 # ends; a step that fails fails the run, the steps that do not need it
 # still run.
 test-steps:
@@ -101,7 +102,6 @@ ifneq ($(filter test-side-by-side,$(MAKECMDGOALS)),)
 test-configure: | build
 fuzz-build: | test-build
 test-threads: | fuzz-build
-test-probes: | test-windows
 endif
 
 bench: build
