@@ -19,9 +19,12 @@ export CCACHE_MAXSIZE ?= 30G
 export CCACHE_SLOPPINESS := pch_defines,time_macros
 CMAKE_COMMON := -G Ninja $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
 SANITIZERS := address,undefined
-# The sanitizer builds, the fuzz run and the threaded tests run at a lower
-# CPU priority: the window tests beside them mostly wait on the program
-# they drive and get a processor as soon as they ask for one.
+# The test tree's and the fuzz tree's builds run at a lower CPU priority:
+# the window tests beside them mostly wait on the program they drive and
+# get a processor as soon as they ask for one. The fuzz run and the
+# threaded tests keep the normal priority: their tests measure wall-clock
+# time, which a starved process overruns (scripts/test-threads builds its
+# tree and runs its tests in one step).
 NICE ?= nice -n 10
 
 .PHONY: all deps run test test-steps test-side-by-side build test-configure test-build fuzz-build fuzz-smoke \
@@ -58,11 +61,11 @@ fuzz-build: deps
 	$(NICE) cmake --build $(FUZZ_BUILD) --target fuzz_targets
 
 fuzz-smoke: fuzz-build
-	$(NICE) sh scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	sh scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # the threaded tests under ThreadSanitizer, in a build of their own
 test-threads: deps
-	$(NICE) sh scripts/test-threads $(TSAN_BUILD)
+	sh scripts/test-threads $(TSAN_BUILD)
 
 # The test tree's CTest cases in three parts (scripts/run-tests): the
 # window tests that drive the release tree's programs, which need the test
@@ -84,8 +87,8 @@ test:
 	@sh scripts/guard-devices $(MAKE) --no-print-directory test-steps
 
 # The steps side by side: the release tree first; then the window tests,
-# which drive it, beside the sanitizer builds, one after another at the
-# lower priority (test tree, fuzz, ThreadSanitizer); the other cases once
+# which drive it, beside the sanitizer builds one after another (test tree
+# and fuzz tree at the lower priority, then ThreadSanitizer); the other cases once
 # the test tree is built; the window tests of the test tree's own programs
 # once it is built and the other window tests have ended (scripts/run-tests
 # lets the two take turns). Each step's output is printed whole when it
