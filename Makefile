@@ -19,8 +19,16 @@ export CCACHE_MAXSIZE ?= 30G
 export CCACHE_SLOPPINESS := pch_defines,time_macros
 CMAKE_COMMON := -G Ninja $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
 SANITIZERS := address,undefined
+# The test tree's and the fuzz tree's builds run at a lower CPU priority:
+# the window tests beside them mostly wait on the program they drive and
+# get a processor as soon as they ask for one. The fuzz run and the
+# threaded tests keep the normal priority: their tests measure wall-clock
+# time, which a starved process overruns (scripts/test-threads builds its
+# tree and runs its tests in one step).
+NICE ?= nice -n 10
 
-.PHONY: all deps run test test-steps build test-build fuzz-build fuzz-smoke test-threads bench clean fuzz-models
+.PHONY: all deps run test test-steps test-side-by-side build test-configure test-build fuzz-build fuzz-smoke \
+  test-threads test-windows test-probes test-cases bench clean fuzz-models
 
 all: build
 
@@ -48,16 +56,18 @@ run: build
 # (cmake/vorla.cmake, vorla_test_unity): the headers they share are read
 # once per batch, and the tests' own code compiles in about half the time.
 TEST_UNITY ?= 8
-test-build: deps
+test-configure: deps
 	cmake -S . -B $(TEST_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DVORLA_SANITIZE=ON -DVORLA_SANITIZERS=$(SANITIZERS) -DVORLA_WERROR=ON \
 	  -DVORLA_BENCH=OFF -DVORLA_TEST_UNITY=$(TEST_UNITY) -DQEN_WINDOW_TESTS_TREE=$(CURDIR)/$(BUILD) >/dev/null
-	cmake --build $(TEST_BUILD)
+
+test-build: test-configure
+	$(NICE) cmake --build $(TEST_BUILD)
 
 fuzz-build: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DVORLA_FUZZ=ON -DVORLA_TESTS=OFF -DVORLA_SANITIZERS=$(SANITIZERS) >/dev/null
-	cmake --build $(FUZZ_BUILD) --target fuzz_targets
+	$(NICE) cmake --build $(FUZZ_BUILD) --target fuzz_targets
 
 fuzz-smoke: fuzz-build
 	sh scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
@@ -66,16 +76,45 @@ fuzz-smoke: fuzz-build
 test-threads: deps
 	sh scripts/test-threads $(TSAN_BUILD)
 
-# the window tests drive the release tree that `make run` builds. Every
-# step runs under scripts/guard-devices, which notes /dev/null, /dev/zero
-# and /dev/full before the first and fails the run naming each one that is
-# no longer the character device it was after the last.
+# The test tree's CTest cases in three parts (scripts/run-tests): the
+# window tests that drive the release tree's programs, which need the test
+# tree configured only; the window tests of the test tree's own programs;
+# every other case.
+test-windows: build test-configure
+	sh scripts/run-tests $(TEST_BUILD) --part windows --timeout 600
+
+test-probes: test-build
+	sh scripts/run-tests $(TEST_BUILD) --part probes --timeout 600
+
+test-cases: build test-build
+	sh scripts/run-tests $(TEST_BUILD) --part cases --timeout 600
+
+# Every step runs under scripts/guard-devices, which notes /dev/null,
+# /dev/zero and /dev/full before the first and fails the run naming each
+# one that is no longer the character device it was after the last.
 test:
 	@sh scripts/guard-devices $(MAKE) --no-print-directory test-steps
 
-test-steps: build test-build fuzz-smoke test-threads
-	sh scripts/run-tests $(TEST_BUILD) --timeout 600
+# The steps side by side: the release tree first; then the window tests,
+# which drive it, beside the sanitizer builds one after another (test tree
+# and fuzz tree at the lower priority, then ThreadSanitizer); the other cases once
+# the test tree is built; the window tests of the test tree's own programs
+# once it is built and the other window tests have ended (scripts/run-tests
+# lets the two take turns). Each step's output is printed whole when it
+# ends; a step that fails fails the run, the steps that do not need it
+# still run.
+test-steps:
+	@$(MAKE) --no-print-directory -k -j -Otarget test-side-by-side
+	@sh scripts/skip-reasons $(TEST_BUILD)/ctest-windows
+	@sh scripts/skip-reasons $(TEST_BUILD)/ctest-probes
 	@sh scripts/skip-reasons $(TEST_BUILD)
+
+test-side-by-side: test-windows test-probes test-cases fuzz-smoke test-threads
+ifneq ($(filter test-side-by-side,$(MAKECMDGOALS)),)
+test-configure: | build
+fuzz-build: | test-build
+test-threads: | fuzz-build
+endif
 
 bench: build
 	sh scripts/run-bench $(BUILD)

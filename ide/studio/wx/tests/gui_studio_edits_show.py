@@ -11,7 +11,7 @@ import time
 from gui_studio_in_qen import StudioState
 from qen_driver import TIMEOUT, Qen, quit_cleanly
 from qen_driver import move_pointer, sh
-from studio_driver import Failure, check, click, close_studio, drag, main, move, obj, shot_until, start_studio, steady, xy
+from studio_driver import Failure, check, click, click_handled, close_studio, drag, main, move, obj, shot_until, start_studio, steady, xy
 
 HEAD = ('<?xml version="1.0" encoding="windows-1252"?>\n'
         '<tad_head CompactMode="1" Language="English (United States)" LANGID="1033">\n'
@@ -138,8 +138,7 @@ def control_moved_onto_a_later_group_shows(exe, artifacts, started):
             s = q.state()
     s = q.wait("the check box on the group", lambda s: obj(s, "TAD_CHECKBOX_1")[1:3] == [tx, ty], timeout=1)
     # a click on the free surface leaves no current object (no handles)
-    click(fx + 20, fy + 400)
-    q.wait("no current object", lambda s: s["current"] == "")
+    click_handled(q, fx + 20, fy + 400, "no current object", lambda s: s["current"] == "")
     c = obj(s, "TAD_CHECKBOX_1")
     box = (fx + c[1] + 7, fy + c[2] + c[4] // 2)
     # the repaint awaited by time, as every other wait, not by a count of
@@ -200,8 +199,7 @@ def state_colours_show(exe, artifacts, started):
     q.wait("the objects", lambda s: s.get("objects") == "5" and int(s["form"].split(",")[2]) > 0)
     s = steady(q.state, "the panes laid out", ("form", "promote_button"))
     fx, fy = xy(s, "form")
-    click(fx + 20, fy + 400)
-    q.wait("no current object", lambda s: s["current"] == "")
+    click_handled(q, fx + 20, fy + 400, "no current object", lambda s: s["current"] == "")
     wants = [("TAD_CHECKBOX_1", (170, 170, 255)), ("TAD_TEXT_1", (255, 170, 170)),
              ("TAD_RADIO_1", (255, 170, 255))]
 

@@ -85,7 +85,7 @@ def body(exe, vorla, source, artifacts, started):
     run = ModelRun(vorla, artifacts, model, ["FORM=" + form], "model")
     win, wx, wy = run.window("^Window$")
 
-    def misplaced(shot, s):
+    def misplaced(shot):
         background = q.pixels(shot, wx + 495, wy + 495, 1, 1)[0]
         bad = []
         for name, (x, y, w, h) in geometry.items():
@@ -98,7 +98,7 @@ def body(exe, vorla, source, artifacts, started):
                 bad.append("%s at %s: %d pixels drawn, outside clear %s" % (name, (x, y, w, h), drawn,
                                                                            clear))
         return "controls not where the form puts them:\n" + "\n".join(bad) if bad else ""
-    q.shot_until("model-window", misplaced)
+    run.shot_until(q, "model-window", misplaced)
     bx, by, bw, bh = geometry["TAD_BUTTON_1"]
     click(wx + bx + bw // 2, wy + by + bh // 2)
     run.wait_text("text=[")

@@ -7,7 +7,7 @@ property pane; saved, then opened by a model through vltad: the form loads
 and the corner button is wholly inside the window and drawn on the screen."""
 import os
 
-from studio_driver import (ModelRun, check, click, close_studio, drag, form_model, main, obj, save_form,
+from studio_driver import (ModelRun, check, click, click_handled, close_studio, drag, form_model, main, obj, save_form,
                            sh, start_studio, xy)
 
 MODEL = form_model("FormRuns", opening='writeln("loaded ", w <> -1)\nif w <> -1 then\n  TADwindowopen(w)\nend-if\n')
@@ -22,8 +22,7 @@ def type_row(q, row, text, want):
     value field, and the text typed over it; again when the keys were lost."""
     for attempt in range(3):
         fx, fy = xy(q.state(), "form")
-        click(fx + 5, fy + 5)
-        s = q.wait("the form's properties", lambda s: s["current"] == "")
+        s = click_handled(q, fx + 5, fy + 5, "the form's properties", lambda s: s["current"] == "")
         px, py = xy(s, "prop_" + row)
         click(px, py)
         sh("sleep", str(0.5 + attempt))
@@ -89,16 +88,18 @@ def body(exe, vorla, source, artifacts, started):
     size = [int(v) for v in geo.split("Geometry:")[1].split()[0].split("x")]
     check(size[0] >= 552 and size[1] >= 506,
           "the window's client area holds the designed surface: %s" % size)
-    shot = q.shot("model-window")
-    background = q.pixels(shot, wx + 300, wy + 300, 1, 1)[0]
-    inside = q.pixels(shot, wx + 452, wy + 476, 100, 30)
-    drawn = sum(1 for p in inside if max(abs(a - b) for a, b in zip(p, background)) > 6)
-    right = q.pixels(shot, wx + 452 + 99, wy + 476, 1, 30)
-    bottom = q.pixels(shot, wx + 452, wy + 476 + 29, 100, 1)
-    edges = sum(1 for p in right + bottom if max(abs(a - b) for a, b in zip(p, background)) > 6)
-    check(drawn >= 100 and edges >= 40,
-          "the corner button is drawn up to its right and bottom edges: %d inside, %d on the "
-          "edges" % (drawn, edges))
+    def unfinished(shot):
+        background = q.pixels(shot, wx + 300, wy + 300, 1, 1)[0]
+        inside = q.pixels(shot, wx + 452, wy + 476, 100, 30)
+        drawn = sum(1 for p in inside if max(abs(a - b) for a, b in zip(p, background)) > 6)
+        right = q.pixels(shot, wx + 452 + 99, wy + 476, 1, 30)
+        bottom = q.pixels(shot, wx + 452, wy + 476 + 29, 100, 1)
+        edges = sum(1 for p in right + bottom if max(abs(a - b) for a, b in zip(p, background)) > 6)
+        if drawn >= 100 and edges >= 40:
+            return ""
+        return "the corner button is not drawn up to its right and bottom edges: %d inside, %d on the " \
+            "edges" % (drawn, edges)
+    run.shot_until(q, "model-window", unfinished)
     sh("timeout", "10", "xdotool", "windowfocus", "--sync", win, check=False)
     sh("xdotool", "key", "Escape")
     rc = run.end()

@@ -6,7 +6,7 @@ group that holds the object follows it, and the saved form read back
 holds each name once with the group's member unchanged."""
 import os
 
-from studio_driver import check, click, close_studio, main, obj, save_form, start_studio, type_property, xy
+from studio_driver import check, click_handled, close_studio, main, obj, save_form, start_studio, type_property, xy
 
 HEAD = ('<?xml version="1.0" encoding="windows-1252"?>\n'
         '<tad_head CompactMode="1" Language="English (United States)" LANGID="1033">\n'
@@ -42,8 +42,8 @@ def body(exe, vorla, source, artifacts, started):
     fx, fy = xy(s, "form")
     for typed, kept, refused in CASES:
         o = obj(q.state(), "TAD_BUTTON_2")
-        click(fx + o[1] + o[3] // 2, fy + o[2] + o[4] // 2)
-        q.wait("the second button current", lambda s: s["current"] == "TAD_BUTTON_2")
+        click_handled(q, fx + o[1] + o[3] // 2, fy + o[2] + o[4] // 2, "the second button current",
+                      lambda s: s["current"] == "TAD_BUTTON_2")
         s = type_property(q, "prop_Name", typed, "the name %r handled" % typed,
                           lambda s: s.get("event") == "property" and s["current"] == kept and
                           s["prop_name_value"] == kept and (s.get("status", "") != "") == refused)

@@ -9,7 +9,7 @@ back to its top."""
 import os
 import time
 
-from studio_driver import Failure, check, click, drag, main, move, obj, sh, start_studio, xy
+from studio_driver import Failure, check, click_handled, drag, main, move, obj, sh, start_studio, xy
 
 HEAD = ('<?xml version="1.0" encoding="windows-1252"?>\n'
         '<tad_head CompactMode="1" Language="English (United States)" LANGID="1033">\n'
@@ -56,8 +56,7 @@ def body(exe, vorla, source, artifacts, started):
     check(sy <= y and y + 30 <= sy + shown_h, "the button %d..%d inside the shown surface %d..%d" % (y, y + 30, sy, sy + shown_h))
     face = q.pixels(png, x + 20, y + 15, 1, 1)[0]
     check(all(abs(a - b) <= 40 for a, b in zip(face, (220, 220, 220))), "the button drawn there: %r" % (face,))
-    click(x + 50, y + 15)
-    s = q.wait("the button current", lambda s: s.get("current") == "TAD_BUTTON_1")
+    s = click_handled(q, x + 50, y + 15, "the button current", lambda s: s.get("current") == "TAD_BUTTON_1")
     check(obj(s, "TAD_BUTTON_1")[1:3] == [60, 1300], "a click does not move it: %s" % s["object_TAD_BUTTON_1"])
     q.shot("clicked")
 

@@ -43,13 +43,26 @@ def click(x, y, *more):
     sh("xdotool", "click", *more, "1")
 
 
+def click_handled(q, x, y, what, pred, timeout=TIMEOUT):
+    """A click on the form at (x, y); the state once the studio has handled
+    its release (an object's "release", the free surface's "band") and pred
+    holds of it. pred alone can hold before the click is handled (the object
+    was current already): a click that follows at once, on the property
+    pane, would then reach the form, which holds the mouse from the first
+    press until its release, and be taken as a band selection."""
+    seq = int(q.state()["seq"])
+    click(x, y)
+    return q.wait(what, lambda s: int(s["seq"]) > seq and s.get("event") in ("release", "band") and pred(s),
+                  timeout=timeout)
+
+
 def set_caption(q, fx, fy, name, text, tries=3):
     """Clicks the object, then the Caption row of the property pane, and
     types the text; again when a busy machine lost the keys."""
     for attempt in range(tries):
         o = obj(q.state(), name)
-        click(fx + o[1] + o[3] // 2, fy + o[2] + o[4] // 2)
-        s = q.wait(name + " current", lambda s: s["current"] == name)
+        s = click_handled(q, fx + o[1] + o[3] // 2, fy + o[2] + o[4] // 2, name + " current",
+                          lambda s: s["current"] == name)
         px, py = xy(s, "prop_caption")
         click(px, py)
         time.sleep(0.5 + attempt)
@@ -80,15 +93,22 @@ def held_double_click(q, x, y):
     """A double click at (x, y) whose release and second press reach the
     display while the program is still busy with the first press (held
     stopped between them, as a loaded machine holds it): the display sends
-    them where the program's handling of the first press left the mouse."""
+    them where the program's handling of the first press left the mouse.
+    The four events are one xdotool chain, timed by xdotool itself: the
+    second press follows the first within the double-click time however
+    long a loaded machine takes to start a program; the program is stopped
+    from here while the chain waits after the first press."""
     move(x, y)
-    sh("xdotool", "mousedown", "1")
-    time.sleep(0.3)  # the press taken
+    chain = subprocess.Popen(["xdotool", "mousedown", "1", "sleep", "0.2", "mouseup", "1", "sleep", "0.06",
+                              "mousedown", "1", "sleep", "0.06", "mouseup", "1"])
+    time.sleep(0.12)  # the first press sent and taken
     os.kill(q.proc.pid, signal.SIGSTOP)
     try:
-        sh("xdotool", "mouseup", "1", "sleep", "0.06", "mousedown", "1", "sleep", "0.06", "mouseup", "1")
+        check(chain.wait(TIMEOUT) == 0, "the double click's xdotool chain failed")
     finally:
         os.kill(q.proc.pid, signal.SIGCONT)
+        if chain.poll() is None:
+            chain.kill()
 
 
 def drag(x0, y0, x1, y1, steps=12):
@@ -252,6 +272,25 @@ class ModelRun:
                 return ids[0], int(pos[0]), int(pos[1])
             time.sleep(0.2)
         raise Failure("no model window '%s'" % title)
+
+    def shot_until(self, q, label, lack, timeout=TIMEOUT):
+        """Screenshots of the model's window (taken through q, whose studio
+        may have ended) until its pixels hold: lack(png) names what a
+        screenshot lacks ("" when nothing). The window paints a while after
+        it shows, later on a loaded display; the wait ends early only when
+        the model has ended. The screenshot that held."""
+        end = time.time() + timeout
+        while True:
+            png = q.shot(label)
+            why = lack(png)
+            if not why:
+                return png
+            if self.proc.poll() is not None:
+                raise Failure("the model ended (status %s) while %s:\n%s" % (self.proc.returncode, why,
+                                                                            self.text()))
+            if time.time() >= end:
+                raise Failure("%s: %s in every screenshot up to %s" % (label, why, png))
+            time.sleep(0.3)
 
     def text(self):
         self.out.flush()
