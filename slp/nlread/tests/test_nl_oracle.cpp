@@ -28,7 +28,7 @@ std::map<std::string, std::string> oracle(const std::string &file, const std::st
 }
 
 TEST_F(NlTest, SlpNlOracleReadsTheFixturesAlike) {
-  if (!*NL_ASL_CHECK) GTEST_SKIP() << "the AMPL solver library is not installed";
+  ASSERT_TRUE(*NL_ASL_CHECK) << "the .nl oracle tool was not built: scripts/install-deps installs the solver library it needs";
   std::string t = write("hs071.nl", hs071_text()), b = write("hs071b.nl", hs071_binary());
   auto a = oracle(t), c = oracle(b);
   ASSERT_EQ(a["rc"], "0") << a["rc"];
@@ -44,7 +44,7 @@ TEST_F(NlTest, SlpNlOracleReadsTheFixturesAlike) {
 }
 
 TEST_F(NlTest, SlpNlOracleAgreesWithOurFormulasAtOtherPoints) {
-  if (!*NL_ASL_CHECK) GTEST_SKIP() << "the AMPL solver library is not installed";
+  ASSERT_TRUE(*NL_ASL_CHECK) << "the .nl oracle tool was not built: scripts/install-deps installs the solver library it needs";
   std::string b = write("hs071b.nl", hs071_binary());
   ASSERT_EQ(slp_read_nl_file(p, b.c_str()), 0) << messages();
   int eq = iattr(TSLP_EQUALSCOLUMN);
@@ -65,7 +65,7 @@ TEST_F(NlTest, SlpNlOracleAgreesWithOurFormulasAtOtherPoints) {
 /* HS071 read, solved, its solution written here and read by the library
  * for the same .nl file: the same values and multipliers. */
 TEST_F(NlTest, SlpNlOracleReadsOurSolutionFile) {
-  if (!*NL_ASL_CHECK) GTEST_SKIP() << "the AMPL solver library is not installed";
+  ASSERT_TRUE(*NL_ASL_CHECK) << "the .nl oracle tool was not built: scripts/install-deps installs the solver library it needs";
   slp_nlread_route.nl_prepare_maps = nl_stand_in_prepare_maps;
   std::string f = write("hs071.nl", hs071_text());
   ASSERT_EQ(slp_read_nl_file(p, f.c_str()), 0) << messages();
@@ -89,7 +89,7 @@ TEST_F(NlTest, SlpNlOracleReadsOurSolutionFile) {
 /* A solution file written by the library for HS071 is read back by ours
  * (in order, no name map) to its values and multipliers. */
 TEST_F(NlTest, SlpNlOracleSolutionFileOfTheLibraryIsReadBack) {
-  if (!*NL_ASL_CHECK) GTEST_SKIP() << "the AMPL solver library is not installed";
+  ASSERT_TRUE(*NL_ASL_CHECK) << "the .nl oracle tool was not built: scripts/install-deps installs the solver library it needs";
   std::string f = write("lib.nl", hs071_text());
   ASSERT_EQ(slp_read_nl_file(p, f.c_str()), 0) << messages();
   auto a = oracle(f, "-write 1.25 4.5 3.75 1.5 -0.5 2.25");
