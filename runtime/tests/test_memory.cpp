@@ -10,6 +10,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -323,20 +324,26 @@ Mapping mapping_of(const void *p)
 
 int asks_large_pages(const Mapping &m) { return m.flags.find(" hg") != std::string::npos; }
 
-/* The process's resident bytes. */
-uint64_t resident_bytes()
+const uintptr_t MB = 1u << 20;
+
+/* The resident bytes of the 1 MB slots given: the pages the kernel holds
+ * for them (none where a slot is no longer mapped). The process's own
+ * count would take in what the address checker writes to its shadow of
+ * the pages as they are given back. */
+uint64_t resident_in_slots(const std::vector<uintptr_t> &slots)
 {
-    unsigned long size = 0, resident = 0;
-    FILE *f = fopen("/proc/self/statm", "r");
-    if (f) {
-        if (fscanf(f, "%lu %lu", &size, &resident) != 2)
-            resident = 0;
-        fclose(f);
+    const long page = sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> in(MB / page);
+    uint64_t bytes = 0;
+    for (uintptr_t slot : slots) {
+        if (mincore((void *)(slot * MB), MB, in.data()) != 0)
+            continue; /* unmapped */
+        for (unsigned char c : in)
+            bytes += (c & 1) ? page : 0;
     }
-    return (uint64_t)resident * (uint64_t)sysconf(_SC_PAGESIZE);
+    return bytes;
 }
 
-const uintptr_t MB = 1u << 20;
 const uintptr_t LARGE_PAGE = 2 * MB;
 
 /* Once the process has its first regions, new regions come in pairs at a
@@ -439,15 +446,15 @@ TEST(Memory, EmptiedRegionOfPairGivesItsMemoryBack)
     for (uintptr_t slot : emptied)
         EXPECT_TRUE(vlmapped(by_slot[slot][0] + 100));
     const uint32_t regions = vlmem_regioncount();
-    const uint64_t before = resident_bytes();
+    const uint64_t before = resident_in_slots(emptied);
     for (uintptr_t slot : emptied)
         for (char *p : by_slot[slot])
             vlmem_givepages(p, 64);
     const uint32_t dropped = regions - vlmem_regioncount();
-    const uint64_t after = resident_bytes();
+    const uint64_t after = resident_in_slots(emptied);
     EXPECT_GE(dropped, 1u) << "one empty region is kept at most";
     EXPECT_GE(before - after, (uint64_t)dropped * MB * 9 / 10)
-        << "resident " << before << " then " << after;
+        << "resident in the emptied slots " << before << " then " << after;
     for (uintptr_t slot : emptied)
         for (char *p : by_slot[slot]) {
             EXPECT_FALSE(vlmem_inregion(p));
