@@ -64,11 +64,15 @@ def glpsol_lp(path):
     return copy
 
 
-def glpsol_file(path, fmt, maximise):
-    """glpsol's verdict on a problem file: (status, objective) or (None, why)."""
+def glpsol_file(path, fmt, maximise, presolve=True):
+    """glpsol's verdict on a problem file: (status, objective) or (None, why).
+    Its presolver says "no dual feasible solution" also of a problem that is
+    infeasible and has a column improving without limit: that report is
+    settled by the simplex without the presolver, which finds the
+    infeasibility in its first phase."""
     out = path + ".glp"
     read = without_objsense(path) if fmt != "--lp" else glpsol_lp(path)
-    args = ["glpsol", fmt, read, "-o", out]
+    args = ["glpsol", fmt, read, "-o", out] + ([] if presolve else ["--nopresol"])
     if maximise and fmt != "--lp":
         args.append("--max")
     r = subprocess.run(args, capture_output=True, text=True, timeout=120)
@@ -78,6 +82,8 @@ def glpsol_file(path, fmt, maximise):
     if "NO PRIMAL FEASIBLE" in text or "NO FEASIBLE SOLUTION" in text or "NO INTEGER FEASIBLE" in text:
         return "INF", None
     if "NO DUAL FEASIBLE" in text or "UNBOUNDED" in text or "no dual feasible" in text:
+        if presolve and "PROBLEM HAS NO DUAL FEASIBLE SOLUTION" in text:
+            return glpsol_file(path, fmt, maximise, presolve=False)
         return "UNB", None
     if os.path.exists(out):
         with open(out) as f:

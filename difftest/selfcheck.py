@@ -191,6 +191,23 @@ def check_file_reader():
     got = roundtrip.glpsol_file(path, "--lp", False)
     if got[0] != "INF":
         failures.append("an integer-infeasible MIP file: glpsol's verdict read as %r" % (got,))
+    # glpsol's presolver reports "no dual feasible solution" on a problem
+    # that is infeasible and has a column improving without limit
+    for name, maximise, text in (
+            ("infeasible with an unbounded ray (maximise)", True,
+             "Maximize\n -5 x1 + 3 x2 - 2 x3\nSubject To\n r1: -2 x1 - 2 x3 >= -2\n"
+             " r2: 3 x1 + 2 x3 >= 8\nBounds\n x1 <= 6\n -1 <= x2\n -3 <= x3 <= 1\nEnd\n"),
+            ("infeasible with an unbounded ray (minimise, MIP)", False,
+             "Minimize\n obj: - x3\nSubject To\n r1: x1 + x2 >= 5\nBounds\n x1 <= 2\n x2 <= 2\n"
+             "General\n x1\nEnd\n"),
+            ("unbounded and feasible", True,
+             "Maximize\n x1 + x2\nSubject To\n r1: x1 - x2 <= 1\nEnd\n")):
+        with open(path, "w") as f:
+            f.write(text)
+        got = roundtrip.glpsol_file(path, "--lp", maximise)
+        want = "UNB" if name.startswith("unbounded") else "INF"
+        if got[0] != want:
+            failures.append("%s: glpsol's verdict read as %r, want %s" % (name, got, want))
     for name in os.listdir(work):
         os.remove(os.path.join(work, name))
     os.rmdir(work)
