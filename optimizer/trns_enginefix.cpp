@@ -53,7 +53,9 @@
  *   hot start for strong branching both fail on it, whatever their
  *   options, and the same rows the other way round or with a third row
  *   do not. Such a problem is searched by the library's own branch and
- *   bound (trns_search_asserts_on). */
+ *   bound (trns_search_asserts_on); a larger problem that the driver's
+ *   preprocessing reduces to that shape is searched without it (its
+ *   preprocessed model is declined). */
 #include "trns_enginefix.h"
 #include "trns_revise.h"
 
@@ -251,8 +253,27 @@ static bool trns_preprocessing_fixes_lifted_integer(TRNSprob p) {
   return preprocessed && trns_pass_fixed_general_integer(pre);
 }
 
+/* The shape CBC's search asserts on: two rows, the first over one
+ * column alone. */
+static bool trns_crunch_asserting_shape(int rows, int inFirstRow) {
+  return rows == 2 && inFirstRow == 1;
+}
+
+/* Whether the driver's preprocessing left a model of that shape (from a
+ * problem of more rows). */
+static bool trns_preprocessed_to_asserting_shape(const CbcModel &model) {
+  const OsiSolverInterface *si = model.solver();
+  if (si->getNumRows() != 2) return false;
+  const CoinPackedMatrix *byRow = si->getMatrixByRow();
+  int inFirst = 0;
+  for (CoinBigIndex k = byRow->getVectorFirst(0); k < byRow->getVectorLast(0); ++k)
+    if (byRow->getElements()[k] != 0) ++inFirst;
+  return trns_crunch_asserting_shape(si->getNumRows(), inFirst);
+}
+
 bool trns_preprocessing_declined(TRNSprob p, const CbcModel &model) {
   if (model.solver()->getNumCols() == 0 && p->m.ncols > 0) return true;
+  if (trns_preprocessed_to_asserting_shape(model)) return true;
   if (trns_made_integer(p, model)) return true;
   return trns_removed_general_integer(p, model) && trns_preprocessing_fixes_lifted_integer(p);
 }
@@ -349,5 +370,6 @@ bool trns_search_asserts_on(const TRNSprob p) {
   for (int j = 0; j < m.ncols; ++j)
     for (int k = m.start[j]; k < m.start[j + 1]; ++k)
       if (m.index[k] == 0 && m.value[k] != 0) ++inFirst;
-  return inFirst == 1;
+  return trns_crunch_asserting_shape(m.nrows, inFirst);
 }
+

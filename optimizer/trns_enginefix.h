@@ -28,7 +28,9 @@ CbcObject *trns_sos_object(CbcModel *model, int n, const int *cols, const double
  * coefficient of 1 or -1, and whole bounds), or left out a general
  * integer column when a pass of the same preprocessing on a copy of the
  * problem fixed an integer column that had two values or more other than
- * just 0 and 1 (one it lifted off 0). */
+ * just 0 and 1 (one it lifted off 0), or reduced the problem to two rows
+ * whose first holds one column alone (CBC's search asserts on that
+ * shape). */
 bool trns_preprocessing_declined(TRNSprob p, const CbcModel &model);
 
 /* Whether the problem has integer columns whose lower bound is not 0,

@@ -486,8 +486,18 @@ static bool trns_only_integer_objects(const CbcModel &model) {
   return true;
 }
 
+/* CLP's option that keeps a resolve from crunching its LP first (a
+ * smaller copy without the fixed columns and rows). */
+static const unsigned TRNS_CLP_NO_CRUNCH = 0x200000;
+
 void trns_driver_model_abandon(CbcModel &model) {
   model.passInEventHandler(nullptr);
+  /* the driver's branch and bound still solves the root once: without the
+     crunch, which asserts on some of the models declined (trns_enginefix.cpp) */
+  if (auto *clp = dynamic_cast<OsiClpSolverInterface *>(model.solver())) {
+    ClpSimplex *lp = clp->getModelPtr();
+    lp->setSpecialOptions(lp->specialOptions() | TRNS_CLP_NO_CRUNCH);
+  }
   for (int i = 0; i < model.numberHeuristics(); ++i) model.heuristic(i)->setWhen(0);
   model.setMaximumCutPassesAtRoot(0);
   model.setMaximumCutPasses(0);

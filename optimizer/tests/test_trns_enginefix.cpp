@@ -789,3 +789,34 @@ TEST_F(TrnsEngineFix, TwoRowProblemsThatMadeTheCrunchAssertAgainstGlpsol) {
       }
     }
 }
+
+/* A problem of eighteen rows (the expansion of two logical constraints
+ * over four integers, found by the differential tester) that the driver's
+ * preprocessing reduces to two rows over two integers, the first over one
+ * of them alone: the node LPs' crunch asserted on that model, ending the
+ * process (the cbc command line does on the same file). Searched with
+ * three objectives, against glpsol. */
+TEST_F(TrnsEngineFix, ProblemsPreprocessedToTheCrunchAssertingShapeAgainstGlpsol) {
+  const char *rows =
+      "subject to\n r1: c10 = 1\n r2: c10 + c11 - c16 <= 1\n r3: c16 - c17 - c18 <= 0\n"
+      " r4: c2 + c18 <= 2\n r5: 3 c1 + 3 c2 - 2 c4 + 12 c17 <= 18\n r6: c11 - c13 >= 0\n"
+      " r7: c11 + c12 >= 1\n r8: c2 - c3 + 3 c4 + 10 c15 <= 11\n r9: c2 - c3 + 3 c4 - 4 c14 >= -1\n"
+      " r10: c13 + c14 + c15 >= 1\n r11: 3 c1 + 3 c2 + 3 c4 + 29 c12 <= 27\n"
+      " r12: 3 c1 + 3 c2 + 3 c4 >= -2\n r13: c5 = 1\n r14: c5 - c6 - c8 <= 0\n r15: c8 + c9 = 1\n"
+      " r16: - c1 - c3 - 3 c4 - 5 c9 <= -5\n r17: c6 + c7 = 1\n r18: 3 c1 + 3 c3 + 4 c7 >= 4\n"
+      "bounds\n c1 <= 4\n c2 <= 2\n c4 <= 3\ngeneral\n c1\n c2\n c4\n"
+      "binary\n c3\n c5\n c6\n c7\n c8\n c9\n c10\n c11\n c12\n c13\n c14\n c15\n c16\n c17\n c18\nend\n";
+  const char *objectives[] = {"minimize\n obj: 2 c1 - c2 - 5 c3 - c4\n",
+                              "maximize\n obj: c1 + c2 + c3 + c4\n",
+                              "minimize\n obj: - c1 + 2 c2 - c3 - 2 c4\n"};
+  for (const char *obj : objectives) {
+    std::string lp = std::string(obj) + rows;
+    SCOPED_TRACE(obj);
+    std::string file = writeLp(lp);
+    Glpk g = glpsol(dir, file);
+    ASSERT_EQ(g.status, "opt");
+    auto got = mip(file);
+    EXPECT_EQ(got.first, TRNS_MIP_OPTIMAL);
+    EXPECT_NEAR(got.second, g.obj, 1e-6);
+  }
+}
