@@ -48,11 +48,12 @@ def dialog_case(q, title, open_dialog, key, shown):
               timeout=15)
     q.focus("^%s$" % title)
     x, y, w, h = field(q.state(), key)
-    before = q.shot(title.split()[0] + "-open")
-    # a patch of the dialog's own face beside the field, left of the pop-up
-    face = patch(q, before, x + 2, y - 6)
+    q.shot(title.split()[0] + "-open")
     help_up(q, title, key, x, y, w, h, shown)
-    q.shot(title.split()[0] + "-help")
+    # a patch of the dialog's own face beside the field, left of the pop-up,
+    # taken once the dialog has handled a click and F1 (on a loaded machine
+    # a shot right after it opened can still show what was behind it)
+    face = patch(q, q.shot(title.split()[0] + "-help"), x + 2, y - 6)
     q.key("Escape")
     s = q.wait("Escape closed the pop-up", lambda s: not shown(s))
     time.sleep(0.5)
