@@ -1,5 +1,18 @@
 # Helpers shared by the deliverables' CMake files.
 
+# The options of the tests' own code (and of their precompiled header). It
+# runs once per case: compiled without optimisation it builds in about half
+# the time, while the libraries it tests keep the build's optimisation. The
+# address checker instruments it as it does the libraries (a library writing
+# past a test's buffer on the stack is caught only so); the undefined-
+# behaviour checks stay on the libraries' code, whose behaviour they check,
+# and are left out of the tests' own, which cost 40 % more to compile with
+# them.
+set(VORLA_TEST_OWN_OPTIONS -O0)
+if(VORLA_SANITIZE AND VORLA_SANITIZERS MATCHES "undefined")
+  list(APPEND VORLA_TEST_OWN_OPTIONS -fno-sanitize=undefined)
+endif()
+
 # vorla_test(<name> SOURCES... LIBS... [LABELS...]): a GoogleTest binary,
 # its cases registered with CTest one by one under their own names (the
 # program's name is no part of them).
@@ -12,10 +25,7 @@ function(vorla_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main
                         Threads::Threads)
   vorla_test_paths(${name})
-  # A test's own code runs once per case: compiled without optimisation it
-  # builds in about half the time, while the libraries it tests keep the
-  # build's optimisation (and the sanitizers check both alike).
-  target_compile_options(${name} PRIVATE -O0)
+  target_compile_options(${name} PRIVATE ${VORLA_TEST_OWN_OPTIONS})
   vorla_test_pch(${name})
   vorla_test_unity(${name})
   set(labels)
@@ -126,7 +136,7 @@ function(vorla_test_pch target)
     # a program, as the tests are, so that its code has their -fPIE
     add_executable(vorla_test_pch ${CMAKE_SOURCE_DIR}/cmake/test_pch.cpp ${CMAKE_SOURCE_DIR}/cmake/test_pch.c)
     target_link_libraries(vorla_test_pch PRIVATE GTest::gtest)
-    target_compile_options(vorla_test_pch PRIVATE -O0 -pthread)
+    target_compile_options(vorla_test_pch PRIVATE ${VORLA_TEST_OWN_OPTIONS} -pthread)
     target_precompile_headers(vorla_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/test_pch.h)
   endif()
   # -pthread (_REENTRANT) on every test's code: the toolkit's flags bring it
