@@ -55,18 +55,23 @@ run: build
 # A test program's files compile TEST_UNITY at a time in one unit
 # (cmake/vorla.cmake, vorla_test_unity): the headers they share are read
 # once per batch, and the tests' own code compiles in about half the time.
+# The sanitizer trees (test, fuzz, threads) compile the libraries' and
+# modules' files LIB_UNITY at a time in the same way (VORLA_LIB_UNITY); the
+# release tree compiles them one by one.
 TEST_UNITY ?= 8
+LIB_UNITY ?= 8
+export LIB_UNITY
 test-configure: deps
 	cmake -S . -B $(TEST_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DVORLA_SANITIZE=ON -DVORLA_SANITIZERS=$(SANITIZERS) -DVORLA_WERROR=ON \
-	  -DVORLA_BENCH=OFF -DVORLA_TEST_UNITY=$(TEST_UNITY) -DQEN_WINDOW_TESTS_TREE=$(CURDIR)/$(BUILD) >/dev/null
+	  -DVORLA_BENCH=OFF -DVORLA_TEST_UNITY=$(TEST_UNITY) -DVORLA_LIB_UNITY=$(LIB_UNITY) -DQEN_WINDOW_TESTS_TREE=$(CURDIR)/$(BUILD) >/dev/null
 
 test-build: test-configure
 	$(NICE) cmake --build $(TEST_BUILD)
 
 fuzz-build: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DVORLA_FUZZ=ON -DVORLA_TESTS=OFF -DVORLA_SANITIZERS=$(SANITIZERS) >/dev/null
+	  -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DVORLA_FUZZ=ON -DVORLA_TESTS=OFF -DVORLA_SANITIZERS=$(SANITIZERS) -DVORLA_LIB_UNITY=$(LIB_UNITY) >/dev/null
 	$(NICE) cmake --build $(FUZZ_BUILD) --target fuzz_targets
 
 fuzz-smoke: fuzz-build

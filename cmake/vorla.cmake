@@ -145,38 +145,88 @@ function(vorla_test_pch target)
   target_precompile_headers(${target} REUSE_FROM vorla_test_pch)
 endfunction()
 
-# vorla_test_unity(<target>): a test program's C++ files compiled
-# VORLA_TEST_UNITY at a time in one translation unit (0: each alone), so
-# that the headers they share are read and their templates instantiated
-# once per batch. A file whose names clash with another's in the same unit
-# (helpers of the same name, a header included inside its anonymous
-# namespace) is listed in cmake/test-unity-alone.cmake and compiles alone.
+# Units: the C++ files of a target compiled several at a time in one
+# translation unit, so that the headers they share are read and their
+# templates instantiated once per batch. Two options switch them on: a test
+# program's files VORLA_TEST_UNITY at a time, and the files of the
+# project's own libraries and modules VORLA_LIB_UNITY at a time (the
+# sanitizer trees set it: the test tree from the Makefile, the
+# ThreadSanitizer and fuzz trees from their scripts; the release tree
+# compiles its files one by one). 0 compiles every file alone. A file whose
+# names clash with another's in the same unit (helpers of the same name, a
+# header included inside its anonymous namespace, a macro or a file-level
+# using) is listed in cmake/unity-alone.cmake and compiles alone, as does a
+# file with compile options of its own.
 # Each unit is a file of the build tree that includes its files by their
 # path from the source root (found through -iquote), so that it reads the
 # same in every clone of the sources and ccache gives a clone in another
 # folder what an earlier one compiled (a unit naming its files by their
 # absolute path puts the clone's folder in the preprocessed text and in
-# every __FILE__). In such a unit the test files are included files, so
-# GCC's warning that a class there derives from a type of the anonymous
-# namespace (meant for headers that several units read) does not apply:
-# each file is read in one unit only.
+# every __FILE__). In such a unit the files are included files, so GCC's
+# warning that a class there derives from a type of the anonymous namespace
+# (meant for headers that several units read) does not apply: each file is
+# read in one unit only.
 set(VORLA_TEST_UNITY 0 CACHE STRING "Test files compiled together in one unit (0: each alone)")
-include(${CMAKE_CURRENT_LIST_DIR}/test-unity-alone.cmake)
+set(VORLA_LIB_UNITY 0 CACHE STRING "Library files compiled together in one unit (0: each alone)")
+include(${CMAKE_CURRENT_LIST_DIR}/unity-alone.cmake)
+
+# vorla_test_unity(<target>): a test program's files in units of
+# VORLA_TEST_UNITY.
 function(vorla_test_unity target)
-  if(NOT VORLA_TEST_UNITY GREATER 1)
+  vorla_unity(${target} "${VORLA_TEST_UNITY}")
+endfunction()
+
+# vorla_library_units(): every library and module of the project in units
+# of VORLA_LIB_UNITY. Called once every target exists; the programs keep
+# their files one by one.
+function(vorla_library_units)
+  if(NOT VORLA_LIB_UNITY GREATER 1)
+    return()
+  endif()
+  vorla_library_targets(targets ${CMAKE_SOURCE_DIR})
+  foreach(target ${targets})
+    vorla_unity(${target} "${VORLA_LIB_UNITY}")
+  endforeach()
+endfunction()
+
+# vorla_library_targets(<var> <dir>): the library targets (static, shared,
+# module, object) defined in dir and the folders below it.
+function(vorla_library_targets var dir)
+  set(found)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(STATIC|SHARED|MODULE|OBJECT)_LIBRARY$")
+      list(APPEND found ${target})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir ${subdirs})
+    vorla_library_targets(below ${subdir})
+    list(APPEND found ${below})
+  endforeach()
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
+# vorla_unity(<target> <size>): <target>'s C++ files compiled <size> at a
+# time in one unit (nothing when size is below 2).
+function(vorla_unity target size)
+  if(NOT size GREATER 1)
     return()
   endif()
   get_target_property(sources ${target} SOURCES)
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  get_target_property(source_dir ${target} SOURCE_DIR)
   set(kept)
   set(batch)
   set(units)
   foreach(src ${sources})
-    vorla_test_unity_member(member path ${src})
+    vorla_unity_member(member path ${target} ${source_dir} ${src})
     if(member)
       list(APPEND batch ${path})
-      list(LENGTH batch size)
-      if(size EQUAL VORLA_TEST_UNITY)
-        vorla_test_unity_write(${target} units "${batch}")
+      list(LENGTH batch count)
+      if(count EQUAL size)
+        vorla_unity_write(${target} ${binary_dir} units "${batch}")
         set(batch)
       endif()
     else()
@@ -184,7 +234,7 @@ function(vorla_test_unity target)
     endif()
   endforeach()
   if(batch)
-    vorla_test_unity_write(${target} units "${batch}")
+    vorla_unity_write(${target} ${binary_dir} units "${batch}")
   endif()
   if(NOT units)
     return()
@@ -196,31 +246,39 @@ function(vorla_test_unity target)
   endif()
 endfunction()
 
-# vorla_test_unity_member(<member-var> <path-var> <source>): whether a
-# program's source goes into a unit (a C++ file of the source tree, not in
-# the alone list), and its path from the source root.
-function(vorla_test_unity_member member_var path_var src)
-  get_filename_component(path ${src} ABSOLUTE)
+# vorla_unity_member(<member-var> <path-var> <target> <source-dir> <source>):
+# whether a target's source goes into a unit (a C++ file of the source
+# tree, with no compile options of its own, not in the alone list), and its
+# path from the source root.
+function(vorla_unity_member member_var path_var target source_dir src)
+  get_filename_component(path ${src} ABSOLUTE BASE_DIR ${source_dir})
+  set(absolute ${path})
   file(RELATIVE_PATH path ${CMAKE_SOURCE_DIR} ${path})
   file(RELATIVE_PATH in_binary ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/${path})
   set(member FALSE)
   if(path MATCHES "\\.(cpp|cc|cxx)$" AND NOT path MATCHES "^\\.\\./"
-     AND in_binary MATCHES "^\\.\\./" AND NOT path IN_LIST VORLA_TEST_UNITY_ALONE)
+     AND in_binary MATCHES "^\\.\\./" AND NOT path IN_LIST VORLA_UNITY_ALONE)
     set(member TRUE)
+    foreach(property COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+      get_source_file_property(value ${absolute} TARGET_DIRECTORY ${target} ${property})
+      if(value)
+        set(member FALSE)
+      endif()
+    endforeach()
   endif()
   set(${member_var} ${member} PARENT_SCOPE)
   set(${path_var} ${path} PARENT_SCOPE)
 endfunction()
 
-# vorla_test_unity_write(<target> <units-var> <paths>): writes the next
-# unit of <target> including <paths> (rewritten only when its text changes,
-# so that a new configuration rebuilds nothing) and appends it to
+# vorla_unity_write(<target> <binary-dir> <units-var> <paths>): writes the
+# next unit of <target> including <paths> (rewritten only when its text
+# changes, so that a new configuration rebuilds nothing) and appends it to
 # <units-var>.
-function(vorla_test_unity_write target units_var paths)
+function(vorla_unity_write target binary_dir units_var paths)
   set(units ${${units_var}})
   list(LENGTH units index)
-  set(unit ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity/unit_${index}.cpp)
-  set(text "/* generated by cmake/vorla.cmake: test files compiled in one unit */\n")
+  set(unit ${binary_dir}/${target}_unity/unit_${index}.cpp)
+  set(text "/* generated by cmake/vorla.cmake: files compiled in one unit */\n")
   foreach(path ${paths})
     string(APPEND text "#include \"${path}\"\n")
   endforeach()
