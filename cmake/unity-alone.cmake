@@ -205,4 +205,9 @@ set(VORLA_UNITY_ALONE
   slp/mpsfile/mps_slpdata.cpp
   slp/presolve/presolve_elim_subst.cpp
   slp/solve/solve_routes.cpp
+  # A function that a test program defines itself in place of the
+  # library's (the linker takes the library's file only when the program
+  # needs something else of it: in a unit with other files it would be
+  # taken, and the two definitions would clash)
+  slp/solve/solve_basis.cpp
 )

@@ -219,6 +219,9 @@ struct tslp_prob_s {
   struct slp_uf_addresses *ufaddr;
 };
 
+/* The value of a double attribute of the 12700 block. */
+inline double &slp_da(TSLPprob p, int code) { return p->da[code - SLP_DA0]; }
+
 /* slp_problem.cpp: creation, destruction and the copy of a problem for
  * the library's own working copies (the bodies of the exports); mode bit
  * 1 keeps the destination's controls, bit 2 its callback slots */

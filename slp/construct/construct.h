@@ -54,7 +54,6 @@ inline double &slp_var_upper(slp_var &v) { return v.work2; }
 inline slp_var *slp_construct_vars(TSLPprob p) { return slp_items<slp_var>(p, A_VARS); }
 inline slp_col *slp_construct_cols(TSLPprob p) { return slp_items<slp_col>(p, A_COLS); }
 inline int slp_nvars(TSLPprob p) { return (int)p->dims[D_VARS].used; }
-inline double &slp_da(TSLPprob p, int code) { return p->da[code - SLP_DA0]; }
 
 /* construct_entry.cpp */
 int slp_construct(TSLPprob p);

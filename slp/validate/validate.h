@@ -30,8 +30,6 @@ enum { TRNS_V_FEASTOL = 7003, TRNS_V_OBJCONSTANT = 2005, TRNS_V_QROWELEMS = 1232
 /* Column flag bits kept out of the validation objective. */
 #define SLP_V_NOOBJ_COLS 0x103f00
 
-/* The value of a double attribute of the 12700 block. */
-inline double &slp_da(TSLPprob p, int code) { return p->da[code - SLP_DA0]; }
 /* The value in force of a tolerance control (the problem's effective
  * tolerance record; 0 for a code outside it; conv_tolset.cpp). */
 double slp_effective_tolerance(TSLPprob p, int code);
