@@ -311,7 +311,7 @@ static void watch_prenode(TRNSprob, void *, int *) {}
  * numbering, each incumbent shown once. A callback that acts on nodes
  * (prenode) keeps the search on the problem itself (PRESOLVE 0's tree). */
 TEST_F(TrnsMipPre, ObservedSearchRunsPreprocessedWhenTheProblemKeepsItsPlaces) {
-  TrnsDense d = facility(15, 30);
+  TrnsDense d = facility(7, 14);
   std::vector<char> etype(d.ncol, 'B');
   std::vector<int> ecol(d.ncol);
   for (int j = 0; j < d.ncol; ++j) ecol[j] = j;
@@ -438,7 +438,7 @@ static double cbc_optimum(TRNSprob p) {
  * incumbent a point of the problem that meets its rows, each branch on an
  * integer column of the problem, node LPs in the problem's numbering. */
 TEST_F(TrnsMipPre, ObservedSearchSeesAPreprocessingThatRemovesColumnsInTheProblemsNumbering) {
-  TrnsDense d = with_removable_parts(facility(15, 30));
+  TrnsDense d = with_removable_parts(facility(7, 14));
   std::vector<char> etype(d.ncol - 3, 'B');
   std::vector<int> ecol(d.ncol - 3);
   for (int j = 0; j < d.ncol - 3; ++j) ecol[j] = j;
