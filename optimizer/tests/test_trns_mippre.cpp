@@ -112,7 +112,7 @@ static int driver_nodes(const std::string &file) {
  * integer tolerance of 1e-6 instead of 1e-7 gives 58 nodes instead of 46);
  * the root LP's results stay those of the problem: status, optimum,
  * solution, basis, and the iterations it took (checked on lseu's search,
- * against the problem's own LP solve before it). */
+ * against the LP solve of the same file). */
 TEST_F(TrnsMipPre, ColdSearchWalksTheDriversTreeAndKeepsTheRootLp) {
   struct Case {
     const char *name;
@@ -122,10 +122,17 @@ TEST_F(TrnsMipPre, ColdSearchWalksTheDriversTreeAndKeepsTheRootLp) {
   double miptol = 0;
   ASSERT_EQ(TRNSgetdblcontrol(p, TRNS_MIPTOL, &miptol), 0);
   EXPECT_EQ(miptol, CbcModel().getIntegerTolerance());
-  std::string lseu = std::string(TRNS_SAMPLES) + "lseu.mps";
-  ASSERT_EQ(TRNSreadprob(p, lseu.c_str(), ""), 0);
-  ASSERT_EQ(TRNSlpoptimize(p, ""), 0) << lasterror();
-  double lpobj = dblattr(TRNS_LPOBJVAL);
+  /* lseu's own LP optimum, solved on a problem of its own so that the
+   * searches below start on the fixture's untouched problem */
+  double lpobj = 0;
+  {
+    TRNSprob q = nullptr;
+    ASSERT_EQ(TRNScreateprob(&q), 0);
+    ASSERT_EQ(TRNSreadprob(q, TRNS_SAMPLES "lseu.mps", ""), 0);
+    ASSERT_EQ(TRNSlpoptimize(q, ""), 0);
+    ASSERT_EQ(TRNSgetdblattrib(q, TRNS_LPOBJVAL, &lpobj), 0);
+    ASSERT_EQ(TRNSdestroyprob(q), 0);
+  }
   for (const Case &c : {Case{"lseu", 1120, true}, Case{"p0201", 7615, false}}) {
     SCOPED_TRACE(c.name);
     std::string file = std::string(TRNS_SAMPLES) + c.name + ".mps";
