@@ -84,6 +84,14 @@ TEST(HttpDeadlines, TransportWaitsEndWhenTheirSecondBegins)
              return vlssl_connect(nullptr, sock, err, sizeof err, deadline) == nullptr;
          }},
     };
+    /* the TLS module makes its client context (the system's certificate
+     * store read in) at its first handshake: made here, before the clock
+     * runs, by a handshake whose deadline (second 1) has long passed */
+    {
+        SilentPeer early;
+        char err[256] = "";
+        EXPECT_EQ(vlssl_connect(nullptr, early.fd[0], err, sizeof err, 1), nullptr);
+    }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SilentPeer peer;
