@@ -3,9 +3,9 @@
  * the calendar clock, and not up to a second later: a wait begun half-way
  * through a second with the next second as its deadline returns when that
  * second begins. Each transport that waits on a socket is
- * tried on a peer that never answers: the plain read, the plain write on
- * a socket whose buffers are full, and the TLS handshake of the TLS
- * module.
+ * tried on a peer that never answers, all at once: the plain read, the
+ * plain write on a socket whose buffers are full, and the TLS handshake of
+ * the TLS module.
  */
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include "httpfixture.h"
 #include "vlhttp.h"
@@ -42,6 +44,8 @@ int64_t at_half_second()
 struct SilentPeer {
     int fd[2] = {-1, -1};
     SilentPeer() { EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fd), 0); }
+    SilentPeer(const SilentPeer &) = delete;
+    SilentPeer &operator=(const SilentPeer &) = delete;
     ~SilentPeer()
     {
         for (int f : fd)
@@ -92,17 +96,29 @@ TEST(HttpDeadlines, TransportWaitsEndWhenTheirSecondBegins)
         char err[256] = "";
         EXPECT_EQ(vlssl_connect(nullptr, early.fd[0], err, sizeof err, 1), nullptr);
     }
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        SilentPeer peer;
-        if (c.full)
-            peer.fill();
-        int64_t deadline = at_half_second() + 1;
-        EXPECT_TRUE(c.gives_up(peer.fd[0], deadline));
-        double ended = calendar_now();
-        EXPECT_GE(ended, (double)deadline - 0.05);
-        EXPECT_LT(ended, (double)deadline + 0.3) << "ended " << ended - (double)deadline
-                                                 << " s after its deadline";
+    /* the waits run side by side, to one deadline */
+    const size_t n = sizeof cases / sizeof cases[0];
+    std::vector<SilentPeer> peers(n);
+    for (size_t i = 0; i < n; i++)
+        if (cases[i].full)
+            peers[i].fill();
+    int64_t deadline = at_half_second() + 1;
+    std::vector<double> ended(n, 0);
+    std::vector<char> gave_up(n, 0);
+    std::vector<std::thread> waits;
+    for (size_t i = 0; i < n; i++)
+        waits.emplace_back([&, i] {
+            gave_up[i] = cases[i].gives_up(peers[i].fd[0], deadline);
+            ended[i] = calendar_now();
+        });
+    for (std::thread &t : waits)
+        t.join();
+    for (size_t i = 0; i < n; i++) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_TRUE(gave_up[i]);
+        EXPECT_GE(ended[i], (double)deadline - 0.05);
+        EXPECT_LT(ended[i], (double)deadline + 0.3) << "ended " << ended[i] - (double)deadline
+                                                    << " s after its deadline";
     }
 }
 
