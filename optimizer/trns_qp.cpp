@@ -79,7 +79,18 @@ double point_tolerance(const ClpSimplex &lp, bool node) {
   return node ? std::max(1e-9, lp.primalTolerance()) : std::max(1e-7, 10 * lp.primalTolerance());
 }
 
-bool near_optimal(TRNSprob p, ClpSimplex *lp, bool node);
+/* Whether x, which holds the rows, is within the gap tolerance of the
+ * QP's optimum by its linearisation (trns_qp_bound). A feasible point is
+ * no proof: the barrier has ended "optimal" at the far corner of a box
+ * (133 where the optimum is 1). Nor is a linearisation without a least
+ * value: the slope of a column unbounded the way it improves is not zero
+ * there, so x is no optimum, unless the QP has none (a free column in no row tied to another by a cross term
+ * sent the barrier a thousand units out, where it stopped "optimal"). */
+bool proven_optimal(TRNSprob p, const ClpSimplex &lp, const double *x, bool node) {
+  double f = trns_objective_of(p, x), bound = trns_qp_bound(p, lp, x);
+  if (bound == -INFINITY) return false;
+  return p->sense * f - bound <= proof_tolerance(node) * (1 + std::fabs(f));
+}
 
 struct outcome {
   bool ok = false;      /* the point holds the rows and bounds */
@@ -100,7 +111,7 @@ outcome judge(TRNSprob p, ClpSimplex *lp, bool node) {
   double tol = point_tolerance(*lp, node);
   o.ok = feasible(p->m, x, lp->columnLower(), lp->columnUpper(), tol);
   o.obj = trns_objective_of(p, x);
-  o.proven = o.ok && st == 0 && near_optimal(p, lp, node);
+  o.proven = o.ok && st == 0 && proven_optimal(p, *lp, x, node);
   return o;
 }
 
@@ -306,19 +317,6 @@ std::unique_ptr<ClpSimplex> primal_optimum(TRNSprob p, const ClpSimplex &start, 
   return lp;
 }
 
-/* Whether the point of lp, which holds the rows, is within the gap
- * tolerance of the QP's optimum (trns_qp_bound). A feasible point is no
- * proof: the barrier has ended "optimal" at the far corner of a box
- * (133 where the optimum is 1). */
-bool near_optimal(TRNSprob p, ClpSimplex *lp, bool node) {
-  const double *x = lp->primalColumnSolution();
-  double f = trns_objective_of(p, x), bound = trns_qp_bound(p, *lp, x);
-  /* a linearisation without a least value proves nothing either way: the
-   * check of the point stands alone, as the methods' own word */
-  if (bound == -INFINITY) return true;
-  return p->sense * f - bound <= proof_tolerance(node) * (1 + std::fabs(f));
-}
-
 /* A QP whose barrier and primal have no proven optimum solved by Ipopt:
  * its point taken into lp, as optimal, when it holds the rows and is
  * better than the feasible point the others have, or proven while theirs
@@ -345,9 +343,7 @@ void solve_interior(TRNSprob p, ClpSimplex *lp, bool node, interior_answer *a) {
     return;
   a->usable = true;
   a->obj = trns_objective_of(p, a->x.data());
-  double least = trns_qp_bound(p, *lp, a->x.data());
-  a->proven = least == -INFINITY ||
-              p->sense * a->obj - least <= proof_tolerance(node) * (1 + std::fabs(a->obj));
+  a->proven = proven_optimal(p, *lp, a->x.data(), node);
 }
 
 bool interior_point(TRNSprob p, ClpSimplex *lp, const outcome &other, bool node,
@@ -439,12 +435,10 @@ void settle_at_bounds(TRNSprob p, ClpSimplex *lp, outcome *bar) {
   barrier(&settled);
   outcome o = judge(p, &settled, false);
   if (!o.ok || settled.status() != 0 || p->sense * o.obj > p->sense * bar->obj) return;
-  int n = lp->numberColumns(), r = lp->numberRows();
-  std::memcpy(lp->primalColumnSolution(), settled.primalColumnSolution(), sizeof(double) * n);
-  std::memcpy(lp->dualColumnSolution(), settled.dualColumnSolution(), sizeof(double) * n);
-  std::memcpy(lp->primalRowSolution(), settled.primalRowSolution(), sizeof(double) * r);
-  std::memcpy(lp->dualRowSolution(), settled.dualRowSolution(), sizeof(double) * r);
-  *bar = o;
+  take_point(lp, settled);
+  /* proven over lp's own bounds: over the fixed ones of the settled copy
+   * the point of a restriction proves nothing about the QP */
+  *bar = judge(p, lp, false);
 }
 
 /* The barrier's point settled exactly on the bounds and rows it rests on

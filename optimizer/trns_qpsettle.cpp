@@ -171,6 +171,28 @@ void hold_undetermined(const ClpSimplex &lp, const std::vector<hessian_entry> &h
     if (!tied[j]) a->held[j] = 1;
 }
 
+/* Active rows without an entry on a column the system determines are
+ * left out of it: their activity is fixed by the held columns alone, so
+ * they add a zero row to the system and make it singular (an equality row
+ * over columns in no row but it, 0 = 0, kept every answer of its QP
+ * where the method left it). The point is checked against them after. */
+void drop_constant_rows(const ClpSimplex &lp, active_set *a) {
+  std::vector<char> live(lp.numberRows(), 0);
+  const CoinPackedMatrix *m = lp.matrix();
+  const int *idx = m->getIndices();
+  const double *val = m->getElements();
+  for (int j = 0; j < lp.numberColumns(); ++j) {
+    if (a->held[j]) continue;
+    for (CoinBigIndex k = m->getVectorFirst(j); k < m->getVectorLast(j); ++k)
+      if (val[k] != 0) live[idx[k]] = 1;
+  }
+  size_t kept = 0;
+  for (size_t k = 0; k < a->rows.size(); ++k)
+    if (live[a->rows[k]]) a->rows[kept] = a->rows[k], a->rhs[kept] = a->rhs[k], ++kept;
+  a->rows.resize(kept);
+  a->rhs.resize(kept);
+}
+
 /* The exact optimum of the QP with the active set held, and whether its
  * multipliers prove it the QP's optimum; false when the system is
  * singular or too large. */
@@ -269,6 +291,7 @@ bool settled_point(TRNSprob p, const ClpSimplex &lp, bool by_duals, std::vector<
   active_rows(lp, by_duals, &a);
   std::vector<hessian_entry> h = hessian(p, n);
   hold_undetermined(lp, h, &a);
+  drop_constant_rows(lp, &a);
   *proven = false;
   if (exact_point(p, lp, a, h, x, proven) && holds(lp, *x)) return true;
   /* the held columns alone, at their bounds, when the rows still hold */
