@@ -546,9 +546,11 @@ double linearised_least(TRNSprob p, const double *x, const std::vector<double> &
  * linearisation at x, so the optimum is at least f(x) + g.(y - x), with
  * g the gradient at x and y the point of the rows minimising g.y (an LP,
  * which the dual simplex solves reliably when it has an optimum). When
- * that LP has none: +inf when the rows have no point (the dual simplex
- * can call a problem without a least value infeasible: the primal
- * simplex confirms it, or the rows alone decide it), else -inf. */
+ * that LP has none: +inf when the rows have no point, else -inf. Only the
+ * rows alone decide that: the dual simplex can call a problem without a
+ * least value infeasible, and the primal simplex after it has agreed
+ * (on a free column with a steep slope), which made a point a thousand
+ * units out "proven" by a bound of +inf. */
 double trns_qp_bound(TRNSprob p, const ClpSimplex &lp, const double *x) {
   int n = lp.numberColumns();
   std::vector<double> g = trns_qp_gradient(p, x, n);
@@ -562,7 +564,6 @@ double trns_qp_bound(TRNSprob p, const ClpSimplex &lp, const double *x) {
   if (linear.status() == 1) {
     linear.primal(); /* the dual simplex's verdict of infeasibility needs a second */
     if (linear.status() == 0) return linearised_least(p, x, g, linear.primalColumnSolution(), n);
-    if (linear.status() == 1) return INFINITY;
   }
   return rows_infeasible(&lp) ? INFINITY : -INFINITY;
 }

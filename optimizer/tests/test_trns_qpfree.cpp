@@ -360,7 +360,7 @@ TEST_F(TrnsQpFree, ReportedFreeColumnInNoRowEndsAtTheOptimum) {
 
 TEST_F(TrnsQpFree, RandomQpsWithFreeAndHalfBoundedColumnsEndAtTheirOptimum) {
   std::mt19937 rng(98001);
-  for (int k = 0; k < 150; ++k) {
+  for (int k = 0; k < 600; ++k) {
     Qp qp = random_qp(rng, false);
     SCOPED_TRACE("random " + std::to_string(k) + "\n" + qp.lp());
     expect_qp_optimum(qp);
@@ -369,7 +369,7 @@ TEST_F(TrnsQpFree, RandomQpsWithFreeAndHalfBoundedColumnsEndAtTheirOptimum) {
 
 TEST_F(TrnsQpFree, RandomMiqpsWithFreeAndHalfBoundedColumnsEndAtTheirOptimum) {
   std::mt19937 rng(98002);
-  for (int k = 0; k < 80; ++k) {
+  for (int k = 0; k < 300; ++k) {
     Qp qp = random_qp(rng, true);
     SCOPED_TRACE("random " + std::to_string(k) + "\n" + qp.lp());
     expect_miqp_optimum(qp);
