@@ -26,7 +26,14 @@
  * linear and improves (unbounded when the rows have a point). A QP of its
  * own has its barrier answer settled exactly (trns_qpsettle.cpp) before
  * any other method runs, and its final answer the multipliers of its
- * linearisation, which hold the optimality conditions at it.
+ * linearisation, which hold the optimality conditions at it. A
+ * linearisation without a least value proves nothing (the barrier ended
+ * "optimal" far out on a free column in no row): such an answer of a QP
+ * of its own is decided by its rays too, and a final answer that its
+ * linearisation does not prove within a node's gap tolerance is left
+ * without an optimum, never called optimal. Rows without a point make
+ * the QP infeasible before the barrier runs, which ends the process on
+ * some of them.
  * Used for the QP solve and for every node of the MIQP search. */
 #include "trns_internal.h"
 
@@ -222,8 +229,14 @@ int rows_status(const ClpSimplex *lp) {
                    lp->rowLower(), lp->rowUpper());
   rows.setPrimalTolerance(lp->primalTolerance());
   rows.scaling(0);
+  ClpSimplex again(rows);
   rows.dual();
-  return rows.status();
+  if (rows.status() != 1) return rows.status();
+  /* the dual simplex has called rows over free columns without a point
+   * when they had one (3 x0 - x1 = 2, 3 x0 - 2 x1 = 1): the primal
+   * simplex from the slack basis confirms it */
+  again.primal();
+  return again.status() == 0 ? 0 : rows.status();
 }
 
 /* Whether the rows and bounds of lp admit no point at all. */
@@ -476,6 +489,25 @@ bool far_point(TRNSprob p, const ClpSimplex &lp) {
   return !(std::fabs(trns_objective_of(p, x)) < 1e15);
 }
 
+/* Whether the linearisation of the objective at lp's point has no least
+ * value over the rows. */
+bool open_linearisation(TRNSprob p, const ClpSimplex &lp) {
+  return trns_qp_bound(p, lp, lp.primalColumnSolution()) == -INFINITY;
+}
+
+/* Whether lp's answer, which no method may have proven within the gap
+ * tolerance, may still be called optimal: it holds the rows and bounds
+ * and is proven within the tolerance of a node's bound. An answer short
+ * of that by more is no optimum (a barrier point a thousand units out was
+ * reported optimal); one proven only within it is a degenerate optimum
+ * that the exact settle could not pin down (its gap 1e-8 of the
+ * objective, by rounding on two columns free to trade places). */
+bool answer_stands(TRNSprob p, const ClpSimplex &lp) {
+  const double *x = lp.primalColumnSolution();
+  return feasible(p->m, x, lp.columnLower(), lp.columnUpper(), point_tolerance(lp, false)) &&
+         proven_optimal(p, lp, x, true);
+}
+
 /* Whether the QP of lp has a direction that improves the objective
  * without end: d with H d = 0 (along it the convex objective is linear),
  * within the recession cone of the rows and bounds, and c.d < 0, found by
@@ -600,6 +632,12 @@ void take_linearised_multipliers(TRNSprob p, ClpSimplex *lp) {
 static void solve_proven(TRNSprob p, ClpSimplex *lp, bool node) {
   bool presolve = trns_ictl(p, TRNS_PRESOLVE) != 0;
   ClpSimplex start(*lp);
+  if (rows_infeasible(&start)) {
+    /* the barrier ends the process on some QPs whose rows have no point
+     * (two equality rows meeting beyond a bound) */
+    lp->setProblemStatus(1);
+    return;
+  }
   barrier(lp);
   outcome bar = judge(p, lp, node);
   if (!node) settle_at_bounds(p, lp, &bar);  /* a node's bound needs no polish */
@@ -654,16 +692,21 @@ static void solve_proven(TRNSprob p, ClpSimplex *lp, bool node) {
 
 void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool node) {
   solve_proven(p, lp, node);
-  /* an answer far out on a QP of its own, optimal or not, is decided by
-   * its rays: the bound at such a point proves nothing */
+  if (node) return; /* a node's bound is proven by the search itself */
+  /* an answer far out, or one whose linearisation has no least value, is
+   * decided by its rays: the bound at such a point proves nothing */
   int st = lp->status();
-  if (!node && (st == 0 || st == 4) && far_point(p, *lp) && rows_status(lp) == 0 &&
-      improving_ray(p, *lp))
+  if ((st == 0 || st == 4) && (far_point(p, *lp) || open_linearisation(p, *lp)) &&
+      rows_status(lp) == 0 && improving_ray(p, *lp))
     lp->setProblemStatus(2);
-  /* every answer of a QP of its own, whichever method gave it, rests
-   * exactly on the bounds and rows it is held by */
-  if (!node && lp->status() == 0) {
-    trns_qp_settle(p, lp);
-    take_linearised_multipliers(p, lp);
+  if (lp->status() != 0) return;
+  /* every answer, whichever method gave it, rests exactly on the bounds
+   * and rows it is held by; one that is then not proven optimal is not
+   * called optimal */
+  trns_qp_settle(p, lp);
+  if (!answer_stands(p, *lp)) {
+    lp->setProblemStatus(4);
+    return;
   }
+  take_linearised_multipliers(p, lp);
 }

@@ -7,7 +7,8 @@
  * and rows (the objectives are strictly convex, so the least feasible
  * stationary point of those is the optimum), over every integer value for
  * MIQPs; a minimised QP's answer also holds the optimality conditions at
- * its own multipliers. */
+ * its own multipliers. And a QP whose rows have no point, on which the
+ * barrier ended the process, is infeasible. */
 #include "trns_test_util.h"
 
 #include <cmath>
@@ -377,3 +378,25 @@ TEST_F(TrnsQpFree, RandomMiqpsWithFreeAndHalfBoundedColumnsEndAtTheirOptimum) {
 }
 
 }  // namespace
+
+/* A QP whose equality rows contradict each other (-x0 + 2x1 = 2 and
+ * -2x0 + 3x1 = -2 meet at x1 = 6, beyond x1's bound): the barrier ended
+ * the process on it, as a QP of its own and as the root of its MIQP. */
+TEST_F(TrnsQpFree, QpWhoseRowsHaveNoPointIsInfeasible) {
+  const char *lp =
+      "minimize\n obj: 3 x1 + [ 2 x0 ^ 2 ] / 2\nsubject to\n r0: - 2 x0 - x1 <= -1\n"
+      " r1: - 2 x0 + 3 x1 = -2\n r2: - x0 + 2 x1 = 2\nbounds\n x0 <= 3\n x1 <= 1\n";
+  for (bool integers : {false, true}) {
+    SCOPED_TRACE(integers ? "MIQP" : "QP");
+    std::string file = dir + "/m.lp";
+    std::ofstream(file) << lp << (integers ? "general\n x0\n x1\n" : "") << "end\n";
+    ASSERT_EQ(TRNSreadprob(p, file.c_str(), ""), 0) << lasterror();
+    if (integers) {
+      ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+      EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_INFEAS);
+    } else {
+      ASSERT_EQ(TRNSlpoptimize(p, ""), 0) << lasterror();
+      EXPECT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_INFEAS);
+    }
+  }
+}
