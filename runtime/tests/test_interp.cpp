@@ -57,7 +57,7 @@ TEST_F(Interp, IntegerArithmeticTruncates)
         {ints(-7, 2, VLOP_DIVI), -3},
         {ints(imin, 1, VLOP_DIVI), imin},
         {ints(2147483647, -1, VLOP_DIVI), -2147483647},
-        {ints(imin, -imin - 1, VLOP_ADDI), -1},
+        {ints(imin, 2147483647, VLOP_ADDI), -1},
         {ints(imin + 1, 1, VLOP_SUBI), imin},
         {ints(-46341, 46340, VLOP_MULI), -2147441940},
         {[](Asm &a) { a.imm(41); a.op(VLOP_INC); }, 42},
