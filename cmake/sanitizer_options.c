@@ -23,8 +23,12 @@
  * frames instead of 30) changed the CPU time of the allocation-heaviest
  * tests by less than the run-to-run spread. A shorter stack would cut the
  * allocation stacks of reports and leaks above the project's own frames.
- * The leak check at each exit is about half of a short program's time,
- * and stays.
+ * The leak check at each exit is about a fifth of a short program's
+ * processor time, and stays: most of it is the scan of the programs'
+ * writable data, which the undefined-behaviour checker's records of its
+ * check sites fill (GCC gives each one a redzone of the address checker),
+ * and no option shrinks that scan short of not scanning globals for
+ * pointers (which reports every heap block a global holds as a leak).
  */
 __attribute__((weak, visibility("default"), used)) const char *__asan_default_options(void)
 {
