@@ -132,10 +132,10 @@ endfunction()
 # linked at a fixed address. CTest starts a process for every case, and the
 # loader of a position-independent program first rewrites each address
 # stored in its data: the address checker's descriptors of the globals and
-# the undefined-behaviour checker's records of its check sites make that
-# 850 000 relocations over 23 MB of data in the larger programs, each page
-# of it copied on its first write. A program at a fixed address has none of
-# them. Its code still compiles with -fPIE (its objects and the shared
+# the undefined-behaviour checker's records of the libraries' check sites
+# make that 100 000 to 530 000 relocations in a test program, each page of
+# its data copied on its first write. A program at a fixed address has none
+# of them. Its code still compiles with -fPIE (its objects and the shared
 # precompiled header stay as they are); the libraries and modules it loads
 # stay position-independent, and a program a user runs is no test program.
 function(vorla_test_no_pie target)
