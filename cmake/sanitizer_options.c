@@ -11,17 +11,26 @@
  * The definition is weak: a test program that needs options of its own
  * defines the function itself and repeats this one.
  *
+ * The shadow of a large block that is given back is cleared by writing it
+ * rather than by mapping fresh pages over it (clear_shadow_mmap_threshold
+ * up to 1 GB): the MIP engine allocates and frees blocks of up to 80 MB at
+ * every cut round and factorisation, and each remapping cost system calls
+ * and page faults on the next use (the QP and MIP tests take 10 to 30 %
+ * less processor time; the checks are the same).
+ *
  * The checker's other costs stay at its defaults on purpose. A smaller
  * quarantine (64 or 16 MB instead of 256) or shorter allocation stacks (10
  * frames instead of 30) changed the CPU time of the allocation-heaviest
- * tests by less than the run-to-run spread: their time goes to the large
- * blocks the MIP engine allocates and frees (each one mapped, its shadow
- * written and given back), which no option spares short of giving up the
- * heap checks. A shorter stack would cut the allocation stacks of reports
- * and leaks above the project's own frames. The leak check at each exit
- * is about half of a short program's time, and stays.
+ * tests by less than the run-to-run spread. A shorter stack would cut the
+ * allocation stacks of reports and leaks above the project's own frames.
+ * The leak check at each exit is about a fifth of a short program's
+ * processor time, and stays: most of it is the scan of the programs'
+ * writable data, which the undefined-behaviour checker's records of its
+ * check sites fill (GCC gives each one a redzone of the address checker),
+ * and no option shrinks that scan short of not scanning globals for
+ * pointers (which reports every heap block a global holds as a leak).
  */
 __attribute__((weak, visibility("default"), used)) const char *__asan_default_options(void)
 {
-    return "intercept_tls_get_addr=0";
+    return "intercept_tls_get_addr=0:clear_shadow_mmap_threshold=1073741824";
 }

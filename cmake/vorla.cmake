@@ -26,6 +26,7 @@ function(vorla_test name)
                         Threads::Threads)
   vorla_test_paths(${name})
   target_compile_options(${name} PRIVATE ${VORLA_TEST_OWN_OPTIONS})
+  vorla_test_no_pie(${name})
   vorla_test_pch(${name})
   vorla_test_unity(${name})
   set(labels)
@@ -124,6 +125,22 @@ function(vorla_test_target var file_target)
     set(${var} ${program} PARENT_SCOPE)
   else()
     set(${var} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# vorla_test_no_pie(<target>): a test program of an address-checked build
+# linked at a fixed address. CTest starts a process for every case, and the
+# loader of a position-independent program first rewrites each address
+# stored in its data: the address checker's descriptors of the globals and
+# the undefined-behaviour checker's records of the libraries' check sites
+# make that 100 000 to 530 000 relocations in a test program, each page of
+# its data copied on its first write. A program at a fixed address has none
+# of them. Its code still compiles with -fPIE (its objects and the shared
+# precompiled header stay as they are); the libraries and modules it loads
+# stay position-independent, and a program a user runs is no test program.
+function(vorla_test_no_pie target)
+  if(VORLA_SANITIZE AND VORLA_SANITIZERS MATCHES "address")
+    target_link_options(${target} PRIVATE -no-pie)
   endif()
 endfunction()
 

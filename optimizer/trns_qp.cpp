@@ -26,7 +26,14 @@
  * linear and improves (unbounded when the rows have a point). A QP of its
  * own has its barrier answer settled exactly (trns_qpsettle.cpp) before
  * any other method runs, and its final answer the multipliers of its
- * linearisation, which hold the optimality conditions at it.
+ * linearisation, which hold the optimality conditions at it. A
+ * linearisation without a least value proves nothing (the barrier ended
+ * "optimal" far out on a free column in no row): such an answer of a QP
+ * of its own is decided by its rays too, and a final answer that its
+ * linearisation does not prove within a node's gap tolerance is left
+ * without an optimum, never called optimal. Rows without a point make
+ * the QP infeasible before the barrier runs, which ends the process on
+ * some of them.
  * Used for the QP solve and for every node of the MIQP search. */
 #include "trns_internal.h"
 
@@ -79,7 +86,18 @@ double point_tolerance(const ClpSimplex &lp, bool node) {
   return node ? std::max(1e-9, lp.primalTolerance()) : std::max(1e-7, 10 * lp.primalTolerance());
 }
 
-bool near_optimal(TRNSprob p, ClpSimplex *lp, bool node);
+/* Whether x, which holds the rows, is within the gap tolerance of the
+ * QP's optimum by its linearisation (trns_qp_bound). A feasible point is
+ * no proof: the barrier has ended "optimal" at the far corner of a box
+ * (133 where the optimum is 1). Nor is a linearisation without a least
+ * value: the slope of a column unbounded the way it improves is not zero
+ * there, so x is no optimum, unless the QP has none (a free column in no row tied to another by a cross term
+ * sent the barrier a thousand units out, where it stopped "optimal"). */
+bool proven_optimal(TRNSprob p, const ClpSimplex &lp, const double *x, bool node) {
+  double f = trns_objective_of(p, x), bound = trns_qp_bound(p, lp, x);
+  if (bound == -INFINITY) return false;
+  return p->sense * f - bound <= proof_tolerance(node) * (1 + std::fabs(f));
+}
 
 struct outcome {
   bool ok = false;      /* the point holds the rows and bounds */
@@ -100,7 +118,7 @@ outcome judge(TRNSprob p, ClpSimplex *lp, bool node) {
   double tol = point_tolerance(*lp, node);
   o.ok = feasible(p->m, x, lp->columnLower(), lp->columnUpper(), tol);
   o.obj = trns_objective_of(p, x);
-  o.proven = o.ok && st == 0 && near_optimal(p, lp, node);
+  o.proven = o.ok && st == 0 && proven_optimal(p, *lp, x, node);
   return o;
 }
 
@@ -211,8 +229,14 @@ int rows_status(const ClpSimplex *lp) {
                    lp->rowLower(), lp->rowUpper());
   rows.setPrimalTolerance(lp->primalTolerance());
   rows.scaling(0);
+  ClpSimplex again(rows);
   rows.dual();
-  return rows.status();
+  if (rows.status() != 1) return rows.status();
+  /* the dual simplex has called rows over free columns without a point
+   * when they had one (3 x0 - x1 = 2, 3 x0 - 2 x1 = 1): the primal
+   * simplex from the slack basis confirms it */
+  again.primal();
+  return again.status() == 0 ? 0 : rows.status();
 }
 
 /* Whether the rows and bounds of lp admit no point at all. */
@@ -306,19 +330,6 @@ std::unique_ptr<ClpSimplex> primal_optimum(TRNSprob p, const ClpSimplex &start, 
   return lp;
 }
 
-/* Whether the point of lp, which holds the rows, is within the gap
- * tolerance of the QP's optimum (trns_qp_bound). A feasible point is no
- * proof: the barrier has ended "optimal" at the far corner of a box
- * (133 where the optimum is 1). */
-bool near_optimal(TRNSprob p, ClpSimplex *lp, bool node) {
-  const double *x = lp->primalColumnSolution();
-  double f = trns_objective_of(p, x), bound = trns_qp_bound(p, *lp, x);
-  /* a linearisation without a least value proves nothing either way: the
-   * check of the point stands alone, as the methods' own word */
-  if (bound == -INFINITY) return true;
-  return p->sense * f - bound <= proof_tolerance(node) * (1 + std::fabs(f));
-}
-
 /* A QP whose barrier and primal have no proven optimum solved by Ipopt:
  * its point taken into lp, as optimal, when it holds the rows and is
  * better than the feasible point the others have, or proven while theirs
@@ -345,9 +356,7 @@ void solve_interior(TRNSprob p, ClpSimplex *lp, bool node, interior_answer *a) {
     return;
   a->usable = true;
   a->obj = trns_objective_of(p, a->x.data());
-  double least = trns_qp_bound(p, *lp, a->x.data());
-  a->proven = least == -INFINITY ||
-              p->sense * a->obj - least <= proof_tolerance(node) * (1 + std::fabs(a->obj));
+  a->proven = proven_optimal(p, *lp, a->x.data(), node);
 }
 
 bool interior_point(TRNSprob p, ClpSimplex *lp, const outcome &other, bool node,
@@ -439,12 +448,10 @@ void settle_at_bounds(TRNSprob p, ClpSimplex *lp, outcome *bar) {
   barrier(&settled);
   outcome o = judge(p, &settled, false);
   if (!o.ok || settled.status() != 0 || p->sense * o.obj > p->sense * bar->obj) return;
-  int n = lp->numberColumns(), r = lp->numberRows();
-  std::memcpy(lp->primalColumnSolution(), settled.primalColumnSolution(), sizeof(double) * n);
-  std::memcpy(lp->dualColumnSolution(), settled.dualColumnSolution(), sizeof(double) * n);
-  std::memcpy(lp->primalRowSolution(), settled.primalRowSolution(), sizeof(double) * r);
-  std::memcpy(lp->dualRowSolution(), settled.dualRowSolution(), sizeof(double) * r);
-  *bar = o;
+  take_point(lp, settled);
+  /* proven over lp's own bounds: over the fixed ones of the settled copy
+   * the point of a restriction proves nothing about the QP */
+  *bar = judge(p, lp, false);
 }
 
 /* The barrier's point settled exactly on the bounds and rows it rests on
@@ -480,6 +487,25 @@ bool far_point(TRNSprob p, const ClpSimplex &lp) {
   for (int j = 0; j < lp.numberColumns(); ++j)
     if (!(std::fabs(x[j]) < 1e15)) return true;
   return !(std::fabs(trns_objective_of(p, x)) < 1e15);
+}
+
+/* Whether the linearisation of the objective at lp's point has no least
+ * value over the rows. */
+bool open_linearisation(TRNSprob p, const ClpSimplex &lp) {
+  return trns_qp_bound(p, lp, lp.primalColumnSolution()) == -INFINITY;
+}
+
+/* Whether lp's answer, which no method may have proven within the gap
+ * tolerance, may still be called optimal: it holds the rows and bounds
+ * and is proven within the tolerance of a node's bound. An answer short
+ * of that by more is no optimum (a barrier point a thousand units out was
+ * reported optimal); one proven only within it is a degenerate optimum
+ * that the exact settle could not pin down (its gap 1e-8 of the
+ * objective, by rounding on two columns free to trade places). */
+bool answer_stands(TRNSprob p, const ClpSimplex &lp) {
+  const double *x = lp.primalColumnSolution();
+  return feasible(p->m, x, lp.columnLower(), lp.columnUpper(), point_tolerance(lp, false)) &&
+         proven_optimal(p, lp, x, true);
 }
 
 /* Whether the QP of lp has a direction that improves the objective
@@ -552,9 +578,11 @@ double linearised_least(TRNSprob p, const double *x, const std::vector<double> &
  * linearisation at x, so the optimum is at least f(x) + g.(y - x), with
  * g the gradient at x and y the point of the rows minimising g.y (an LP,
  * which the dual simplex solves reliably when it has an optimum). When
- * that LP has none: +inf when the rows have no point (the dual simplex
- * can call a problem without a least value infeasible: the primal
- * simplex confirms it, or the rows alone decide it), else -inf. */
+ * that LP has none: +inf when the rows have no point, else -inf. Only the
+ * rows alone decide that: the dual simplex can call a problem without a
+ * least value infeasible, and the primal simplex after it has agreed
+ * (on a free column with a steep slope), which made a point a thousand
+ * units out "proven" by a bound of +inf. */
 double trns_qp_bound(TRNSprob p, const ClpSimplex &lp, const double *x) {
   int n = lp.numberColumns();
   std::vector<double> g = trns_qp_gradient(p, x, n);
@@ -568,7 +596,6 @@ double trns_qp_bound(TRNSprob p, const ClpSimplex &lp, const double *x) {
   if (linear.status() == 1) {
     linear.primal(); /* the dual simplex's verdict of infeasibility needs a second */
     if (linear.status() == 0) return linearised_least(p, x, g, linear.primalColumnSolution(), n);
-    if (linear.status() == 1) return INFINITY;
   }
   return rows_infeasible(&lp) ? INFINITY : -INFINITY;
 }
@@ -605,6 +632,12 @@ void take_linearised_multipliers(TRNSprob p, ClpSimplex *lp) {
 static void solve_proven(TRNSprob p, ClpSimplex *lp, bool node) {
   bool presolve = trns_ictl(p, TRNS_PRESOLVE) != 0;
   ClpSimplex start(*lp);
+  if (rows_infeasible(&start)) {
+    /* the barrier ends the process on some QPs whose rows have no point
+     * (two equality rows meeting beyond a bound) */
+    lp->setProblemStatus(1);
+    return;
+  }
   barrier(lp);
   outcome bar = judge(p, lp, node);
   if (!node) settle_at_bounds(p, lp, &bar);  /* a node's bound needs no polish */
@@ -659,16 +692,21 @@ static void solve_proven(TRNSprob p, ClpSimplex *lp, bool node) {
 
 void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool node) {
   solve_proven(p, lp, node);
-  /* an answer far out on a QP of its own, optimal or not, is decided by
-   * its rays: the bound at such a point proves nothing */
+  if (node) return; /* a node's bound is proven by the search itself */
+  /* an answer far out, or one whose linearisation has no least value, is
+   * decided by its rays: the bound at such a point proves nothing */
   int st = lp->status();
-  if (!node && (st == 0 || st == 4) && far_point(p, *lp) && rows_status(lp) == 0 &&
-      improving_ray(p, *lp))
+  if ((st == 0 || st == 4) && (far_point(p, *lp) || open_linearisation(p, *lp)) &&
+      rows_status(lp) == 0 && improving_ray(p, *lp))
     lp->setProblemStatus(2);
-  /* every answer of a QP of its own, whichever method gave it, rests
-   * exactly on the bounds and rows it is held by */
-  if (!node && lp->status() == 0) {
-    trns_qp_settle(p, lp);
-    take_linearised_multipliers(p, lp);
+  if (lp->status() != 0) return;
+  /* every answer, whichever method gave it, rests exactly on the bounds
+   * and rows it is held by; one that is then not proven optimal is not
+   * called optimal */
+  trns_qp_settle(p, lp);
+  if (!answer_stands(p, *lp)) {
+    lp->setProblemStatus(4);
+    return;
   }
+  take_linearised_multipliers(p, lp);
 }

@@ -5,7 +5,9 @@
  * of them. From such a point, the columns at or pushed to a bound and the
  * rows at or pushed to a limit are taken as the optimum's active set, and
  * the QP with those held as equalities is solved exactly, as the linear
- * system of its optimality conditions (dense: small problems only); when
+ * system of its optimality conditions (dense: small problems only; active
+ * rows that depend on the others over the columns it solves for are left
+ * out, as they make it singular); when
  * the multipliers' active set gives no proven point, the point's own
  * bounds and limits name it once more. The
  * exact point replaces the answer when it holds every row and bound and
@@ -171,6 +173,55 @@ void hold_undetermined(const ClpSimplex &lp, const std::vector<hessian_entry> &h
     if (!tied[j]) a->held[j] = 1;
 }
 
+/* Active rows that depend on the others over the columns the system
+ * determines are left out of it: a row without an entry on them (its
+ * activity fixed by the held columns alone) or a multiple or sum of other
+ * active rows makes the system singular, and an equality row 0 = 0, or
+ * x = 1 next to 3x = 3, kept every answer of its QP where the method left
+ * it. Kept rows are reduced to echelon form over those columns in turn;
+ * a row that reduces to nothing is left out. The point is checked
+ * against every row after. */
+void drop_dependent_rows(const ClpSimplex &lp, active_set *a) {
+  int n = lp.numberColumns();
+  std::vector<int> at(n, -1);
+  int nf = 0;
+  for (int j = 0; j < n; ++j)
+    if (!a->held[j]) at[j] = nf++;
+  if (nf + (int)a->rows.size() > k_dense_limit) return; /* not settled anyway */
+  std::vector<std::vector<double>> dense(lp.numberRows());
+  for (int i : a->rows) dense[i].assign(nf, 0.0);
+  const CoinPackedMatrix *m = lp.matrix();
+  const int *idx = m->getIndices();
+  const double *val = m->getElements();
+  for (int j = 0; j < n; ++j) {
+    if (at[j] < 0) continue;
+    for (CoinBigIndex k = m->getVectorFirst(j); k < m->getVectorLast(j); ++k)
+      if (!dense[idx[k]].empty()) dense[idx[k]][at[j]] += val[k];
+  }
+  std::vector<std::vector<double>> basis;
+  std::vector<int> pivots;
+  size_t kept = 0;
+  for (size_t k = 0; k < a->rows.size(); ++k) {
+    std::vector<double> v = dense[a->rows[k]];
+    double scale = 0;
+    for (double e : v) scale = std::max(scale, std::fabs(e));
+    for (size_t b = 0; b < basis.size(); ++b) {
+      double f = v[pivots[b]] / basis[b][pivots[b]];
+      if (f != 0)
+        for (int c = 0; c < nf; ++c) v[c] -= f * basis[b][c];
+    }
+    int piv = 0;
+    for (int c = 1; c < nf; ++c)
+      if (std::fabs(v[c]) > std::fabs(v[piv])) piv = c;
+    if (nf == 0 || std::fabs(v[piv]) <= 1e-9 * scale) continue;
+    basis.push_back(v);
+    pivots.push_back(piv);
+    a->rows[kept] = a->rows[k], a->rhs[kept] = a->rhs[k], ++kept;
+  }
+  a->rows.resize(kept);
+  a->rhs.resize(kept);
+}
+
 /* The exact optimum of the QP with the active set held, and whether its
  * multipliers prove it the QP's optimum; false when the system is
  * singular or too large. */
@@ -269,6 +320,7 @@ bool settled_point(TRNSprob p, const ClpSimplex &lp, bool by_duals, std::vector<
   active_rows(lp, by_duals, &a);
   std::vector<hessian_entry> h = hessian(p, n);
   hold_undetermined(lp, h, &a);
+  drop_dependent_rows(lp, &a);
   *proven = false;
   if (exact_point(p, lp, a, h, x, proven) && holds(lp, *x)) return true;
   /* the held columns alone, at their bounds, when the rows still hold */

@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "modsig.h"
@@ -247,8 +248,10 @@ struct vcgen {
     /* line table after layout */
     std::vector<uint32_t> lifis, adrs;
     std::vector<uint32_t> funcoff;      /* byte offset of each function */
-    std::map<const vf_node *, int> notconst; /* folding memo: subtrees known not constant */
-    std::map<const vf_node *, int> typememo; /* types of operator nodes already computed */
+    /* memos by node, looked up once or more per operator: hashed, so that
+     * a chain of a million operators is not a million tree searches */
+    std::unordered_map<const vf_node *, int> notconst; /* folding: subtrees known not constant */
+    std::unordered_map<const vf_node *, int> typememo; /* types of operator nodes already computed */
     std::vector<vctypeslot> types;      /* the model's type table */
     std::map<std::string, const vf_node *> typenames; /* named types: their type nodes */
     int noimplicit = 0;                 /* `options noimplicit': every name declared */

@@ -75,6 +75,9 @@ extern const vlhttp_transport vlhttp_tlsops;
 
 /* Seconds of the calendar clock: deadlines of the transports. */
 int64_t vlhttp_now(void);
+/* The poll() wait until the calendar clock reaches second deadline, in
+ * milliseconds: -1 without one (deadline 0 or below), 0 once reached. */
+int vlhttp_msuntil(int64_t deadline);
 /* Sends all len bytes within the deadline: 0, or -1. */
 int vlhttp_sendall(void *h, const vlhttp_transport *ops, const void *data, int len,
                    int64_t deadline);
@@ -179,8 +182,9 @@ struct vlhttp_reader {
 int vlhttp_readline(vlhttp_reader *r, std::string &line, size_t max);
 /* Exactly n bytes (buffered ones first): 0, or -1. */
 int vlhttp_readbytes(vlhttp_reader *r, char *dst, int n);
-/* Waits for the first byte: 1 data, 0 none in time or stop, -1 failure. */
-int vlhttp_waitdata(int sock, int stopfd, int seconds);
+/* Waits for the first byte (at most ms milliseconds): 1 data, 0 none in
+ * time or stop, -1 failure. */
+int vlhttp_waitdata(int sock, int stopfd, int ms);
 
 /* ---- Requests (vlhttp_request.cpp) */
 /* Reads, checks and dispatches one request of a new connection; its

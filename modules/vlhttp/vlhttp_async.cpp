@@ -69,8 +69,8 @@ static int wait_time(vlhttp_ctx *c, const std::vector<entry> &es)
     }
     if (first == 0)
         return -1;
-    int64_t left = first - vlhttp_now();
-    return left <= 0 ? 0 : (int)(left * 1000);
+    /* a query ends once its deadline is past: when the next second begins */
+    return vlhttp_msuntil(first + 1);
 }
 
 static void async_loop(vlhttp_ctx *c)

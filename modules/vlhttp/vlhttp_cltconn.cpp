@@ -104,14 +104,6 @@ void vlhttp_setblocking(int sock, bool blocking)
         fcntl(sock, F_SETFL, blocking ? (fl & ~O_NONBLOCK) : (fl | O_NONBLOCK));
 }
 
-static int wait_ms(int64_t deadline)
-{
-    if (deadline <= 0)
-        return -1;
-    int64_t left = deadline - vlhttp_now();
-    return left <= 0 ? 0 : (int)(left * 1000);
-}
-
 int vlhttp_tcpconnect(int sock, const struct sockaddr *addr, unsigned len, int64_t deadline)
 {
     if (connect(sock, addr, len) == 0)
@@ -120,7 +112,7 @@ int vlhttp_tcpconnect(int sock, const struct sockaddr *addr, unsigned len, int64
         return -1;
     struct pollfd p = {sock, POLLOUT, 0};
     int r;
-    while ((r = poll(&p, 1, wait_ms(deadline))) < 0 && errno == EINTR) {
+    while ((r = poll(&p, 1, vlhttp_msuntil(deadline))) < 0 && errno == EINTR) {
     }
     if (r == 0) {
         errno = ETIMEDOUT;

@@ -8,6 +8,7 @@
  * at once through the stop descriptor.
  */
 #include <errno.h>
+#include <limits.h>
 #include <poll.h>
 #include <string.h>
 #include <sys/socket.h>
@@ -18,17 +19,25 @@
 
 void **vlhttp_ssltab;
 
+/* Both read the one clock, so that a wait that vlhttp_msuntil ends finds
+ * its second reached by vlhttp_now. */
 int64_t vlhttp_now(void)
 {
-    return (int64_t)time(nullptr);
+    struct timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    return (int64_t)t.tv_sec;
 }
 
-static int wait_ms(int64_t deadline)
+/* A wait ends when its whole second begins, not that many whole seconds
+ * from now (which overran the deadline by the part of the second gone). */
+int vlhttp_msuntil(int64_t deadline)
 {
     if (deadline <= 0)
         return -1;
-    int64_t left = deadline - vlhttp_now();
-    return left <= 0 ? 0 : (int)(left * 1000);
+    struct timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    int64_t left = deadline * 1000 - ((int64_t)t.tv_sec * 1000 + t.tv_nsec / 1000000);
+    return left <= 0 ? 0 : left > INT_MAX ? INT_MAX : (int)left;
 }
 
 static int fd_of(void *h)
@@ -44,7 +53,7 @@ static int plain_send(void *h, const void *data, int len, int64_t deadline)
     int sent = 0;
     while (sent < len) {
         struct pollfd p = {fd, POLLOUT, 0};
-        int r = poll(&p, 1, wait_ms(deadline));
+        int r = poll(&p, 1, vlhttp_msuntil(deadline));
         if (r < 0 && errno == EINTR)
             continue;
         if (r <= 0)
@@ -64,7 +73,7 @@ static int plain_recv(void *h, void *buf, int size, int64_t deadline)
     int fd = fd_of(h);
     for (;;) {
         struct pollfd p = {fd, POLLIN, 0};
-        int r = poll(&p, 1, wait_ms(deadline));
+        int r = poll(&p, 1, vlhttp_msuntil(deadline));
         if (r < 0 && errno == EINTR)
             continue;
         if (r == 0)
@@ -158,11 +167,11 @@ int vlhttp_sendall(void *h, const vlhttp_transport *ops, const void *data, int l
 
 /* ---- The reader */
 
-int vlhttp_waitdata(int sock, int stopfd, int seconds)
+int vlhttp_waitdata(int sock, int stopfd, int ms)
 {
     struct pollfd p[2] = {{sock, POLLIN, 0}, {stopfd, POLLIN, 0}};
     for (;;) {
-        int r = poll(p, stopfd >= 0 ? 2 : 1, seconds * 1000);
+        int r = poll(p, stopfd >= 0 ? 2 : 1, ms);
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)
@@ -176,8 +185,8 @@ int vlhttp_waitdata(int sock, int stopfd, int seconds)
 static int fill(vlhttp_reader *r)
 {
     if (r->ops == &vlhttp_plainops && r->stopfd >= 0) {
-        int left = wait_ms(r->deadline);
-        if (vlhttp_waitdata(fd_of(r->h), r->stopfd, left < 0 ? 0 : (left + 999) / 1000) != 1)
+        int left = vlhttp_msuntil(r->deadline);
+        if (vlhttp_waitdata(fd_of(r->h), r->stopfd, left < 0 ? 0 : left) != 1)
             return -1;
     }
     int n = r->ops->recv(r->h, r->buf, (int)sizeof r->buf, r->deadline);

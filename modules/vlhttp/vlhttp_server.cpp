@@ -150,7 +150,7 @@ static void serve_one(vlhttp_server *s, const pending_conn &p)
     if (c->debug >= 1)
         vlhttp_trace("Connection from %s.\n", p.from);
     int64_t first = p.accepted + VLHTTP_FIRSTBYTE_S - vlhttp_now();
-    if (vlhttp_waitdata(p.fd, s->stoppipe[0], first > 0 ? (int)first : 0) != 1) {
+    if (vlhttp_waitdata(p.fd, s->stoppipe[0], first > 0 ? (int)first * 1000 : 0) != 1) {
         close(p.fd);
         return;
     }

@@ -10,6 +10,7 @@
  */
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <string.h>
 #include <time.h>
@@ -90,12 +91,17 @@ void *vlssl_newserver(TRNMcontext *, int cltauth, char *err, int size)
     return s;
 }
 
+/* The wait until the deadline's whole second begins, in milliseconds (-1
+ * for none), so that a handshake or transfer ends at its deadline rather
+ * than up to a second after it. */
 static int wait_ms(int64_t deadline)
 {
     if (deadline <= 0)
         return -1;
-    int64_t left = deadline - (int64_t)time(nullptr);
-    return left <= 0 ? 0 : (int)(left * 1000);
+    struct timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    int64_t left = deadline * 1000 - ((int64_t)t.tv_sec * 1000 + t.tv_nsec / 1000000);
+    return left <= 0 ? 0 : left > INT_MAX ? INT_MAX : (int)left;
 }
 
 /* Waits for what the last call of OpenSSL asked for: 1 go on, 0 stop. */

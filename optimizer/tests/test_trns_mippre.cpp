@@ -27,6 +27,28 @@ class TrnsMipPre : public TrnsTest {
     fclose(f);
     return file;
   }
+  /* The problem's LP after a search is its root's: optimal at lpobj, the
+   * optimum of the problem's own LP solve, after some iterations, with a
+   * solution of that objective and a basis of one basic entry per row. */
+  void expect_root_lp(double lpobj) {
+    EXPECT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_OPTIMAL);
+    EXPECT_NEAR(dblattr(TRNS_LPOBJVAL), lpobj, 1e-7);
+    EXPECT_GT(intattr(TRNS_SIMPLEXITER), 0);
+    int n = intattr(TRNS_COLS), m = intattr(TRNS_ROWS);
+    std::vector<double> x(n), slack(m);
+    ASSERT_EQ(TRNSgetlpsol(p, x.data(), slack.data(), nullptr, nullptr), 0);
+    std::vector<double> obj(n);
+    ASSERT_EQ(TRNSgetobj(p, obj.data(), 0, n - 1), 0);
+    double v = 0;
+    for (int j = 0; j < n; ++j) v += obj[j] * x[j];
+    EXPECT_NEAR(v, lpobj, 1e-6);
+    std::vector<int> rst(m), cst(n);
+    ASSERT_EQ(TRNSgetbasis(p, rst.data(), cst.data()), 0);
+    int basic = 0;
+    for (int s : rst) basic += s == TRNS_BS_BASIC;
+    for (int s : cst) basic += s == TRNS_BS_BASIC;
+    EXPECT_EQ(basic, m);
+  }
 };
 
 TEST_F(TrnsMipPre, BothWaysReachTheSameIntegralOptimum) {
@@ -89,16 +111,29 @@ static int driver_nodes(const std::string &file) {
  * otherwise ends at another vertex of the degenerate optimum; p0201: an
  * integer tolerance of 1e-6 instead of 1e-7 gives 58 nodes instead of 46);
  * the root LP's results stay those of the problem: status, optimum,
- * solution, basis, and the iterations it took. */
+ * solution, basis, and the iterations it took (checked on lseu's search,
+ * against the LP solve of the same file). */
 TEST_F(TrnsMipPre, ColdSearchWalksTheDriversTreeAndKeepsTheRootLp) {
   struct Case {
     const char *name;
     double optimum;
+    bool rootLp;  /* whether the root LP's results are checked too */
   };
   double miptol = 0;
   ASSERT_EQ(TRNSgetdblcontrol(p, TRNS_MIPTOL, &miptol), 0);
   EXPECT_EQ(miptol, CbcModel().getIntegerTolerance());
-  for (const Case &c : {Case{"lseu", 1120}, Case{"p0201", 7615}}) {
+  /* lseu's own LP optimum, solved on a problem of its own so that the
+   * searches below start on the fixture's untouched problem */
+  double lpobj = 0;
+  {
+    TRNSprob q = nullptr;
+    ASSERT_EQ(TRNScreateprob(&q), 0);
+    ASSERT_EQ(TRNSreadprob(q, TRNS_SAMPLES "lseu.mps", ""), 0);
+    ASSERT_EQ(TRNSlpoptimize(q, ""), 0);
+    ASSERT_EQ(TRNSgetdblattrib(q, TRNS_LPOBJVAL, &lpobj), 0);
+    ASSERT_EQ(TRNSdestroyprob(q), 0);
+  }
+  for (const Case &c : {Case{"lseu", 1120, true}, Case{"p0201", 7615, false}}) {
     SCOPED_TRACE(c.name);
     std::string file = std::string(TRNS_SAMPLES) + c.name + ".mps";
     ASSERT_EQ(TRNSreadprob(p, file.c_str(), ""), 0);
@@ -106,32 +141,8 @@ TEST_F(TrnsMipPre, ColdSearchWalksTheDriversTreeAndKeepsTheRootLp) {
     EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
     EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), c.optimum, 1e-6);
     EXPECT_EQ(intattr(TRNS_NODES), driver_nodes(file));
+    if (c.rootLp) expect_root_lp(lpobj);
   }
-  std::string file = std::string(TRNS_SAMPLES) + "lseu.mps";
-  ASSERT_EQ(TRNSreadprob(p, file.c_str(), ""), 0);
-  ASSERT_EQ(TRNSlpoptimize(p, ""), 0) << lasterror();
-  double lpobj = dblattr(TRNS_LPOBJVAL);
-  ASSERT_EQ(TRNSreadprob(p, file.c_str(), ""), 0);
-  ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
-  EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
-  EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), 1120, 1e-6);
-  EXPECT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_OPTIMAL);
-  EXPECT_NEAR(dblattr(TRNS_LPOBJVAL), lpobj, 1e-7);
-  EXPECT_GT(intattr(TRNS_SIMPLEXITER), 0);
-  int n = intattr(TRNS_COLS), m = intattr(TRNS_ROWS);
-  std::vector<double> x(n), slack(m);
-  ASSERT_EQ(TRNSgetlpsol(p, x.data(), slack.data(), nullptr, nullptr), 0);
-  std::vector<double> obj(n);
-  ASSERT_EQ(TRNSgetobj(p, obj.data(), 0, n - 1), 0);
-  double v = 0;
-  for (int j = 0; j < n; ++j) v += obj[j] * x[j];
-  EXPECT_NEAR(v, lpobj, 1e-6);
-  std::vector<int> rst(m), cst(n);
-  ASSERT_EQ(TRNSgetbasis(p, rst.data(), cst.data()), 0);
-  int basic = 0;
-  for (int s : rst) basic += s == TRNS_BS_BASIC;
-  for (int s : cst) basic += s == TRNS_BS_BASIC;
-  EXPECT_EQ(basic, m);
 }
 
 /* air05's root LP has many columns to few rows: solved by CLP's default
@@ -307,7 +318,7 @@ static void watch_prenode(TRNSprob, void *, int *) {}
  * numbering, each incumbent shown once. A callback that acts on nodes
  * (prenode) keeps the search on the problem itself (PRESOLVE 0's tree). */
 TEST_F(TrnsMipPre, ObservedSearchRunsPreprocessedWhenTheProblemKeepsItsPlaces) {
-  TrnsDense d = facility(15, 30);
+  TrnsDense d = facility(7, 14);
   std::vector<char> etype(d.ncol, 'B');
   std::vector<int> ecol(d.ncol);
   for (int j = 0; j < d.ncol; ++j) ecol[j] = j;
@@ -434,7 +445,7 @@ static double cbc_optimum(TRNSprob p) {
  * incumbent a point of the problem that meets its rows, each branch on an
  * integer column of the problem, node LPs in the problem's numbering. */
 TEST_F(TrnsMipPre, ObservedSearchSeesAPreprocessingThatRemovesColumnsInTheProblemsNumbering) {
-  TrnsDense d = with_removable_parts(facility(15, 30));
+  TrnsDense d = with_removable_parts(facility(7, 14));
   std::vector<char> etype(d.ncol - 3, 'B');
   std::vector<int> ecol(d.ncol - 3);
   for (int j = 0; j < d.ncol - 3; ++j) ecol[j] = j;

@@ -7,11 +7,15 @@
 // the connect.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "rprocs.h"
 
@@ -25,6 +29,31 @@ double seconds_since(clock_type::time_point t0)
 {
     return std::chrono::duration<double>(clock_type::now() - t0).count();
 }
+
+/* The word by which the test lets a master go on once it has stopped the
+ * master's instance: a named pipe go.fifo in the master's directory, which
+ * the master reads a line of (k_await_go). The test holds it open for
+ * reading and writing, so that the master's open never waits; its close
+ * when the test leaves early ends the master's read too. */
+struct GoSignal {
+    int fd = -1;
+    explicit GoSignal(const std::string &dir)
+    {
+        std::string path = dir + "/go.fifo";
+        if (mkfifo(path.c_str(), 0600) == 0)
+            fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    }
+    GoSignal(const GoSignal &) = delete;
+    GoSignal &operator=(const GoSignal &) = delete;
+    bool give() const { return fd >= 0 && write(fd, "go\n", 3) == 3; }
+    ~GoSignal()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+const char *k_await_go = "fopen(\"go.fifo\", F_INPUT)\nreadln\nfclose(F_INPUT)\n";
 
 /* A server on 127.0.0.1 that accepts one connection, writes "seen" into
  * its second file once the first bytes arrive and never answers; its port
@@ -63,7 +92,7 @@ TEST(RemoteDeadlines, SilentServerCostsConnectItsDeadlineAndShowsNoPassword)
         int deadline; /* conntimeout, 0 for none */
         bool interrupt; /* SIGINT once the server has seen the login */
         const char *reason;
-    } cases[] = {{"deadline", 2, false, "timeout"}, {"cancel", 0, true, "Operation canceled"}};
+    } cases[] = {{"deadline", 1, false, "timeout"}, {"cancel", 0, true, "Operation canceled"}};
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
         std::string dir = scratch(std::string("rd-silent-") + k.name);
@@ -92,7 +121,7 @@ TEST(RemoteDeadlines, SilentServerCostsConnectItsDeadlineAndShowsNoPassword)
         double took = seconds_since(t0);
         if (!k.interrupt) {
             EXPECT_EQ(rc, 0) << m.err();
-            EXPECT_GE(took, 2.0);
+            EXPECT_GE(took, 1.0);
             EXPECT_LT(took, 30.0);
             EXPECT_EQ(m.out(), "30 120\nconnect 1\nafter\n") << m.err();
         }
@@ -115,22 +144,22 @@ const char *k_waiter =
     "waitfor(5)\n"
     "end-model\n";
 
-/* The master loads a model on the instance, says it is ready, gives the
- * test two seconds to stop the instance, then makes one call there (no
- * answer: the link is lost after 3 s), says how long it took, and
- * disconnects. */
+/* The master loads a model on the instance, says it is ready, waits until
+ * the test has stopped the instance, then makes one call there with a
+ * deadline of 1 s (no answer: the link is lost then), says how long it
+ * took, and disconnects. */
 std::string silent_call_master(const std::string &call)
 {
-    return "model master\nuses \"vljobs\"\n"
-           "declarations\n  I: Vorla\n  M: Model\n  info: string\n  t: integer\n"
-           "end-declarations\n"
-           "setparam(\"keepalive\", \"0/0\")\n"
-           "setparam(\"rmttimeout\", 3)\n"
-           "setparam(\"ioctrl\", true)\n"
-           "if connect(I, \"\") <> 0 then writeln(\"no connection\"); exit(1) end-if\n"
-           "load(I, M, \"waiter.bim\")\n"
-           "fopen(\"ready.flag\", F_OUTPUT)\nwriteln(\"ready\")\nfclose(F_OUTPUT)\n"
-           "wait(2)\n"
+    return std::string("model master\nuses \"vljobs\"\n"
+                       "declarations\n  I: Vorla\n  M: Model\n  info: string\n  t: integer\n"
+                       "end-declarations\n"
+                       "setparam(\"keepalive\", \"0/0\")\n"
+                       "setparam(\"ioctrl\", true)\n"
+                       "if connect(I, \"\") <> 0 then writeln(\"no connection\"); exit(1) end-if\n"
+                       "load(I, M, \"waiter.bim\")\n"
+                       "fopen(\"ready.flag\", F_OUTPUT)\nwriteln(\"ready\")\nfclose(F_OUTPUT)\n") +
+           k_await_go +
+           "setparam(\"rmttimeout\", 1)\n"
            "t := gettime\n" +
            call +
            "\nwriteln(\"call \", (gettime - t + 86400000) mod 86400000)\n"
@@ -158,6 +187,7 @@ TEST(RemoteDeadlines, CallsOnASilentInstanceWithoutKeepaliveEndAtTheirDeadline)
     struct Run {
         Call call;
         std::string dir;
+        std::unique_ptr<GoSignal> go;
         Proc master;
         int child = -1;
         clock_type::time_point stopped;
@@ -167,12 +197,14 @@ TEST(RemoteDeadlines, CallsOnASilentInstanceWithoutKeepaliveEndAtTheirDeadline)
         Run r;
         r.call = c;
         r.dir = scratch(std::string("rd-calls-") + c.name);
+        r.go.reset(new GoSignal(r.dir));
+        ASSERT_GE(r.go->fd, 0) << r.dir;
         writefile(r.dir + "/waiter.vrl", k_waiter);
         int status;
         Proc comp = vorla({"-c", "waiter.vrl"}, r.dir, &status);
         ASSERT_EQ(status, 0) << comp.err();
         writefile(r.dir + "/master.vrl", silent_call_master(c.code));
-        runs.push_back(r);
+        runs.push_back(std::move(r));
     }
     for (Run &r : runs) {
         r.master = start(k_vorla, {"master.vrl"}, r.dir);
@@ -186,6 +218,7 @@ TEST(RemoteDeadlines, CallsOnASilentInstanceWithoutKeepaliveEndAtTheirDeadline)
         r.child = kids[0];
         ASSERT_EQ(kill(r.child, SIGSTOP), 0);
         r.stopped = clock_type::now();
+        ASSERT_TRUE(r.go->give()) << r.call.name;
     }
     for (Run &r : runs) {
         SCOPED_TRACE(r.call.name);
@@ -193,9 +226,9 @@ TEST(RemoteDeadlines, CallsOnASilentInstanceWithoutKeepaliveEndAtTheirDeadline)
         double took_all = seconds_since(r.stopped);
         kill(r.child, SIGKILL);
         std::string out = r.master.out();
-        /* two seconds of the master's own wait, three of the deadline,
-           and the close of a child that does not end (at most ten) */
-        EXPECT_LT(took_all, 2 + 3 + 10 + 10.0) << out << r.master.err();
+        /* one second of the deadline and the close of a child that does
+           not end (at most ten) */
+        EXPECT_LT(took_all, 1 + 10 + 10.0) << out << r.master.err();
         if (r.call.fails_run) {
             EXPECT_NE(rc, 0) << out << r.master.err();
             EXPECT_EQ(out.find("call "), std::string::npos) << out;
@@ -204,8 +237,8 @@ TEST(RemoteDeadlines, CallsOnASilentInstanceWithoutKeepaliveEndAtTheirDeadline)
         EXPECT_EQ(rc, 0) << r.master.err();
         int took = -1;
         ASSERT_EQ(sscanf(out.c_str(), "call %d", &took), 1) << out << r.master.err();
-        EXPECT_GE(took, 2900) << out;
-        EXPECT_LE(took, 4500) << out;
+        EXPECT_GE(took, 900) << out;
+        EXPECT_LE(took, 2500) << out;
         EXPECT_NE(out.find("\ndisconnected -1 model -2\n"), std::string::npos)
             << out << r.master.err();
     }
@@ -217,6 +250,8 @@ TEST(RemoteDeadlines, CallsOnASilentInstanceWithoutKeepaliveEndAtTheirDeadline)
 TEST(RemoteDeadlines, TheEndOfTheRunDoesNotHangOnASilentInstance)
 {
     std::string dir = scratch("rd-end");
+    GoSignal go(dir);
+    ASSERT_GE(go.fd, 0);
     writefile(dir + "/waiter.vrl", k_waiter);
     int status;
     Proc c = vorla({"-c", "waiter.vrl"}, dir, &status);
@@ -225,13 +260,13 @@ TEST(RemoteDeadlines, TheEndOfTheRunDoesNotHangOnASilentInstance)
               "model master\nuses \"vljobs\"\n"
               "declarations\n  I: Vorla\n  M: Model\nend-declarations\n"
               "setparam(\"keepalive\", \"0/0\")\n"
-              "setparam(\"rmttimeout\", 3)\n"
               "if connect(I, \"\") <> 0 then writeln(\"no connection\"); exit(1) end-if\n"
               "load(I, M, \"waiter.bim\")\nrun(M)\nwaitfor(3)\n"
-              "fopen(\"ready.flag\", F_OUTPUT)\nwriteln(\"ready\")\nfclose(F_OUTPUT)\n"
-              "wait(4)\n"
-              "writeln(\"ending with status \", getstatus(M))\n"
-              "end-model\n");
+              "fopen(\"ready.flag\", F_OUTPUT)\nwriteln(\"ready\")\nfclose(F_OUTPUT)\n" +
+                  std::string(k_await_go) +
+                  "setparam(\"rmttimeout\", 1)\n"
+                  "writeln(\"ending with status \", getstatus(M))\n"
+                  "end-model\n");
     Proc m = start(k_vorla, {"master.vrl"}, dir);
     ASSERT_GT(m.pid, 0);
     ASSERT_TRUE(waitfile(dir + "/ready.flag", 120000, m)) << m.err();
@@ -239,11 +274,14 @@ TEST(RemoteDeadlines, TheEndOfTheRunDoesNotHangOnASilentInstance)
     ASSERT_EQ(kids.size(), 1u);
     ASSERT_EQ(kill(kids[0], SIGSTOP), 0);
     clock_type::time_point t0 = clock_type::now();
+    ASSERT_TRUE(go.give());
     int rc = m.wait(120000);
     double took = seconds_since(t0);
     kill(kids[0], SIGKILL);
     EXPECT_EQ(rc, 0) << m.err();
-    EXPECT_LT(took, 4 + 3 + 10 + 10.0) << m.out() << m.err();
+    /* one second of the deadline, the close of a child that does not end
+       (at most ten) */
+    EXPECT_LT(took, 1 + 10 + 10.0) << m.out() << m.err();
     EXPECT_EQ(m.out(), "ending with status -1\n") << m.err();
 }
 
@@ -255,6 +293,8 @@ TEST(RemoteDeadlines, TheEndOfTheRunDoesNotHangOnASilentInstance)
 TEST(RemoteDeadlines, DisconnectOfASilentInstanceEndsWhenTheKeepaliveGivesItUp)
 {
     std::string dir = scratch("rd-disconnect");
+    GoSignal go(dir);
+    ASSERT_GE(go.fd, 0);
     writefile(dir + "/waiter.vrl", k_waiter);
     int status;
     Proc c = vorla({"-c", "waiter.vrl"}, dir, &status);
@@ -265,11 +305,11 @@ TEST(RemoteDeadlines, DisconnectOfASilentInstanceEndsWhenTheKeepaliveGivesItUp)
               "setparam(\"keepalive\", \"2/4\")\n"
               "if connect(I, \"\") <> 0 then writeln(\"no connection\"); exit(1) end-if\n"
               "load(I, M, \"waiter.bim\")\n"
-              "fopen(\"ready.flag\", F_OUTPUT)\nwriteln(\"ready\")\nfclose(F_OUTPUT)\n"
-              "wait(1)\n"
-              "disconnect(I)\n"
-              "writeln(\"after\")\n"
-              "end-model\n");
+              "fopen(\"ready.flag\", F_OUTPUT)\nwriteln(\"ready\")\nfclose(F_OUTPUT)\n" +
+                  std::string(k_await_go) +
+                  "disconnect(I)\n"
+                  "writeln(\"after\")\n"
+                  "end-model\n");
     Proc m = start(k_vorla, {"master.vrl"}, dir);
     ASSERT_GT(m.pid, 0);
     ASSERT_TRUE(waitfile(dir + "/ready.flag", 120000, m)) << m.err();
@@ -277,6 +317,7 @@ TEST(RemoteDeadlines, DisconnectOfASilentInstanceEndsWhenTheKeepaliveGivesItUp)
     ASSERT_EQ(kids.size(), 1u);
     ASSERT_EQ(kill(kids[0], SIGSTOP), 0);
     clock_type::time_point t0 = clock_type::now();
+    ASSERT_TRUE(go.give());
     int rc = m.wait(120000);
     double took = seconds_since(t0);
     kill(kids[0], SIGKILL);

@@ -63,6 +63,8 @@ TEST(RemoteDiscovery, FindsTheServerInANamespaceAndLogsIn)
               "model master\nuses \"vljobs\"\n"
               "declarations\n  S, T: set of string\n  I: Vorla\n  M: Model\n  ev: Event\n"
               "end-declarations\n"
+              /* a round of 0.5 s, where the answer takes milliseconds */
+              "setparam(\"fsrvdelay\", 500)\n"
               "findtsrvs(6, 10, T)\nwriteln(\"other group \", getsize(T))\n"
               "findtsrvs(5, 10, S)\nwriteln(\"found \", S)\n"
               "forall(h in S) do\n"

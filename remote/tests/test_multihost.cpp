@@ -121,8 +121,8 @@ const char *k_sub =
     "end-model\n";
 
 /* Runs the submodel on every host, reports each end with its time after
- * the ready mark, disconnects each host and connects to host 2 again, each
- * with the time it took (milliseconds). */
+ * the ready mark, disconnects each host and connects to host 2 again (with
+ * a deadline of 2 s), each with the time it took (milliseconds). */
 std::string master_source()
 {
     std::string s =
@@ -167,6 +167,7 @@ std::string master_source()
         "  t := gettime\n  disconnect(I(k))\n"
         "  writeln(\"disconnect \", k, \" \", since(t))\n"
         "end-do\n"
+        "setparam(\"conntimeout\", 2)\n"
         "t := gettime\n"
         "writeln(\"reconnect 2 \", connect(I(2), \"tsrv:10.214.9.12/jobs/Sesame42\"), \" \", "
         "since(t))\n"
@@ -333,7 +334,7 @@ TEST(RemoteMultiHost, ACutHostAndAKilledInstanceCostTheMasterOnlyTheirBounds)
         EXPECT_LE(l["host 3"][3], 3000) << out;
         EXPECT_LE(l["host 2"][3], (2 * 4 + 1) * 1000 + 2000) << out;
         /* disconnects find nothing to wait for; connect to the cut host
-           costs its deadline (5 s) */
+           costs its deadline (2 s) */
         for (int h = 1; h <= k_hosts; h++) {
             std::vector<double> v = l["disconnect " + std::to_string(h)];
             ASSERT_EQ(v.size(), 1u) << out;
@@ -342,8 +343,8 @@ TEST(RemoteMultiHost, ACutHostAndAKilledInstanceCostTheMasterOnlyTheirBounds)
         std::vector<double> re = l["reconnect 2"];
         ASSERT_EQ(re.size(), 2u) << out;
         EXPECT_EQ(re[0], 1);
-        EXPECT_GE(re[1], 5000);
-        EXPECT_LE(re[1], 7000);
+        EXPECT_GE(re[1], 2000);
+        EXPECT_LE(re[1], 4000);
         EXPECT_NE(err.find("`tsrv:10.214.9.12/jobs/****' for reading (timeout)"),
                   std::string::npos)
             << err;

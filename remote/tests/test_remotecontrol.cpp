@@ -213,8 +213,10 @@ const char *k_writer = "model writer\nuses \"vljobs\"\n"
                        "end-model\n";
 
 /* The master holds buf (writing, or reading) while the remote model asks
- * for it, waits a while, then lets it go. */
-std::string holder(const char *sub, bool writing, const std::string &between)
+ * for it, waits `seconds` (the request that follows the model's event
+ * takes milliseconds; the end of the run ends the wait too), then lets it
+ * go. */
+std::string holder(const char *sub, bool writing, const std::string &between, int seconds)
 {
     std::string take = writing ? "fopen(\"shmem:buf\", F_OUTPUT)\nwrite(\"partone\")\nfflush\n"
                                : "fopen(\"shmem:buf\", F_OUTPUT)\nwrite(\"stale\")\n"
@@ -225,7 +227,8 @@ std::string holder(const char *sub, bool writing, const std::string &between)
                        "declarations\n  I: Vorla\n  R: Model\n  s: string\nend-declarations\n"
                        "if connect(I, \"\") <> 0 then exit(1) end-if\n"
                        "load(I, R, \"") + sub + ".bim\")\n" + take +
-           "run(R)\nwaitfor(3)\ndropnextevent\n" + between + "wait(3)\n" + release +
+           "run(R)\nwaitfor(3)\ndropnextevent\n" + between + "wait(" + std::to_string(seconds) +
+           ")\n" + release +
            "waitfor(EVENT_END)\n"
            "writeln(\"status \", getstatus(R))\n"
            "fopen(\"shmem:buf\", F_INPUT)\nread(s)\nfclose(F_INPUT)\n"
@@ -238,13 +241,13 @@ TEST(RemoteFiles, RequestsOnAHeldMemoryFileWaitForItsRelease)
     compile(dir, "reader", k_reader);
     compile(dir, "writer", k_writer);
     int status;
-    writefile(dir + "/m1.vrl", holder("reader", true, ""));
+    writefile(dir + "/m1.vrl", holder("reader", true, "", 1));
     Proc m1 = vorla({"m1.vrl"}, dir, &status);
     EXPECT_EQ(status, 0) << m1.err();
     EXPECT_EQ(m1.out(), "status 0\nbuf partoneparttwo\n") << m1.err();
     EXPECT_EQ(readfile(dir + "/got.txt"), "partoneparttwo") << m1.err();
 
-    writefile(dir + "/m2.vrl", holder("writer", false, ""));
+    writefile(dir + "/m2.vrl", holder("writer", false, "", 1));
     Proc m2 = vorla({"m2.vrl"}, dir, &status);
     EXPECT_EQ(status, 0) << m2.err();
     EXPECT_EQ(m2.out(), "status 0\nbuf fresh\n") << m2.err();
@@ -255,7 +258,7 @@ TEST(RemoteFiles, AnInstanceLostWhileItsRequestWaitsLeavesTheFileUsable)
     std::string dir = scratch("rf-lost");
     compile(dir, "reader", k_reader);
     writefile(dir + "/m.vrl",
-              holder("reader", true, "fopen(\"ready.flag\", F_OUTPUT)\nfclose(F_OUTPUT)\n"));
+              holder("reader", true, "fopen(\"ready.flag\", F_OUTPUT)\nfclose(F_OUTPUT)\n", 3));
     Proc m = start(k_vorla, {"m.vrl"}, dir);
     ASSERT_GT(m.pid, 0);
     ASSERT_TRUE(waitfile(dir + "/ready.flag", 240000, m)) << m.err();

@@ -168,13 +168,13 @@ TEST(RouterStall, ForwardingIntoAStalledLinkClosesItAtTheBound)
  * but keeps pinging (so that its link is not silent): the first messages
  * are queued, the later writers are held, the child's link goes on, and
  * once the queued output has made no progress for the keepalive's lost
- * limit (3/4: twelve ticks of one second) the link is closed and every
+ * limit (2/4: eight ticks of one second) the link is closed and every
  * writer and question on it fails. */
 TEST(RouterStall, HeldWritersFailWhenTheLinkMissesItsDeadline)
 {
     TraceCapture trace;
     InProcessTree tree;
-    ASSERT_TRUE(tree.start(3, 4));
+    ASSERT_TRUE(tree.start(2, 4));
     FakePeer stalled;
     stalled.attach(tree.root);
     ASSERT_EQ(stalled.number, 2);

@@ -174,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(Links, RouterTree, ::testing::Values(false, true),
                              return std::string(p.param ? "Tcp" : "Pipe");
                          });
 
-/* Keepalive 3/4 (ticks of one second): a child stopped with SIGSTOP stops
+/* Keepalive 3/4 is kept as set, and so is a new count while no link is
+ * open (ticks of one second); at 2/4 a child stopped with SIGSTOP stops
  * pinging, and the root declares its link lost; a running child is not. */
 TEST(RouterKeepalive, StoppedChildIsDeclaredLost)
 {
@@ -183,6 +184,11 @@ TEST(RouterKeepalive, StoppedChildIsDeclaredLost)
     int count = 0, interval = 0;
     getkeepalive(t.root, &count, &interval);
     EXPECT_EQ(count, 3);
+    EXPECT_EQ(interval, 4);
+    /* the shortest pair that still pings before it gives a link up */
+    ASSERT_EQ(postkeepalive(t.root, 2, 4), 0);
+    getkeepalive(t.root, &count, &interval);
+    EXPECT_EQ(count, 2);
     EXPECT_EQ(interval, 4);
     ASSERT_EQ(t.grow(0, false), 1);
     ASSERT_EQ(t.grow(0, false), 2);

@@ -205,20 +205,25 @@ void vlfreemodelrec(TRNMmodel *m)
     vlclearmeman(&own);
 }
 
-static int number_in_use(int n)
+/* The smallest number from 1 up that no listed model has, in one walk of
+ * the list (it runs from the highest number down): 1 when the lowest
+ * positive number is above 1, else the one above the lowest number whose
+ * neighbour up the list is not the next number. A process that keeps many
+ * models loaded links each new one in time linear in their count. */
+static int smallest_unused_number(void)
 {
-    for (TRNMmodel *m = g_models; m; m = m->next)
-        if (m->number == n)
-            return 1;
-    return 0;
+    int n = 1, above = 0;
+    for (TRNMmodel *m = g_models; m && m->number >= 1; m = m->next) {
+        if (above == 0 || above - m->number > 1)
+            n = m->number + 1;
+        above = m->number;
+    }
+    return above > 1 ? 1 : n;
 }
 
 void vllinkmodel(TRNMmodel *model)
 {
-    int n = 1;
-    while (number_in_use(n))
-        n++;
-    vllinkmodelas(model, n);
+    vllinkmodelas(model, smallest_unused_number());
 }
 
 void vllinkmodelas(TRNMmodel *model, int n)

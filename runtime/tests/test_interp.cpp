@@ -8,6 +8,8 @@
 #include "interpfixture.h"
 
 #include <math.h>
+#include <string.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -57,7 +59,7 @@ TEST_F(Interp, IntegerArithmeticTruncates)
         {ints(-7, 2, VLOP_DIVI), -3},
         {ints(imin, 1, VLOP_DIVI), imin},
         {ints(2147483647, -1, VLOP_DIVI), -2147483647},
-        {ints(imin, -imin - 1, VLOP_ADDI), -1},
+        {ints(imin, 2147483647, VLOP_ADDI), -1},
         {ints(imin + 1, 1, VLOP_SUBI), imin},
         {ints(-46341, 46340, VLOP_MULI), -2147441940},
         {[](Asm &a) { a.imm(41); a.op(VLOP_INC); }, 42},
@@ -1310,12 +1312,26 @@ int asks_stop(TRNMcontext *ctx, void *)
     return 0;
 }
 
-/* A module function that pushes a text of its own (the test program's
- * static data, above 4 GiB). */
-const char kOwnText[] = "module text";
+/* A text of a module's own, above 4 GiB where a module's static data
+ * lies: a page of its own, mapped where the kernel puts mappings (the
+ * test program's static data lies below 4 GiB when the program is linked
+ * at a fixed address), or null when none is left. */
+const char *own_text()
+{
+    static const char *text = [] {
+        void *page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (page == MAP_FAILED)
+            return (const char *)nullptr;
+        strcpy((char *)page, "module text");
+        return (const char *)page;
+    }();
+    return text;
+}
+
+/* A module function that pushes that text. */
 int pushes_own_text(TRNMcontext *ctx, void *)
 {
-    (++ctx->top)->p = (void *)kOwnText;
+    (++ctx->top)->p = (void *)own_text();
     return 0;
 }
 
@@ -1324,7 +1340,7 @@ int pushes_own_text(TRNMcontext *ctx, void *)
  * error instead of keeping it cut short (or stopping the process). */
 TEST_F(Interp, ReferencesWithoutAFourByteFormStopTheRun)
 {
-    ASSERT_NE((uintptr_t)kOwnText >> 32, 0u) << "the test needs a text above 4 GiB";
+    ASSERT_NE((uintptr_t)own_text() >> 32, 0u) << "the test needs a text above 4 GiB";
     static const void *pair;
     static uint32_t *slot;
     pair = fct_pair(pushes_own_text);

@@ -9,6 +9,8 @@
 #include "vlloader.h"
 #include "vltypetab.h"
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 using namespace modeltest;
@@ -44,6 +46,54 @@ TEST_F(ModelList, NumbersFillTheSmallestGapAndKeepDecreasingOrder)
     EXPECT_EQ(TRNMunloadmod(c), 0);
     EXPECT_EQ(make_model("e")->number, 3);
     EXPECT_EQ(TRNMgetnextmod(nullptr)->number, 3);
+}
+
+/* Random loads and unloads, some models listed under a number of their
+ * own (as a replacing model takes over the number of the one it
+ * replaces): every new model gets the smallest number from 1 up that no
+ * listed model has, and the list stays in decreasing order. */
+TEST_F(ModelList, RandomLoadsAndUnloadsTakeTheSmallestFreeNumber)
+{
+    std::mt19937 rng(4417);
+    std::vector<TRNMmodel *> listed;
+    auto used = [&](int n) {
+        for (TRNMmodel *m : listed)
+            if (m->number == n)
+                return true;
+        return false;
+    };
+    for (int step = 0; step < 600; step++) {
+        int what = (int)(rng() % 10);
+        if (what < 4 && !listed.empty()) {
+            size_t k = rng() % listed.size();
+            ASSERT_EQ(TRNMunloadmod(listed[k]), 0);
+            listed.erase(listed.begin() + (long)k);
+            continue;
+        }
+        if (what == 4) {
+            int n = 1 + (int)(rng() % 40);
+            if (used(n))
+                continue;
+            TRNMmodel *m = vlnewmodelrec();
+            ASSERT_NE(m, nullptr);
+            m->name = vlfindword(&m->dict, "given", 0)->name;
+            setloadmark(m);
+            vl_dblock();
+            vllinkmodelas(m, n);
+            vl_dbunlock();
+            listed.push_back(m);
+            continue;
+        }
+        int want = 1;
+        while (used(want))
+            want++;
+        TRNMmodel *m = make_model("m");
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->number, want) << "step " << step;
+        listed.push_back(m);
+        std::vector<int> order = list_numbers();
+        EXPECT_TRUE(std::is_sorted(order.rbegin(), order.rend())) << "step " << step;
+    }
 }
 
 TEST_F(ModelList, FindByNameThenNumberWithMessages)

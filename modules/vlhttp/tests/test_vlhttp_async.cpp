@@ -5,6 +5,8 @@
  */
 #include <set>
 
+#include <sys/resource.h>
+
 #include "clientfixture.h"
 
 using namespace httptest;
@@ -86,15 +88,26 @@ TEST_F(HttpAsync, LimitsAndChecks)
     }
 }
 
+double processor_seconds()
+{
+    struct rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return (double)(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 /* Deadlines of asynchronous queries, fixed when each is sent: two queries
  * to a handler that answers only after 8 s, the first sent with
  * http_maxreqtime 3 and the second with 1, end with number + 0.999 (the
  * time-out), the second first since the thread waits for the earliest
- * deadline; a quick query beside them ends with its 200. */
+ * deadline; a quick query beside them ends with its 200. The thread
+ * sleeps until each deadline has passed: the seconds of waiting cost
+ * hardly any processor time. */
 TEST_F(HttpAsync, DeadlinesEndPendingQueriesWith999)
 {
     int port = pyserver();
     ASSERT_GT(port, 0);
+    double cpu0 = processor_seconds();
     gentest::Result r = runc(R"(
 setparam("realfmt", "%.3f")
 setparam("http_async", true)
@@ -114,8 +127,10 @@ while (count < 3) do
 end-do
 )",
                              base(port), "", "n, k, count: integer\n  ev: Event");
+    double cpu = processor_seconds() - cpu0;
     ASSERT_EQ(r.status, 0) << r.err << r.msgs;
     EXPECT_EQ(r.out, "1002.200\n1001.999\n1000.999\n");
+    EXPECT_LT(cpu, 0.5) << "processor seconds of the run";
     for (const char *f : {"/s1", "/s2", "/h"})
         made.push_back(dir + f);
     EXPECT_EQ(gentest::slurp(dir + "/h"), "hello world\n");

@@ -130,9 +130,15 @@ TEST_F(Load, SlowHeadersDelayNoOtherClient)
     EXPECT_GE(closed, N);
     EXPECT_EQ(late, 0);
     /* the threads started for the attack end once idle: the model's, the
-     * listener and the kept connection threads are left */
-    sleep(VLHTTP_THREADIDLE_S + 3);
-    EXPECT_LE(thread_count(), before + 2 + VLHTTP_WORKERS);
+     * listener and the kept connection threads are left, within the idle
+     * time and a margin */
+    const int kept = before + 2 + VLHTTP_WORKERS;
+    int threads = thread_count();
+    for (int waited = 0; threads > kept && waited < (VLHTTP_THREADIDLE_S + 3) * 1000; waited += 100) {
+        usleep(100000);
+        threads = thread_count();
+    }
+    EXPECT_LE(threads, kept);
     EXPECT_EQ(status_line(timed_get(port, "/info")), "HTTP/1.1 200 OK");
 }
 

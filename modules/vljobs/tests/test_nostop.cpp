@@ -8,7 +8,8 @@
 #include <stdio.h>
 
 #include <atomic>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 #include "vljobs.h"
 #include "vlmodel.h"
@@ -17,8 +18,28 @@ namespace {
 
 using jobstest::vrlstr;
 
-std::atomic<int> entered{0}, released{0};
+std::atomic<int> entered{0};
 jobmodel *heldmodel;
+
+/* The held submodel sleeps on this until the test lets it go: the bounded
+ * waits of the releases take their whole length, and a spinning thread
+ * would burn a processor through them. */
+std::mutex releaselock;
+std::condition_variable releasecv;
+bool released = false;
+
+void wait_for_release()
+{
+    std::unique_lock<std::mutex> hold(releaselock);
+    releasecv.wait(hold, [] { return released; });
+}
+
+void release_held()
+{
+    std::lock_guard<std::mutex> hold(releaselock);
+    released = true;
+    releasecv.notify_all();
+}
 
 int hold_writes(TRNMmodel *, void *, const char *, int)
 {
@@ -26,8 +47,7 @@ int hold_writes(TRNMmodel *, void *, const char *, int)
         vljobs_runctx *rc = (vljobs_runctx *)plat_tls_get(vljobs_tlsslot);
         heldmodel = rc->model;
         vljobs_postevent(rc->model->owner, 5, 0.0);
-        while (!released.load())
-            std::this_thread::yield();
+        wait_for_release();
     }
     return 0;
 }
@@ -51,7 +71,7 @@ TEST_F(JobsNoStop, ReleaseOfASubmodelThatNeverStopsGivesUp)
     EXPECT_NE(r.err.find("JOBS: Model 1 does not stop; it is left running."), std::string::npos)
         << r.err;
     // Let it go and wait for the end of its thread's run.
-    released = 1;
+    release_held();
     ASSERT_NE(heldmodel, nullptr);
     EXPECT_EQ(plat_event_wait(&heldmodel->done, -1), 1);
 }

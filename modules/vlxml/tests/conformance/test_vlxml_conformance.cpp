@@ -118,6 +118,22 @@ end-if
 end-model
 )";
 
+/* xmllint's canonical form of a saved file. It depends on the file's bytes
+ * alone (both saved files lie in the same folder), so xmllint is run once
+ * for each content: a second save that writes what the first wrote, as
+ * most do, costs no run. */
+std::string canonical_form(const std::string &path)
+{
+    static std::map<std::string, std::string> by_content;
+    std::string bytes = gentest::slurp(path);
+    auto known = by_content.find(bytes);
+    if (known != by_content.end())
+        return known->second;
+    std::string form = run_cmd("xmllint --c14n " + q(path) + " 2>/dev/null").out;
+    by_content.emplace(bytes, form);
+    return form;
+}
+
 class Conformance : public XmlTest {};
 
 TEST_F(Conformance, SuiteFilesLoadOrFailAsTheSuiteSays)
@@ -144,9 +160,7 @@ TEST_F(Conformance, SuiteFilesLoadOrFailAsTheSuiteSays)
             EXPECT_EQ(lint.status, 0) << k.id << ": " << lint.out;
             gentest::Result again = run_loaded("F=\"" + out1 + "\",O=\"" + out2 + "\"");
             EXPECT_EQ(again.out, "loaded\n") << k.id << ": " << again.err;
-            Cmd c1 = run_cmd("xmllint --c14n " + q(out1) + " 2>/dev/null");
-            Cmd c2 = run_cmd("xmllint --c14n " + q(out2) + " 2>/dev/null");
-            EXPECT_EQ(c1.out, c2.out) << k.id << " " << k.path;
+            EXPECT_EQ(canonical_form(out1), canonical_form(out2)) << k.id << " " << k.path;
         } else {
             judged_bad++;
             const Verdict &v = expat[k.path];

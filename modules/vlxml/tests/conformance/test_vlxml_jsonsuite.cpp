@@ -10,6 +10,7 @@
  */
 #include <stdlib.h>
 
+#include <map>
 #include <vector>
 
 #include "xmlfixture.h"
@@ -121,10 +122,20 @@ class JsonSuite : public XmlTest {
     std::vector<Case> cases;
 };
 
+/* jq's value of a file. jq's answer depends on the file's bytes alone, so
+ * it is asked once for each content: an input read with both options of
+ * jsonload, and outputs that both options write alike, cost one jq run. */
 std::string jq_value(const std::string &f)
 {
+    static std::map<std::string, std::string> by_content;
+    std::string bytes = gentest::slurp(f);
+    auto known = by_content.find(bytes);
+    if (known != by_content.end())
+        return known->second;
     Cmd c = run_cmd("jq -c -S . " + q(f) + " 2>/dev/null");
-    return c.status == 0 ? c.out : "(jq refused)";
+    std::string value = c.status == 0 ? c.out : "(jq refused)";
+    by_content.emplace(bytes, value);
+    return value;
 }
 
 /* Python's verdicts on pairs of files, one process for all of them. */

@@ -98,7 +98,9 @@ def sym(n):
     if k == 'var':
         return V[n[1]]
     if k == 'const':
-        return sympy.nsimplify(n[1], rational=True)
+        # the constants have at most three decimals: their decimal text is
+        # the rational nsimplify(c, rational=True) finds, without its search
+        return sympy.Rational(repr(n[1]))
     if k == 'fn':
         return SYM[n[1]](sym(n[2]))
     if k == 'neg':

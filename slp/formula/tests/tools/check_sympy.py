@@ -107,7 +107,9 @@ def sym(n):
     if k == 'var':
         return n[1]
     if k == 'const':
-        return '(%s)' % sympy.nsimplify(n[1], rational=True)
+        # the constants have at most three decimals: their decimal text is
+        # the rational nsimplify(c, rational=True) finds, without its search
+        return '(%s)' % sympy.Rational(repr(n[1]))
     if k == 'fn':
         return '%s(%s)' % (SYM[n[1]], sym(n[2]))
     if k == 'neg':

@@ -1,0 +1,402 @@
+/* Convex QPs and MIQPs with free columns and columns bounded on one side,
+ * some of them in no row: a free column only in the objective, tied to
+ * another by a cross term, sent the barrier to a point a thousand units
+ * out, which was then called optimal because the objective's
+ * linearisation there has no least value. Each answer is checked against
+ * an exact oracle: the least objective over every active set of bounds
+ * and rows (the objectives are strictly convex, so the least feasible
+ * stationary point of those is the optimum), over every integer value for
+ * MIQPs; a minimised QP's answer also holds the optimality conditions at
+ * its own multipliers. And a QP whose rows have no point, on which the
+ * barrier ended the process, is infeasible. */
+#include "trns_test_util.h"
+
+#include <cmath>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+/* min (or max of the negated) c.x + 1/2 x'Qx over rows and bounds, some
+ * columns integer. */
+struct Qp {
+  int n = 0, m = 0;
+  std::vector<double> q, c, a, b, lo, up; /* q and a row-major */
+  std::string sense;                      /* per row: L, G or E */
+  std::vector<char> integer;
+  bool maximise = false;
+
+  double objective(const double *x) const { /* minimised form */
+    double f = 0;
+    for (int i = 0; i < n; ++i) {
+      f += c[i] * x[i];
+      for (int j = 0; j < n; ++j) f += 0.5 * x[i] * q[i * n + j] * x[j];
+    }
+    return f;
+  }
+
+  std::string lp() const {
+    std::ostringstream t;
+    t.precision(17);
+    double s = maximise ? -1 : 1;
+    t << (maximise ? "maximize" : "minimize") << "\n obj:";
+    for (int j = 0; j < n; ++j) t << (s * c[j] < 0 ? " - " : " + ") << std::fabs(c[j]) << " x" << j;
+    t << " + [";
+    for (int i = 0; i < n; ++i)
+      for (int j = i; j < n; ++j) {
+        double v = s * (i == j ? q[i * n + i] : 2 * q[i * n + j]);
+        if (v == 0) continue;
+        t << (v < 0 ? " - " : " + ") << std::fabs(v) << " x" << i;
+        if (i == j) t << " ^ 2";
+        else t << " * x" << j;
+      }
+    t << " ] / 2\nsubject to\n";
+    for (int r = 0; r < m; ++r) {
+      t << " r" << r << ":";
+      for (int j = 0; j < n; ++j)
+        t << (a[r * n + j] < 0 ? " - " : " + ") << std::fabs(a[r * n + j]) << " x" << j;
+      t << (sense[r] == 'L' ? " <= " : sense[r] == 'G' ? " >= " : " = ") << b[r] << "\n";
+    }
+    t << "bounds\n";
+    for (int j = 0; j < n; ++j) {
+      if (std::isinf(lo[j]) && std::isinf(up[j])) t << " x" << j << " free\n";
+      else if (std::isinf(lo[j])) t << " -inf <= x" << j << " <= " << up[j] << "\n";
+      else if (std::isinf(up[j])) t << " x" << j << " >= " << lo[j] << "\n";
+      else t << " " << lo[j] << " <= x" << j << " <= " << up[j] << "\n";
+    }
+    bool any = false;
+    for (int j = 0; j < n; ++j)
+      if (integer[j]) t << (any ? "" : "general\n") << " x" << j << "\n", any = true;
+    t << "end\n";
+    return t.str();
+  }
+
+  double activity(int r, const double *x) const {
+    double v = 0;
+    for (int j = 0; j < n; ++j) v += a[r * n + j] * x[j];
+    return v;
+  }
+
+  bool holds(const double *x, double tol) const {
+    for (int j = 0; j < n; ++j)
+      if (x[j] < lo[j] - tol * (1 + std::fabs(lo[j])) || x[j] > up[j] + tol * (1 + std::fabs(up[j])))
+        return false;
+    for (int r = 0; r < m; ++r) {
+      double v = activity(r, x), t = tol * (1 + std::fabs(b[r]));
+      if ((sense[r] != 'G' && v > b[r] + t) || (sense[r] != 'L' && v < b[r] - t)) return false;
+    }
+    return true;
+  }
+
+  /* The optimality conditions of the minimised QP at x with the row
+   * multipliers y; empty when they hold. */
+  std::string violated(const double *x, const double *y) const {
+    const double tol = 1e-6;
+    std::ostringstream why;
+    if (!holds(x, 1e-7)) why << "a row or bound broken; ";
+    for (int r = 0; r < m; ++r) {
+      double slack = sense[r] == 'L' ? b[r] - activity(r, x) : activity(r, x) - b[r];
+      double pushed = sense[r] == 'L' ? -y[r] : y[r];
+      if (sense[r] != 'E' && pushed < -tol) why << "r" << r << " multiplier of the wrong sign; ";
+      if (sense[r] != 'E' && std::fabs(slack) > 1e-6 && std::fabs(y[r]) > tol)
+        why << "r" << r << " off its limit with a multiplier; ";
+    }
+    for (int j = 0; j < n; ++j) {
+      double d = c[j];
+      for (int k = 0; k < n; ++k) d += q[j * n + k] * x[k];
+      for (int r = 0; r < m; ++r) d -= a[r * n + j] * y[r];
+      bool at_lo = x[j] <= lo[j] + 1e-7, at_up = x[j] >= up[j] - 1e-7;
+      if ((at_lo && d < -tol) || (at_up && d > tol) || (!at_lo && !at_up && std::fabs(d) > tol))
+        why << "x" << j << " reduced cost " << d << "; ";
+    }
+    return why.str();
+  }
+};
+
+/* Solves k z = r in place (partial pivoting); false when singular. */
+bool solve_dense(std::vector<double> &k, std::vector<double> &r, int n) {
+  for (int c = 0; c < n; ++c) {
+    int piv = c;
+    for (int i = c + 1; i < n; ++i)
+      if (std::fabs(k[i * n + c]) > std::fabs(k[piv * n + c])) piv = i;
+    if (std::fabs(k[piv * n + c]) < 1e-10) return false;
+    for (int j = 0; j < n; ++j) std::swap(k[c * n + j], k[piv * n + j]);
+    std::swap(r[c], r[piv]);
+    for (int i = c + 1; i < n; ++i) {
+      double f = k[i * n + c] / k[c * n + c];
+      for (int j = c; j < n; ++j) k[i * n + j] -= f * k[c * n + j];
+      r[i] -= f * r[c];
+    }
+  }
+  for (int c = n - 1; c >= 0; --c) {
+    for (int j = c + 1; j < n; ++j) r[c] -= k[c * n + j] * r[j];
+    r[c] /= k[c * n + c];
+  }
+  return true;
+}
+
+/* The stationary point of the QP with the columns of state 1 (2) held at
+ * their lower (upper) bound, integer ones at their value in x, and the
+ * active rows held at their limit; false when its system is singular. */
+bool stationary(const Qp &qp, const std::vector<int> &state, const std::vector<char> &active,
+                std::vector<double> *x) {
+  int n = qp.n;
+  std::vector<int> at(n, -1), rows;
+  int nf = 0;
+  for (int j = 0; j < n; ++j) {
+    if (qp.integer[j]) continue;
+    if (state[j] == 0) at[j] = nf++;
+    else (*x)[j] = state[j] == 1 ? qp.lo[j] : qp.up[j];
+  }
+  for (int r = 0; r < qp.m; ++r)
+    if (active[r]) rows.push_back(r);
+  int size = nf + (int)rows.size();
+  std::vector<double> k((size_t)size * size, 0.0), rhs(size, 0.0);
+  for (int i = 0; i < n; ++i) {
+    if (at[i] < 0) continue;
+    rhs[at[i]] = -qp.c[i];
+    for (int j = 0; j < n; ++j) {
+      if (at[j] >= 0) k[at[i] * size + at[j]] = qp.q[i * n + j];
+      else rhs[at[i]] -= qp.q[i * n + j] * (*x)[j];
+    }
+  }
+  for (size_t e = 0; e < rows.size(); ++e) {
+    int r = rows[e], row = nf + (int)e;
+    rhs[row] = qp.b[r];
+    for (int j = 0; j < n; ++j) {
+      double v = qp.a[r * n + j];
+      if (at[j] < 0) {
+        rhs[row] -= v * (*x)[j];
+      } else {
+        k[at[j] * size + row] = -v;
+        k[row * size + at[j]] = v;
+      }
+    }
+  }
+  if (!solve_dense(k, rhs, size)) return false;
+  for (int j = 0; j < n; ++j)
+    if (at[j] >= 0) (*x)[j] = rhs[at[j]];
+  return true;
+}
+
+/* The least minimised objective with the integer columns at their values
+ * in x0: over every active set, of its feasible stationary points. */
+double least_over_active_sets(const Qp &qp, std::vector<double> x0) {
+  double best = INFINITY;
+  std::vector<int> state(qp.n, 0);
+  std::vector<char> active(qp.m, 0);
+  for (;;) {
+    for (int mask = 0; mask < (1 << qp.m); ++mask) {
+      bool skip = false;
+      for (int r = 0; r < qp.m; ++r) {
+        active[r] = (mask >> r) & 1;
+        if (qp.sense[r] == 'E' && !active[r]) skip = true;
+      }
+      std::vector<double> x = x0;
+      if (!skip && stationary(qp, state, active, &x) && qp.holds(x.data(), 1e-9))
+        best = std::min(best, qp.objective(x.data()));
+    }
+    /* the next column states: 0 between, 1 at a finite lower bound, 2 at
+     * a finite upper one */
+    int j = 0;
+    for (; j < qp.n; ++j) {
+      if (qp.integer[j]) continue;
+      int s = state[j] + 1;
+      while (s <= 2 && std::isinf(s == 1 ? qp.lo[j] : qp.up[j])) ++s;
+      if (s <= 2) {
+        state[j] = s;
+        break;
+      }
+      state[j] = 0;
+    }
+    if (j == qp.n) break;
+  }
+  return best;
+}
+
+/* The least minimised objective over every value of the integer columns
+ * (all bounded). */
+double least_over_integers(const Qp &qp) {
+  std::vector<double> x(qp.n, 0.0);
+  for (int j = 0; j < qp.n; ++j)
+    if (qp.integer[j]) x[j] = qp.lo[j];
+  double best = INFINITY;
+  for (;;) {
+    best = std::min(best, least_over_active_sets(qp, x));
+    int j = 0;
+    for (; j < qp.n; ++j) {
+      if (!qp.integer[j]) continue;
+      if (x[j] < qp.up[j]) {
+        x[j] += 1;
+        break;
+      }
+      x[j] = qp.lo[j];
+    }
+    if (j == qp.n) break;
+  }
+  return best;
+}
+
+/* The reported model: x0 free in the row, x3 free in no row and tied to
+ * x0 by a cross term; maximised (its optimum 1013/123), minimised
+ * negated, and with x2 integer (97/12). */
+Qp reported(bool maximise, bool x2_integer) {
+  Qp qp;
+  qp.n = 4, qp.m = 1;
+  qp.c = {0, 3, -5, 4};
+  qp.q = {4, 0, 0, 3, 0, 6, 0, 0, 0, 0, 2, 0, 3, 0, 0, 6};
+  qp.a = {3, 3, 1, 0};
+  qp.b = {6};
+  qp.sense = "E";
+  qp.lo = {-INFINITY, 0, 0, -INFINITY};
+  qp.up = {INFINITY, 5, 4, INFINITY};
+  qp.integer = {0, 0, (char)x2_integer, 0};
+  qp.maximise = maximise;
+  return qp;
+}
+
+/* A seeded random strictly convex QP: each column free, bounded below or
+ * above only, or boxed (integer ones boxed in 0..2 when integers), a
+ * third of them in no row; the rows hold at the point of all ones. */
+Qp random_qp(std::mt19937 &rng, bool integers) {
+  std::uniform_int_distribution<int> coef(-3, 3), size(2, 4), kind(0, 3), rows(0, 3);
+  Qp qp;
+  qp.n = size(rng), qp.m = rows(rng);
+  int n = qp.n;
+  std::vector<int> bm((size_t)n * n);
+  for (int &v : bm) v = coef(rng);
+  qp.q.assign((size_t)n * n, 0);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      for (int r = 0; r < n; ++r) qp.q[i * n + j] += bm[r * n + i] * bm[r * n + j];
+      if (i == j) qp.q[i * n + j] += 1;
+    }
+  for (int j = 0; j < n; ++j) {
+    qp.c.push_back(4 * coef(rng));
+    bool integer = integers && j < 2 && rng() % 2 == 0;
+    qp.integer.push_back(integer);
+    int k = integer ? 3 : kind(rng);
+    const double lows[] = {-3, 0, 1}, ups[] = {1, 2, 4};
+    qp.lo.push_back(k == 0 || k == 2 ? -INFINITY : k == 3 && integer ? 0 : lows[rng() % 3]);
+    qp.up.push_back(k == 0 || k == 1 ? INFINITY : k == 3 && integer ? 2 : ups[rng() % 3]);
+    if (k == 3 && !integer) qp.lo.back() = -2, qp.up.back() = 3;
+  }
+  std::vector<char> in_rows(n);
+  for (int j = 0; j < n; ++j) in_rows[j] = rng() % 3 != 0;
+  for (int r = 0; r < qp.m; ++r) {
+    double at = 0;
+    for (int j = 0; j < n; ++j) {
+      qp.a.push_back(in_rows[j] ? coef(rng) : 0);
+      at += qp.a.back();
+    }
+    int s = rng() % 3;
+    qp.sense += "LGE"[s];
+    qp.b.push_back(s == 0 ? at + (double)(rng() % 3) : s == 1 ? at - (double)(rng() % 3) : at);
+  }
+  qp.maximise = rng() % 2 == 0;
+  return qp;
+}
+
+class TrnsQpFree : public TrnsTest {
+ protected:
+  std::string dir = trns_tempdir();
+  std::string write(const Qp &qp) {
+    std::string file = dir + "/m.lp";
+    std::ofstream(file) << qp.lp();
+    return file;
+  }
+
+  /* The continuous QP solved: optimal at the oracle's optimum, and when
+   * minimised with multipliers that prove it. */
+  void expect_qp_optimum(const Qp &qp) {
+    ASSERT_EQ(TRNSreadprob(p, write(qp).c_str(), ""), 0) << lasterror();
+    ASSERT_EQ(TRNSlpoptimize(p, ""), 0) << lasterror();
+    double least = least_over_active_sets(qp, std::vector<double>(qp.n, 0.0));
+    ASSERT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_OPTIMAL);
+    std::vector<double> x(qp.n), y(std::max(qp.m, 1));
+    ASSERT_EQ(TRNSgetlpsol(p, x.data(), nullptr, y.data(), nullptr), 0);
+    std::ostringstream at;
+    for (int j = 0; j < qp.n; ++j) at << " " << x[j];
+    double want = qp.maximise ? -least : least;
+    EXPECT_NEAR(dblattr(TRNS_LPOBJVAL), want, 1e-6 * (1 + std::fabs(least))) << "at x =" << at.str();
+    if (!qp.maximise) {
+      EXPECT_EQ(qp.violated(x.data(), y.data()), "") << "at x =" << at.str();
+    }
+  }
+
+  /* The MIQP searched with no gap: optimal at the oracle's optimum. */
+  void expect_miqp_optimum(const Qp &qp) {
+    ASSERT_EQ(TRNSreadprob(p, write(qp).c_str(), ""), 0) << lasterror();
+    TRNSsetdblcontrol(p, TRNS_MIPRELSTOP, 0);
+    TRNSsetdblcontrol(p, TRNS_MIPABSSTOP, 0);
+    ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+    double least = least_over_integers(qp);
+    ASSERT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+    double want = qp.maximise ? -least : least;
+    EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), want, 1e-6 * (1 + std::fabs(least)));
+  }
+};
+
+TEST_F(TrnsQpFree, ReportedFreeColumnInNoRowEndsAtTheOptimum) {
+  struct Case {
+    const char *name;
+    bool maximise, integer;
+    double optimum;
+  } cases[] = {{"maximised", true, false, 1013.0 / 123},
+               {"minimised negated", false, false, -1013.0 / 123},
+               {"maximised with x2 integer", true, true, 97.0 / 12},
+               {"minimised with x2 integer", false, true, -97.0 / 12}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Qp qp = reported(c.maximise, c.integer);
+    double least = c.integer ? least_over_integers(qp) : least_over_active_sets(qp, std::vector<double>(4, 0.0));
+    EXPECT_NEAR(c.maximise ? -least : least, c.optimum, 1e-9); /* the oracle agrees */
+    if (c.integer) expect_miqp_optimum(qp);
+    else expect_qp_optimum(qp);
+  }
+}
+
+TEST_F(TrnsQpFree, RandomQpsWithFreeAndHalfBoundedColumnsEndAtTheirOptimum) {
+  std::mt19937 rng(98001);
+  for (int k = 0; k < 600; ++k) {
+    Qp qp = random_qp(rng, false);
+    SCOPED_TRACE("random " + std::to_string(k) + "\n" + qp.lp());
+    expect_qp_optimum(qp);
+  }
+}
+
+TEST_F(TrnsQpFree, RandomMiqpsWithFreeAndHalfBoundedColumnsEndAtTheirOptimum) {
+  std::mt19937 rng(98002);
+  for (int k = 0; k < 300; ++k) {
+    Qp qp = random_qp(rng, true);
+    SCOPED_TRACE("random " + std::to_string(k) + "\n" + qp.lp());
+    expect_miqp_optimum(qp);
+  }
+}
+
+}  // namespace
+
+/* A QP whose equality rows contradict each other (-x0 + 2x1 = 2 and
+ * -2x0 + 3x1 = -2 meet at x1 = 6, beyond x1's bound): the barrier ended
+ * the process on it, as a QP of its own and as the root of its MIQP. */
+TEST_F(TrnsQpFree, QpWhoseRowsHaveNoPointIsInfeasible) {
+  const char *lp =
+      "minimize\n obj: 3 x1 + [ 2 x0 ^ 2 ] / 2\nsubject to\n r0: - 2 x0 - x1 <= -1\n"
+      " r1: - 2 x0 + 3 x1 = -2\n r2: - x0 + 2 x1 = 2\nbounds\n x0 <= 3\n x1 <= 1\n";
+  for (bool integers : {false, true}) {
+    SCOPED_TRACE(integers ? "MIQP" : "QP");
+    std::string file = dir + "/m.lp";
+    std::ofstream(file) << lp << (integers ? "general\n x0\n x1\n" : "") << "end\n";
+    ASSERT_EQ(TRNSreadprob(p, file.c_str(), ""), 0) << lasterror();
+    if (integers) {
+      ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+      EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_INFEAS);
+    } else {
+      ASSERT_EQ(TRNSlpoptimize(p, ""), 0) << lasterror();
+      EXPECT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_INFEAS);
+    }
+  }
+}
