@@ -9,6 +9,7 @@
  * and in seeded random small MIPs; convex QPs with rows are checked
  * against their published optima and, seeded random ones, against the
  * optimality conditions at the answer's own multipliers. */
+#include "trns_qp_text.h"
 #include "trns_test_util.h"
 
 #include <algorithm>
@@ -608,39 +609,13 @@ struct ConvexQp {
 
   std::string lp() const {
     std::ostringstream t;
-    t.precision(17);
-    t << "minimize\n obj:";
-    for (int j = 0; j < n; ++j) t << (c[j] < 0 ? " - " : " + ") << std::fabs(c[j]) << " x" << j;
-    t << " + [";
-    for (int i = 0; i < n; ++i)
-      for (int j = i; j < n; ++j) {
-        double v = i == j ? q[i * n + i] : 2 * q[i * n + j];
-        if (v == 0) continue;
-        t << (v < 0 ? " - " : " + ") << std::fabs(v) << " x" << i;
-        if (i == j) t << " ^ 2";
-        else t << " * x" << j;
-      }
-    t << " ] / 2\nsubject to\n";
-    for (int r = 0; r < m; ++r) {
-      t << " r" << r << ":";
-      for (int j = 0; j < n; ++j)
-        t << (a[r * n + j] < 0 ? " - " : " + ") << std::fabs(a[r * n + j]) << " x" << j;
-      t << (sense[r] == 'L' ? " <= " : " >= ") << b[r] << "\n";
-    }
-    t << "bounds\n";
+    t << trns_test_qp_lp_head(n, m, q, c, a, b, sense, false);
     for (int j = 0; j < n; ++j) t << " x" << j << " <= 10\n";
     t << "end\n";
     return t.str();
   }
 
-  double objective(const double *x) const {
-    double f = 0;
-    for (int i = 0; i < n; ++i) {
-      f += c[i] * x[i];
-      for (int j = 0; j < n; ++j) f += 0.5 * x[i] * q[i * n + j] * x[j];
-    }
-    return f;
-  }
+  double objective(const double *x) const { return trns_test_qp_objective(n, q, c, x); }
 
   /* The optimality conditions at x with the row multipliers y: x holds
    * the rows and bounds, each row's multiplier has its sign (<= 0 on a

@@ -9,6 +9,7 @@
  * MIQPs; a minimised QP's answer also holds the optimality conditions at
  * its own multipliers. And a QP whose rows have no point, on which the
  * barrier ended the process, is infeasible. */
+#include "trns_qp_text.h"
 #include "trns_test_util.h"
 
 #include <cmath>
@@ -30,37 +31,13 @@ struct Qp {
   bool maximise = false;
 
   double objective(const double *x) const { /* minimised form */
-    double f = 0;
-    for (int i = 0; i < n; ++i) {
-      f += c[i] * x[i];
-      for (int j = 0; j < n; ++j) f += 0.5 * x[i] * q[i * n + j] * x[j];
-    }
-    return f;
+    return trns_test_qp_objective(n, q, c, x);
   }
 
   std::string lp() const {
     std::ostringstream t;
     t.precision(17);
-    double s = maximise ? -1 : 1;
-    t << (maximise ? "maximize" : "minimize") << "\n obj:";
-    for (int j = 0; j < n; ++j) t << (s * c[j] < 0 ? " - " : " + ") << std::fabs(c[j]) << " x" << j;
-    t << " + [";
-    for (int i = 0; i < n; ++i)
-      for (int j = i; j < n; ++j) {
-        double v = s * (i == j ? q[i * n + i] : 2 * q[i * n + j]);
-        if (v == 0) continue;
-        t << (v < 0 ? " - " : " + ") << std::fabs(v) << " x" << i;
-        if (i == j) t << " ^ 2";
-        else t << " * x" << j;
-      }
-    t << " ] / 2\nsubject to\n";
-    for (int r = 0; r < m; ++r) {
-      t << " r" << r << ":";
-      for (int j = 0; j < n; ++j)
-        t << (a[r * n + j] < 0 ? " - " : " + ") << std::fabs(a[r * n + j]) << " x" << j;
-      t << (sense[r] == 'L' ? " <= " : sense[r] == 'G' ? " >= " : " = ") << b[r] << "\n";
-    }
-    t << "bounds\n";
+    t << trns_test_qp_lp_head(n, m, q, c, a, b, sense, maximise);
     for (int j = 0; j < n; ++j) {
       if (std::isinf(lo[j]) && std::isinf(up[j])) t << " x" << j << " free\n";
       else if (std::isinf(lo[j])) t << " -inf <= x" << j << " <= " << up[j] << "\n";
