@@ -154,11 +154,16 @@ function(vorla_test_pch target)
     add_executable(vorla_test_pch ${CMAKE_SOURCE_DIR}/cmake/test_pch.cpp ${CMAKE_SOURCE_DIR}/cmake/test_pch.c)
     target_link_libraries(vorla_test_pch PRIVATE GTest::gtest)
     target_compile_options(vorla_test_pch PRIVATE ${VORLA_TEST_OWN_OPTIONS} -pthread)
-    target_precompile_headers(vorla_test_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/test_pch.h)
+    # named by its path from the source root (found through -iquote), not
+    # by an absolute one in the file CMake writes around it: a clone in
+    # another folder then makes the same header and takes it, and every
+    # test object compiled with it, from ccache
+    target_precompile_headers(vorla_test_pch PRIVATE "\"cmake/test_pch.h\"")
+    target_compile_options(vorla_test_pch PRIVATE "SHELL:-iquote ${CMAKE_SOURCE_DIR}")
   endif()
   # -pthread (_REENTRANT) on every test's code: the toolkit's flags bring it
   # to the tests of the window modules, and the header must match them all
-  target_compile_options(${target} PRIVATE -pthread)
+  target_compile_options(${target} PRIVATE -pthread "SHELL:-iquote ${CMAKE_SOURCE_DIR}")
   target_precompile_headers(${target} REUSE_FROM vorla_test_pch)
 endfunction()
 
