@@ -644,10 +644,11 @@ static void solve_proven(TRNSprob p, ClpSimplex *lp, bool node) {
   if (!node) settle_barrier(p, lp, &bar);
   bool barrier_point = bar.ok && lp->status() == 0;
   if (bar.proven) return; /* a proven optimum */
-  if (!barrier_point && (rows_miss(start, node) || rows_infeasible(&start))) {
+  if (!barrier_point && rows_miss(start, node)) {
     /* the rows decide a QP the barrier left without a point before the
-     * other methods run: a node its branches left without a point is
-     * common in a search, and Ipopt takes long to give up on one */
+     * other methods run (their having no point at all was decided before
+     * the barrier): a node its branches left without a point is common in
+     * a search, and Ipopt takes long to give up on one */
     lp->setProblemStatus(1);
     return;
   }
