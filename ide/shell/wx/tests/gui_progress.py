@@ -65,8 +65,13 @@ def check_legends_clear(q, charts, label):
 def show_tab(q, name, page_key, extra=lambda s: True):
     """Clicks a run pane tab until its page is on the screen; a tab scrolled
     out of the narrow pane is brought in by the tab bar's arrows (the right
-    one at the bar's right end, the left one at its left end)."""
-    for _ in range(12):
+    one at the bar's right end, the left one at its left end). After each
+    arrow click it waits for the bar to show other tabs: on a busy machine
+    the bar takes longer than any fixed pause to scroll, and a click read
+    before it had moved would scroll past the tab. The tries end at a
+    deadline, not after a count of clicks."""
+    end = time.time() + 60
+    while time.time() < end:
         s = q.state()
         x, y = tab_at(s, name)
         if x < 0:
@@ -80,8 +85,13 @@ def show_tab(q, name, page_key, extra=lambda s: True):
             ty = [int(p.split(":")[1].split(",")[1]) for p in s["runtabsxy"].split("|")[:-1]
                   if not p.endswith(":-1,-1")][0]
             right = names.index(name) > names.index(seen[-1])
+            before = s["runtabsxy"]
             q.click(bx + bw - 8 if right else bx + 8, ty)
-            time.sleep(0.3)
+            try:
+                q.wait("the run pane's tabs scrolled", lambda s: s.get("runtabsxy", before) != before, timeout=5)
+            except Failure:
+                if q.proc.poll() is not None:
+                    raise
             continue
         q.click(x, y)
         try:
