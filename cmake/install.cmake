@@ -5,6 +5,7 @@
 # finds beside itself is found the same way in both places:
 #   bin/          vorla, SelfRunVorla (vorla_srm/), trnmsrv
 #   lib/          the shared libraries, tknitro.so beside libtslp.so,
+#                 libvltad_web.so (vltad's browser),
 #                 pkgconfig/ with one file a library
 #   dso/          the language modules: the runtime's default module
 #                 directory beside lib/
@@ -94,6 +95,11 @@ if(vorla_libraries)
 endif()
 if(TARGET tknitro)
   install(TARGETS tknitro LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
+# vltad's browser library, which the module loads from its run path
+if(TARGET vltad_web)
+  set_target_properties(vltad_web PROPERTIES INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
+  install(TARGETS vltad_web LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
 if(vorla_programs)
   set_target_properties(${vorla_programs} PROPERTIES INSTALL_RPATH "${vorla_prog_rpath}"

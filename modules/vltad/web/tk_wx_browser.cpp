@@ -7,6 +7,9 @@
  * "tad" is registered with the engine and a navigation to it is let
  * through to that handler, which reports it with the request's body and
  * then ends the request as cancelled: no page replaces the one shown.
+ * Built as the library libvltad_web.so, which the module loads at its
+ * first browser (../tk_web.h); it reaches the module through the host
+ * table it is given.
  */
 #include <wx/wx.h>
 #include <wx/webview.h>
@@ -16,11 +19,11 @@
 #include <map>
 #include <set>
 
-#include "tk_thread.h"
-#include "tk_wx.h"
-#include "tk_wxshared.h"
+#include "tk_web.h"
 
 namespace {
+
+const tk_webhost *host = nullptr;
 
 struct Browser {
     WebKitWebView *view = nullptr;
@@ -72,7 +75,7 @@ void on_tad_request(WebKitURISchemeRequest *r, gpointer)
         b->tadpending--;
         std::string body = read_body(r);
         tk_browserhook *h = b->hook;
-        tk_on_model([&] { h->navigating(url, body); });
+        host->on_model([&] { h->navigating(url, body); });
     }
     GError *e = g_error_new_literal(WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED,
                                     "cancelled");
@@ -101,7 +104,7 @@ void on_navigating(wxWebViewEvent &event)
     }
     tk_browserhook *h = it->second.hook;
     bool cancel = false;
-    tk_on_model([&] { cancel = h->navigating(url, ""); });
+    host->on_model([&] { cancel = h->navigating(url, ""); });
     if (cancel)
         event.Veto();
 }
@@ -123,9 +126,7 @@ void on_destroy(wxWindowDestroyEvent &event)
     forget(dynamic_cast<wxWindow *>(event.GetEventObject()));
 }
 
-} // namespace
-
-wxWindow *tk_wx_make_browser(wxWindow *parent, const tk_ctlspec &spec)
+wxWindow *make_browser(wxWindow *parent, const tk_ctlspec &spec)
 {
     wxPoint at(spec.x, spec.y);
     wxSize size(spec.w, spec.h);
@@ -144,9 +145,9 @@ wxWindow *tk_wx_make_browser(wxWindow *parent, const tk_ctlspec &spec)
     return v;
 }
 
-void tk_browser_sethook(tk_ctl *ctl, tk_browserhook *hook)
+void sethook(tk_ctl *ctl, tk_browserhook *hook)
 {
-    tk_on_gui([&] {
+    host->on_gui([&] {
         auto it = browsers.find(ctl->w);
         if (it == browsers.end()) {
             delete hook;
@@ -164,10 +165,10 @@ void tk_browser_sethook(tk_ctl *ctl, tk_browserhook *hook)
     });
 }
 
-tk_browserhook *tk_browser_hook(tk_ctl *ctl)
+tk_browserhook *hook_of(tk_ctl *ctl)
 {
     tk_browserhook *h = nullptr;
-    tk_on_gui([&] {
+    host->on_gui([&] {
         auto it = browsers.find(ctl->w);
         if (it != browsers.end())
             h = it->second.hook;
@@ -175,13 +176,23 @@ tk_browserhook *tk_browser_hook(tk_ctl *ctl)
     return h;
 }
 
-void tk_browser_goto(tk_ctl *ctl, const std::string &url)
+void gotourl(tk_ctl *ctl, const std::string &url)
 {
-    tk_on_gui([&] {
+    host->on_gui([&] {
         auto it = browsers.find(ctl->w);
         if (it == browsers.end())
             return;
         it->second.started = true;
-        static_cast<wxWebView *>(ctl->w)->LoadURL(tk_wxs(url));
+        static_cast<wxWebView *>(ctl->w)->LoadURL(host->wxs(url));
     });
+}
+
+const tk_webops ops = {make_browser, sethook, hook_of, gotourl};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) const tk_webops *tk_web_open(const tk_webhost *h)
+{
+    host = h;
+    return &ops;
 }
