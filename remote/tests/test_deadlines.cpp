@@ -4,7 +4,8 @@
 // on an instance that went silent end at the call deadline (rmttimeout),
 // which closes the link as lost, so that disconnect and the end of the
 // run follow at once; an instance silent right after its ready mark fails
-// the connect.
+// the connect; instances whose master stopped end by themselves, with the
+// runs that waited for it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
