@@ -22,7 +22,6 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -45,8 +44,9 @@ typedef int (*extrafct)(RouterMessage *msg, int detached);
 
 /* Runner threads stay joinable. Each says when it has done the last thing
  * that needs the node, and the node's end joins those: the process then never
- * exits while one of them is still ending. Runners still inside a model when
- * the node ends are left to the process's exit, as before. A runner of a node
+ * exits while one of them is still ending. The node's end asks the runs still
+ * going to stop and gives them a bounded time (end_node); runners still inside
+ * a model after that are left to the process's exit. A runner of a node
  * that left its tree is "ending" while it asks the dispatcher to stop (only
  * the node's end, off the dispatcher, may wait for it then); "finished" ones
  * touch nothing more and are joined by the dispatcher too. */
@@ -1012,8 +1012,8 @@ static void runner_main(void *arg)
     if (isdetached(r)) {
         /* This node left its parent's tree: nobody waits for an answer,
          * and the router's end lets the instance program finish. The
-         * router is freed once its dispatcher returns, so it is not
-         * touched after the stop request. */
+         * node's end waits until this runner lets the router go, so the
+         * stop request may still use it. */
         TRNMunloadmod(job->model);
         holdanswer(r, &job->msg, -1);
         runnerthread *self = job->self;
