@@ -82,7 +82,11 @@ void stoprouter(Router *r);
  * started is given, *started receives the router before it runs (for
  * threads that want to use it). The descriptors of a pipe link belong to
  * the router once its dispatcher runs: they are closed when the link goes
- * (a socket stays with the caller, except after a detach). */
+ * (a socket stays with the caller, except after a detach). The router is
+ * freed before startchild returns: the handler's ROUTER_CLOSING call,
+ * made once every link is down and every question on them has failed, is
+ * where the caller makes sure that no other thread still uses it (a
+ * thread woken by those failures still takes the router's locks). */
 int startchild(int readfd, int writefd, int flags, RouterStreamFn handler, void *data,
                Router **started);
 

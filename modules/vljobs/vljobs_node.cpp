@@ -22,6 +22,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <new>
 #include <set>
@@ -43,8 +44,9 @@ typedef int (*extrafct)(RouterMessage *msg, int detached);
 
 /* Runner threads stay joinable. Each says when it has done the last thing
  * that needs the node, and the node's end joins those: the process then never
- * exits while one of them is still ending. Runners still inside a model when
- * the node ends are left to the process's exit, as before. A runner of a node
+ * exits while one of them is still ending. The node's end asks the runs still
+ * going to stop and gives them a bounded time (end_node); runners still inside
+ * a model after that are left to the process's exit. A runner of a node
  * that left its tree is "ending" while it asks the dispatcher to stop (only
  * the node's end, off the dispatcher, may wait for it then); "finished" ones
  * touch nothing more and are joined by the dispatcher too. */
@@ -60,6 +62,31 @@ static void runner_state(runnerthread *t, int state)
 {
     std::lock_guard<std::mutex> hold(runnerslock);
     t->state = state;
+}
+
+/* The node's end: once set, no runner touches the node's router any more;
+ * runners that are between the end of their run and their last use of
+ * the router count in nodeusers, and the end waits for them. */
+static std::condition_variable nodeidle;
+static int nodeended;
+static int nodeusers;
+
+/* 1 when the runner may use the node's router (then node_release), 0
+ * when the node has ended. */
+static int node_take()
+{
+    std::lock_guard<std::mutex> hold(runnerslock);
+    if (nodeended)
+        return 0;
+    nodeusers++;
+    return 1;
+}
+
+static void node_release()
+{
+    std::lock_guard<std::mutex> hold(runnerslock);
+    if (--nodeusers == 0)
+        nodeidle.notify_all();
 }
 
 static void join_runners_from(int state)
@@ -758,6 +785,7 @@ static void move_for_node(Router *r, RouterMessage *msg)
 /* ---- The handler */
 
 static void stop_for_node(Router *r, RouterMessage *msg);
+static void end_node(Router *r);
 
 int vljobs_nodecmd(Router *r, void *extra, RouterMessage *msg)
 {
@@ -770,6 +798,7 @@ int vljobs_nodecmd(Router *r, void *extra, RouterMessage *msg)
     if (msg == ROUTER_CLOSING) {
         if (fn)
             fn(ROUTER_CLOSING, isdetached(r));
+        end_node(r);
         return 0;
     }
     distlog(4, r, "Received command %d from %d\n", msg->code, msg->source);
@@ -795,6 +824,10 @@ int vljobs_startnode(int readfd, int writefd, int flags, void *extra)
         if (theRouter || childRouter)
             return 1;
         childRouter = 1;
+    }
+    {
+        std::lock_guard<std::mutex> hold(runnerslock);
+        nodeended = 0;
     }
     Router *started = nullptr;
     int rc = startchild(readfd, writefd, flags & 1, vljobs_nodecmd, extra, &theRouter);
@@ -830,6 +863,7 @@ void vljobs_openvia(RouterMessage *query, int, int, int, const char *text)
 /* ---- Runs asked for by another node */
 
 struct runjob {
+    Router *router;    /* the node's router, used only while node_take holds */
     RouterMessage msg; /* the query's header, kept for the answer */
     TRNMmodel *model;
     int32_t id, asker, stream;
@@ -947,11 +981,14 @@ static std::string stored_params(const std::string &ref)
 static void runner_main(void *arg)
 {
     runjob *job = (runjob *)arg;
-    Router *r = theRouter;
+    Router *r = job->router;
     if (job->params.compare(0, 7, "!parms-") == 0)
         job->params = stored_params(job->params);
-    distlog(4, r, "Start model %p(%d) %d/%d <%s>\n", (void *)job->model, job->id, job->asker,
-            job->stream, job->params.c_str());
+    if (node_take()) {
+        distlog(4, r, "Start model %p(%d) %d/%d <%s>\n", (void *)job->model, job->id,
+                job->asker, job->stream, job->params.c_str());
+        node_release();
+    }
     vljobs_runctx rc = {nullptr, job->asker, job->msg.source, job->stream};
     int stopped;
     {
@@ -963,26 +1000,34 @@ static void runner_main(void *arg)
     int status = stopped ? VLJOBS_RUN_STOPPED : TRNMrunmod(job->model, &exitcode, job->params.c_str());
     plat_tls_set(vljobs_tlsslot, nullptr);
     forget_job(job);
+    if (!node_take()) {
+        /* The node ended while the run went on: its router is gone and
+         * nobody waits for the answer. */
+        runnerthread *self = job->self;
+        delete job;
+        runner_state(self, RUNNER_FINISHED);
+        return;
+    }
     distlog(4, r, "End model %p=>%d/%d\n", (void *)job->model, status, exitcode);
-    if (r && isdetached(r)) {
+    if (isdetached(r)) {
         /* This node left its parent's tree: nobody waits for an answer,
          * and the router's end lets the instance program finish. The
-         * router is freed once its dispatcher returns, so it is not
-         * touched after the stop request. */
+         * node's end waits until this runner lets the router go, so the
+         * stop request may still use it. */
         TRNMunloadmod(job->model);
         holdanswer(r, &job->msg, -1);
         runnerthread *self = job->self;
         delete job;
         runner_state(self, RUNNER_ENDING);
         stoprouter(r);
+        node_release();
         return;
     }
-    if (r) {
-        char text[24];
-        int len = snprintf(text, sizeof text, "%d", status == 0 ? exitcode : status);
-        sendreply(r, &job->msg, status == 0 ? ROUTER_DONE : -1, len + 1, text);
-        holdanswer(r, &job->msg, -1);
-    }
+    char text[24];
+    int len = snprintf(text, sizeof text, "%d", status == 0 ? exitcode : status);
+    sendreply(r, &job->msg, status == 0 ? ROUTER_DONE : -1, len + 1, text);
+    holdanswer(r, &job->msg, -1);
+    node_release();
     runnerthread *self = job->self;
     delete job;
     runner_state(self, RUNNER_FINISHED);
@@ -1012,6 +1057,7 @@ void vljobs_runrequest(RouterMessage *query)
         return;
     }
     runjob *job = new runjob{};
+    job->router = r;
     job->msg = *query;
     job->msg.payload = nullptr;
     job->msg.length = 0;
@@ -1043,4 +1089,57 @@ void vljobs_runrequest(RouterMessage *query)
     }
     std::lock_guard<std::mutex> keep(runnerslock);
     runners.push_back(self);
+}
+
+/* ---- The end of an instance's node */
+
+/* Asks every run that other nodes started here to stop, also one that is
+ * still starting (its runner then does not begin it). */
+static void stop_live_jobs()
+{
+    std::vector<TRNMmodel *> models;
+    {
+        std::lock_guard<std::mutex> hold(jobslock);
+        for (runjob *job : livejobs) {
+            job->stopask = 1;
+            models.push_back(job->model);
+        }
+    }
+    for (TRNMmodel *model : models)
+        if (TRNMisrunmod(model))
+            TRNMtermrunmod(model);
+}
+
+static int runners_still_running()
+{
+    std::lock_guard<std::mutex> hold(runnerslock);
+    for (runnerthread *t : runners)
+        if (t->state == RUNNER_RUNNING)
+            return 1;
+    return 0;
+}
+
+/* On the dispatcher thread once it has left its loop: the links are down
+ * and the questions on them failed, so a run waiting for its parent wakes
+ * and ends. The router is no longer handed out; the runs still going are
+ * asked to stop and given a bounded time to end; from then on no runner
+ * touches the router, and the end waits for those still using it (their
+ * last answers, on links that are down, do not wait), so that the router
+ * is freed only after its last use. A run that does not end in time is
+ * left to the process's exit, as a run still inside its model. */
+static void end_node(Router *r)
+{
+    {
+        std::lock_guard<std::mutex> hold(routerlock);
+        if (!childRouter || theRouter != r)
+            return;
+        theRouter = nullptr;
+    }
+    for (int step = 0; step < VLJOBS_STOPROUNDS && runners_still_running(); step++) {
+        stop_live_jobs();
+        usleep(VLJOBS_STOPSTEP_MS * 1000);
+    }
+    std::unique_lock<std::mutex> hold(runnerslock);
+    nodeended = 1;
+    nodeidle.wait(hold, [] { return nodeusers == 0; });
 }

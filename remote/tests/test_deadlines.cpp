@@ -4,16 +4,19 @@
 // on an instance that went silent end at the call deadline (rmttimeout),
 // which closes the link as lost, so that disconnect and the end of the
 // run follow at once; an instance silent right after its ready mark fails
-// the connect.
+// the connect; instances whose master stopped end by themselves, with the
+// runs that waited for it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -285,6 +288,18 @@ TEST(RemoteDeadlines, TheEndOfTheRunDoesNotHangOnASilentInstance)
     EXPECT_EQ(m.out(), "ending with status -1\n") << m.err();
 }
 
+/* The first processor this test may run on. */
+int first_cpu()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int c = 0; c < CPU_SETSIZE; c++)
+            if (CPU_ISSET(c, &set))
+                return c;
+    return 0;
+}
+
 /* With the keepalive on (2/4: a link silent for 8 s is lost), disconnect
  * of an instance that went silent waits until the keepalive gives the link
  * up, no longer; its Model is released, the loss reported with "JOBS:
@@ -358,6 +373,128 @@ TEST(RemoteDeadlines, AnInstanceSilentAfterItsReadyMarkFailsTheConnect)
     EXPECT_GE(took, 30.0);
     EXPECT_LT(took, 30.0 + 15.0) << m.out() << m.err();
     EXPECT_EQ(m.out(), "connect -1\nstatus -1\ndone\n") << m.err();
+}
+
+
+/* A run on an instance that asks its master and gets no answer: it tells
+ * the master it runs, sends once the master is stopped (that send waits
+ * for the master's answer until the link is given up), then computes for
+ * WORK steps, waits AFTER seconds and ends. */
+const char *k_asker =
+    "model asker\nuses \"vljobs\"\n"
+    "parameters\n  AFTER = 0\n  WORK = 0\nend-parameters\n"
+    "declarations\n  x: real\nend-declarations\n"
+    "send(3, 0)\n"
+    "wait(2)\n"
+    "send(2, 1)\n"
+    "forall(i in 1..WORK) x := x + sqrt(i)\n"
+    "if AFTER > 0 then wait(AFTER) end-if\n"
+    "end-model\n";
+
+/* The exit code the kernel keeps for a process that ended and was not
+ * reaped yet (its parent is stopped): -1 while it runs or is gone. */
+int exit_code_of_zombie(int pid)
+{
+    std::string stat = readfile("/proc/" + std::to_string(pid) + "/stat");
+    size_t paren = stat.rfind(')');
+    if (paren == std::string::npos || paren + 2 >= stat.size() || stat[paren + 2] != 'Z')
+        return -1;
+    std::istringstream fields(stat.substr(paren + 2));
+    std::string field;
+    for (int i = 3; i <= 52 && fields >> field; i++)
+        if (i == 52)
+            return atoi(field.c_str());
+    return -1;
+}
+
+/* A master that runs the asker on one instance per run parameter text,
+ * says it is ready once every run has begun, and waits. */
+std::string orphans_master(const std::vector<std::string> &params)
+{
+    std::string n = std::to_string(params.size()), runs;
+    for (size_t k = 0; k < params.size(); k++)
+        runs += "run(M(" + std::to_string(k + 1) + "), \"" + params[k] + "\")\n";
+    return "model master\nuses \"vljobs\"\n"
+           "declarations\n  H = 1.." + n + "\n  I: array(H) of Vorla\n"
+           "  M: array(H) of Model\n  started: integer\nend-declarations\n"
+           "setparam(\"keepalive\", \"2/4\")\n"
+           "forall(k in H) do\n"
+           "  if connect(I(k), \"\") <> 0 then writeln(\"no connection\"); exit(1) end-if\n"
+           "  load(I(k), M(k), \"asker.bim\")\n"
+           "end-do\n" + runs +
+           "while (started < " + n + ") do\n"
+           "  wait\n  if getclass(getnextevent) = 3 then started += 1 end-if\n"
+           "end-do\n"
+           "fopen(\"ready.flag\", F_OUTPUT)\nwriteln(\"ready\")\nfclose(F_OUTPUT)\n"
+           "wait(60)\n"
+           "end-model\n";
+}
+
+/* With the keepalive on (2/4: a link silent for 8 s is lost), instances
+ * whose master stopped give their link up by themselves. Each has a run
+ * waiting for the master's answer, which the loss wakes while the node
+ * ends; the runs then end at once or compute or wait a while. Every
+ * instance ends on its own, cleanly (exit code 0, no sanitizer report),
+ * soon after the loss, whatever the order of its run's end and its node's
+ * end. The masters and their instances share one processor and lose their
+ * links at about the same time: the woken runs then often get their turn
+ * only after the node's end has gone on, the order that freed the router
+ * under a waking run (an instance that hung in a sanitizer's report). */
+TEST(RemoteDeadlines, InstancesWhoseMasterStoppedEndByThemselvesWithTheirRuns)
+{
+    const std::vector<std::string> params = {"AFTER=0", "WORK=2000", "WORK=20000",
+                                             "WORK=200000", "AFTER=1"};
+    const int masters = 4;
+    std::vector<Proc> m;
+    for (int j = 0; j < masters; j++) {
+        std::string dir = scratch("rd-orphans-" + std::to_string(j));
+        writefile(dir + "/asker.vrl", k_asker);
+        writefile(dir + "/master.vrl", orphans_master(params));
+        int status;
+        Proc c = vorla({"-c", "asker.vrl"}, dir, &status);
+        ASSERT_EQ(status, 0) << c.err();
+        m.push_back(start("/usr/bin/taskset",
+                          {"-c", std::to_string(first_cpu()), k_vorla, "master.vrl"}, dir));
+        ASSERT_GT(m.back().pid, 0);
+    }
+    std::vector<int> kids;
+    for (Proc &p : m) {
+        ASSERT_TRUE(waitfile(p.dir + "/ready.flag", 120000, p)) << p.err();
+        std::vector<int> own = children(p.pid);
+        ASSERT_EQ(own.size(), params.size());
+        kids.insert(kids.end(), own.begin(), own.end());
+    }
+    for (Proc &p : m)
+        ASSERT_EQ(kill(p.pid, SIGSTOP), 0);
+    clock_type::time_point t0 = clock_type::now();
+    /* one interval at most since the last message, eight seconds of
+       silence and a tick to find it, the runs' ends */
+    std::vector<int> codes(kids.size(), -1);
+    for (bool all = false; !all && seconds_since(t0) < 4 + 9 + 10.0; usleep(100000)) {
+        all = true;
+        for (size_t k = 0; k < kids.size(); k++) {
+            if (codes[k] < 0)
+                codes[k] = exit_code_of_zombie(kids[k]);
+            all = all && codes[k] >= 0;
+        }
+    }
+    double took = seconds_since(t0);
+    for (int kid : kids)
+        kill(kid, SIGKILL);
+    for (Proc &p : m) {
+        kill(p.pid, SIGKILL);
+        kill(p.pid, SIGCONT);
+        p.wait(10000);
+    }
+    std::string err;
+    for (Proc &p : m)
+        err += p.err();
+    for (size_t k = 0; k < kids.size(); k++)
+        EXPECT_EQ(codes[k], 0) << "the instance with the run " << params[k % params.size()]
+                               << ", after " << took << " s\n"
+                               << err;
+    EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
+    EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
 }
 
 } // namespace
