@@ -37,11 +37,15 @@ deps:
 
 # The release tree keeps line tables only (-g1) too: a backtrace or a
 # debugger still names functions, files and lines, and its compile takes
-# about a third less time than with full debug information.
+# about a third less time than with full debug information. Its libraries',
+# modules' and qen's window files compile LIB_UNITY at a time in units, the
+# same units as the sanitizer trees' (see below), so that what ships is
+# compiled as the tests exercise it.
 RELEASE_FLAGS := -O2 -g1 -DNDEBUG
 build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLA_TESTS=OFF -DVORLA_WERROR=ON \
-	  -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(RELEASE_FLAGS)" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(RELEASE_FLAGS)" >/dev/null
+	  -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(RELEASE_FLAGS)" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(RELEASE_FLAGS)" \
+	  -DVORLA_LIB_UNITY=$(LIB_UNITY) >/dev/null
 	cmake --build $(BUILD)
 
 run: build
@@ -55,9 +59,9 @@ run: build
 # A test program's files compile TEST_UNITY at a time in one unit
 # (cmake/vorla.cmake, vorla_test_unity): the headers they share are read
 # once per batch, and the tests' own code compiles in about half the time.
-# The sanitizer trees (test, fuzz, threads) compile the libraries' and
-# modules' files LIB_UNITY at a time in the same way (VORLA_LIB_UNITY); the
-# release tree compiles them one by one.
+# Every tree (release, test, fuzz, threads) compiles the libraries' and
+# modules' files, and qen's windows, LIB_UNITY at a time in the same way
+# (VORLA_LIB_UNITY); LIB_UNITY=0 compiles them one by one.
 TEST_UNITY ?= 8
 LIB_UNITY ?= 8
 export LIB_UNITY

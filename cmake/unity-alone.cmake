@@ -1,9 +1,10 @@
 # The files that compile alone when a target's files are compiled together
 # (VORLA_TEST_UNITY for the test programs, VORLA_LIB_UNITY for the
-# libraries and modules; cmake/vorla.cmake): each has names that clash with
-# another file's in the same unit (a helper, fixture or static function of
-# the same name, a header included inside its anonymous namespace, a macro
-# or a file-level using). Paths from the source root.
+# libraries, modules and qen's window files; cmake/vorla.cmake): each has
+# names that clash with another file's in the same unit (a helper, fixture
+# or static function of the same name, a header included inside its
+# anonymous namespace, a macro or a file-level using). Paths from the
+# source root.
 set(VORLA_UNITY_ALONE
   compiler/driver/tests/test_vorla.cpp
   compiler/front/tests/test_front_tree.cpp

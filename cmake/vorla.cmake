@@ -171,10 +171,12 @@ endfunction()
 # translation unit, so that the headers they share are read and their
 # templates instantiated once per batch. Two options switch them on: a test
 # program's files VORLA_TEST_UNITY at a time, and the files of the
-# project's own libraries and modules VORLA_LIB_UNITY at a time (the
-# sanitizer trees set it: the test tree from the Makefile, the
-# ThreadSanitizer and fuzz trees from their scripts; the release tree
-# compiles its files one by one). 0 compiles every file alone. A file whose
+# project's own libraries and modules, and of the programs that ask for it
+# (vorla_program_units: qen's windows), VORLA_LIB_UNITY at a time (every
+# tree the Makefile builds sets it: the release and test trees from the
+# Makefile, the ThreadSanitizer and fuzz trees from their scripts, so that
+# what ships is compiled in the units the tests exercise). 0 compiles every
+# file alone. A file whose
 # names clash with another's in the same unit (helpers of the same name, a
 # header included inside its anonymous namespace, a macro or a file-level
 # using) is listed in cmake/unity-alone.cmake and compiles alone, as does a
@@ -199,8 +201,9 @@ function(vorla_test_unity target)
 endfunction()
 
 # vorla_library_units(): every library and module of the project in units
-# of VORLA_LIB_UNITY. Called once every target exists; the programs keep
-# their files one by one.
+# of VORLA_LIB_UNITY, and the programs named by vorla_program_units. Called
+# once every target exists (a program's sources may be added after it is
+# made); the other programs keep their files one by one.
 function(vorla_library_units)
   if(NOT VORLA_LIB_UNITY GREATER 1)
     return()
@@ -209,6 +212,17 @@ function(vorla_library_units)
   foreach(target ${targets})
     vorla_unity(${target} "${VORLA_LIB_UNITY}" "library files")
   endforeach()
+  get_property(programs GLOBAL PROPERTY VORLA_UNITY_PROGRAMS)
+  foreach(target ${programs})
+    vorla_unity(${target} "${VORLA_LIB_UNITY}" "program files")
+  endforeach()
+endfunction()
+
+# vorla_program_units(<target>): the program's files compiled in units of
+# VORLA_LIB_UNITY like a library's, for a program whose own files are many
+# and heavy (qen's windows, each reading the toolkit's headers).
+function(vorla_program_units target)
+  set_property(GLOBAL APPEND PROPERTY VORLA_UNITY_PROGRAMS ${target})
 endfunction()
 
 # vorla_library_targets(<var> <dir>): the library targets (static, shared,

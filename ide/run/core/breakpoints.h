@@ -20,9 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "line_marks.h"
+
 namespace qen {
 
-enum BreakpointMark : unsigned { MarkBreakpoint = 0x02, MarkCondition = 0x04 };
 
 /* The comparison kinds and operators of a condition, as the dialog lists them. */
 extern const char *const kNumericComparison;    /* "Numeric comparison" */

@@ -28,16 +28,16 @@ namespace qen {
 namespace {
 
 /* the open dialog and its controls by id, for the window tests */
-wxDialog *openDialog = nullptr;
+wxDialog *openDebugDialog = nullptr;
 std::map<int, wxWindow *> openControls;
 
 struct OpenGuard {
   OpenGuard(wxDialog *d, std::map<int, wxWindow *> controls) {
-    openDialog = d;
+    openDebugDialog = d;
     openControls = std::move(controls);
   }
   ~OpenGuard() {
-    openDialog = nullptr;
+    openDebugDialog = nullptr;
     openControls.clear();
   }
 };
@@ -150,9 +150,9 @@ bool runDebugOptionsDialog(wxWindow *parent, DebugOptions *options) {
 }
 
 std::string debugDialogTestState() {
-  if (!openDialog) return std::string();
+  if (!openDebugDialog) return std::string();
   std::ostringstream o;
-  o << "debugdialog=" << utf8(openDialog->GetTitle());
+  o << "debugdialog=" << utf8(openDebugDialog->GetTitle());
   for (auto &c : openControls) {
     wxRect r = c.second->GetScreenRect();
     int on = 0;

@@ -29,7 +29,7 @@ struct OpenExportDialog {
   wxCheckBox *scramble;
   wxButton *ok;
 };
-const OpenExportDialog *openDialog = nullptr;
+const OpenExportDialog *openExportDialog = nullptr;
 
 std::string screenCentre(wxWindow *w) {
   wxPoint c = w->ClientToScreen(wxPoint(w->GetClientSize().x / 2, w->GetClientSize().y / 2));
@@ -84,14 +84,14 @@ void runExportDialog(wxWindow *parent, TRNMmodel *model, const std::function<voi
     dlg.EndModal(wxID_OK);
   });
   OpenExportDialog shown{format, scramble, ok};
-  openDialog = &shown;
+  openExportDialog = &shown;
   dlg.ShowModal();
-  openDialog = nullptr;
+  openExportDialog = nullptr;
 }
 
 std::string exportDialogTestState() {
-  if (!openDialog || !openDialog->format->IsShownOnScreen()) return "";
-  const OpenExportDialog &d = *openDialog;
+  if (!openExportDialog || !openExportDialog->format->IsShownOnScreen()) return "";
+  const OpenExportDialog &d = *openExportDialog;
   std::string o = "exportdialog=" + std::to_string(d.format->GetSelection()) + " " +
                   (d.scramble->GetValue() ? "1" : "0");
   /* the choice's rows: the middle of those the toolkit says belong to it */

@@ -25,7 +25,7 @@ namespace qen {
 namespace {
 
 class RunOptionsDialog;
-RunOptionsDialog *openDialog = nullptr;
+RunOptionsDialog *openRunOptionsDialog = nullptr;
 
 class RunOptionsDialog : public wxDialog {
 public:
@@ -33,7 +33,7 @@ public:
                    const std::string *projectDir, std::function<void(bool)> frameHighlighter)
       : wxDialog(parent, wxID_ANY, "Run options"), options_(options), model_(options.values),
         frameHighlighter_(std::move(frameHighlighter)) {
-    openDialog = this;
+    openRunOptionsDialog = this;
     model_.open(params, options);
     /* "Draw tree" off: the frame's tree highlighter is taken away at once */
     if (!model_.frameHighlighterEnabled()) showFrameHighlighter();
@@ -143,7 +143,7 @@ public:
   }
 
   ~RunOptionsDialog() override {
-    openDialog = nullptr;
+    openRunOptionsDialog = nullptr;
     closeTextPopup();
   }
   std::string testState() const {
@@ -220,6 +220,6 @@ bool runOptionsDialog(wxWindow *parent, RunOptions &options, const std::vector<s
   return dlg.ShowModal() == wxID_OK;
 }
 
-std::string runOptionsDialogTestState() { return openDialog ? openDialog->testState() : ""; }
+std::string runOptionsDialogTestState() { return openRunOptionsDialog ? openRunOptionsDialog->testState() : ""; }
 
 } // namespace qen

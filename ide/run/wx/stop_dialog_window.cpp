@@ -23,7 +23,7 @@ namespace qen {
 namespace {
 
 class StopDialog;
-StopDialog *openDialog = nullptr;
+StopDialog *openStopDialog = nullptr;
 
 class StopDialog : public wxDialog {
 public:
@@ -56,9 +56,9 @@ public:
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { finish(wxID_OK); });
     Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { finish(wxID_CANCEL); }, wxID_CANCEL);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent &) { finish(wxID_CANCEL); });
-    openDialog = this;
+    openStopDialog = this;
   }
-  ~StopDialog() override { openDialog = nullptr; }
+  ~StopDialog() override { openStopDialog = nullptr; }
 
   StopChoice choiceMade() const { return choice_; }
 
@@ -119,8 +119,8 @@ StopChoice runStopDialog(wxWindow *parent, StopDialogModel &model) {
 }
 
 std::string stopDialogTestState() {
-  if (!openDialog) return "";
-  return "stopdialog=" + openDialog->testState() + "\nstopeditor=" + openDialog->editorTestState() + "\n";
+  if (!openStopDialog) return "";
+  return "stopdialog=" + openStopDialog->testState() + "\nstopeditor=" + openStopDialog->editorTestState() + "\n";
 }
 
 } // namespace qen

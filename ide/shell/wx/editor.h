@@ -15,15 +15,11 @@
 #include <wx/stc/stc.h>
 
 #include "lexer.h"
+#include "line_marks.h"
 #include "sinks.h"
 #include "vorla_colouring.h"
 
 namespace qen {
-
-/* marker bits of a line (one byte per line) */
-enum : unsigned {
-  MarkBreakpoint = 0x02, MarkCondition = 0x04, MarkExecLine = 0x10
-};
 
 /* The lexer of the language a path's extension names besides "Vorla" (C/C++,
    Basic, Java, Pascal, HTML, XML), with its name; null when it names none. */

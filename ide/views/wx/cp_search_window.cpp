@@ -16,7 +16,7 @@
 namespace qen {
 namespace {
 
-wxColour colourOf(uint32_t c) { return wxColour((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+wxColour shapeColour(uint32_t c) { return wxColour((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
 }  // namespace
 
@@ -48,7 +48,7 @@ void CpTreeWindow::onPaint(wxPaintEvent &) {
   wxAutoBufferedPaintDC dc(this);
   wxSize s = GetClientSize();
   for (const CpShape &sh : tree_.paint(s.x, s.y, colour_)) {
-    wxColour c = colourOf(sh.colour);
+    wxColour c = shapeColour(sh.colour);
     switch (sh.kind) {
     case CpShape::Fill:
     case CpShape::Block:

@@ -11,7 +11,7 @@
 namespace qen {
 namespace {
 
-wxColour colourOf(uint32_t c) { return wxColour((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+wxColour barColour(uint32_t c) { return wxColour((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
 wxRect clipRect(GanttShape::Clip clip, const GanttChart &g, int w, int h) {
   switch (clip) {
@@ -65,14 +65,14 @@ void GanttWindow::onPaint(wxPaintEvent &) {
     switch (sh.kind) {
     case GanttShape::Line: {
       wxDCClipper c(dc, clip);
-      dc.SetPen(wxPen(colourOf(sh.colour)));
+      dc.SetPen(wxPen(barColour(sh.colour)));
       dc.DrawLine(sh.x1, sh.y1, sh.x2, sh.y2);
       break;
     }
     case GanttShape::Fill: {
       wxDCClipper c(dc, clip);
       dc.SetPen(*wxTRANSPARENT_PEN);
-      dc.SetBrush(wxBrush(colourOf(sh.colour)));
+      dc.SetBrush(wxBrush(barColour(sh.colour)));
       dc.DrawRectangle(sh.x1, sh.y1, sh.x2 - sh.x1, sh.y2 - sh.y1);
       break;
     }
@@ -82,7 +82,7 @@ void GanttWindow::onPaint(wxPaintEvent &) {
       gc->ResetClip();
       gc->Clip(clip.x, clip.y, clip.width, clip.height);
       gc->SetAntialiasMode(wxANTIALIAS_DEFAULT);
-      gc->SetFont(font, colourOf(sh.colour));
+      gc->SetFont(font, barColour(sh.colour));
       wxString t = wxString::FromUTF8(sh.text.substr(0, 255));
       double tw = 0, th = 0;
       gc->GetTextExtent(t, &tw, &th);

@@ -10,7 +10,7 @@ namespace qen {
 namespace {
 
 /* 0x00BBGGRR */
-wxColour colourOf(uint32_t c) { return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+wxColour nodeColour(uint32_t c) { return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 class Painter : public StochTreeCanvas {
 public:
@@ -19,7 +19,7 @@ public:
     switch (s.kind) {
     case StochShape::Fill:
       dc_.SetPen(*wxTRANSPARENT_PEN);
-      dc_.SetBrush(wxBrush(colourOf(s.colour)));
+      dc_.SetBrush(wxBrush(nodeColour(s.colour)));
       dc_.DrawRectangle(s.x1, s.y1, s.x2 - s.x1, s.y2 - s.y1);
       break;
     case StochShape::Message:
@@ -28,7 +28,7 @@ public:
       break;
     case StochShape::Pie: {
       dc_.SetPen(*wxBLACK_PEN);
-      dc_.SetBrush(wxBrush(colourOf(s.colour)));
+      dc_.SetBrush(wxBrush(nodeColour(s.colour)));
       int cx = (s.x1 + s.x2) / 2, cy = (s.y1 + s.y2) / 2;
       if (s.px1 == s.px2 && s.py1 == s.py2) dc_.DrawCircle(cx, cy, (s.x2 - s.x1) / 2);
       else dc_.DrawArc(s.px1, s.py1, s.px2, s.py2, cx, cy);
@@ -36,7 +36,7 @@ public:
     }
     case StochShape::Block:
       dc_.SetPen(*wxTRANSPARENT_PEN);
-      dc_.SetBrush(wxBrush(colourOf(s.colour)));
+      dc_.SetBrush(wxBrush(nodeColour(s.colour)));
       dc_.DrawRectangle(s.x1, s.y1, s.x2 - s.x1, s.y2 - s.y1);
       dc_.SetPen(*wxBLACK_PEN);
       dc_.DrawLine(s.x2 - 1, s.y1, s.x2 - 1, s.y2);
