@@ -210,8 +210,18 @@ static int trns_driver_hook(CbcModel *model, int where) {
   return 0;
 }
 
+/* The driver's parameter table as it starts out: built once per process
+ * and copied into each search's driver, since building it (a few hundred
+ * parameters with their help texts) costs five times the copy at every
+ * search. Never changed after it is built: copies of it are taken from
+ * any thread. */
+static const CbcSolverUsefulData &trns_driver_fresh_data() {
+  static const CbcSolverUsefulData fresh;
+  return fresh;
+}
+
 struct TrnsDriver {
-  explicit TrnsDriver(const OsiSolverInterface &si) : model(si) {}
+  explicit TrnsDriver(const OsiSolverInterface &si) : model(si), data(trns_driver_fresh_data()) {}
   CbcModel model;  /* holds its own copy of the solver */
   CbcSolverUsefulData data;
   /* the end of the search model's branch and bound: its best possible

@@ -48,23 +48,50 @@ struct gen {
   }
 };
 
-/* The postfix words evaluated with ordinary mathematics; false where a
- * function is undefined. */
-bool eval(const std::string &words, const mem_problem &m, const std::vector<double> &x,
-          double *out) {
-  std::vector<double> st;
-  std::vector<size_t> marks;
+/* One postfix word, read once: a number, a column (1-based), a bracket
+ * mark, a comma, a negation, an operator, MIN or MAX, or a function (its
+ * name kept; an unknown one fails the evaluation). */
+struct word {
+  enum kind_t { number, column, mark, comma, negate, binary, minmax, function } kind = function;
+  double value = 0;
+  int col = 0;
+  std::string name;
+};
+
+std::vector<word> read_words(const std::string &words, const mem_problem &m) {
+  std::vector<word> out;
   std::istringstream in(words);
   std::string w;
-  auto bad = [](double v) { return !std::isfinite(v); };
   while (in >> w) {
+    word k;
     char *end;
     double d = strtod(w.c_str(), &end);
-    if (*end == 0 && end != w.c_str()) { st.push_back(d); continue; }
-    if (w == ",") continue;
-    if (w == ")") { marks.push_back(st.size()); continue; }
-    if (w == "~") { st.back() = -st.back(); continue; }
-    if (w.size() == 1 && std::string("+-*/^").find(w) != std::string::npos) {
+    if (*end == 0 && end != w.c_str()) k.kind = word::number, k.value = d;
+    else if (w == ",") k.kind = word::comma;
+    else if (w == ")") k.kind = word::mark;
+    else if (w == "~") k.kind = word::negate;
+    else if (w.size() == 1 && std::string("+-*/^").find(w) != std::string::npos) k.kind = word::binary;
+    else if (w == "MIN" || w == "MAX") k.kind = word::minmax;
+    else if (m.colno(w)) k.kind = word::column, k.col = m.colno(w);
+    k.name = w;
+    out.push_back(k);
+  }
+  return out;
+}
+
+/* The postfix words evaluated with ordinary mathematics; false where a
+ * function is undefined. */
+bool eval(const std::vector<word> &words, const std::vector<double> &x, double *out) {
+  std::vector<double> st;
+  std::vector<size_t> marks;
+  auto bad = [](double v) { return !std::isfinite(v); };
+  for (const word &k : words) {
+    const std::string &w = k.name;
+    if (k.kind == word::number) { st.push_back(k.value); continue; }
+    if (k.kind == word::comma) continue;
+    if (k.kind == word::mark) { marks.push_back(st.size()); continue; }
+    if (k.kind == word::negate) { st.back() = -st.back(); continue; }
+    if (k.kind == word::binary) {
       double b = st.back(); st.pop_back();
       double a = st.back(), r;
       switch (w[0]) {
@@ -83,7 +110,7 @@ bool eval(const std::string &words, const mem_problem &m, const std::vector<doub
       st.back() = r;
       continue;
     }
-    if (w == "MIN" || w == "MAX") {
+    if (k.kind == word::minmax) {
       size_t mk = marks.back(); marks.pop_back();
       double r = st[mk];
       for (size_t i = mk + 1; i < st.size(); ++i) r = w == "MIN" ? std::min(r, st[i]) : std::max(r, st[i]);
@@ -91,7 +118,7 @@ bool eval(const std::string &words, const mem_problem &m, const std::vector<doub
       st.push_back(r);
       continue;
     }
-    if (m.colno(w)) { st.push_back(x[m.colno(w) - 1]); continue; }
+    if (k.kind == word::column) { st.push_back(x[k.col - 1]); continue; }
     marks.pop_back();
     double a = st.back(), r;
     if (w == "EXP") r = exp(a);
@@ -114,17 +141,26 @@ bool eval(const std::string &words, const mem_problem &m, const std::vector<doub
   return true;
 }
 
+/* A coefficient of a row: column times formula, or the formula alone
+ * (col empty); its words read once, since the sampling evaluates it
+ * thousands of times. */
+struct term {
+  std::string col, words;
+  int colno;  /* 1-based; 0 for none */
+  std::vector<word> post;
+};
+
 struct problem {
   mem_problem m;
-  std::vector<std::vector<std::pair<std::string, std::string>>> terms;   /* per row */
+  std::vector<std::vector<term>> terms;   /* per row */
   std::vector<std::pair<double, double>> box;
 
   bool activity(int r, const std::vector<double> &x, double *a) {
     double s = 0;
     for (auto &t : terms[r]) {
       double v;
-      if (!eval(t.second, m, x, &v)) return false;
-      s += t.first.empty() ? v : x[m.colno(t.first) - 1] * v;
+      if (!eval(t.post, x, &v)) return false;
+      s += t.col.empty() ? v : x[t.colno - 1] * v;
     }
     for (auto &l : m.rows[r].lin) s += l.second * x[l.first];
     for (auto &q : m.rows[r].quad) {
@@ -168,7 +204,7 @@ void make(problem &pb, unsigned seed) {
       std::string f = g.expr(1 + g.pick(2));
       std::string c = g.pick(2) ? "" : g.col();
       m.add_coef(row, c, f);
-      pb.terms.back().push_back({c, f});
+      pb.terms.back().push_back({c, f, c.empty() ? 0 : m.colno(c), read_words(f, m)});
     }
     if (nterms == 0 || g.pick(3) == 0) {
       m.lin(row, g.col(), g.uni(-3, 3));
@@ -227,7 +263,7 @@ std::string describe(const problem &pb) {
   for (size_t r = 0; r < pb.terms.size(); ++r) {
     auto &w = pb.m.rows[r];
     o << "row " << r << " " << w.type << " " << w.rhs << " range " << w.range << ":";
-    for (auto &t : pb.terms[r]) o << " [" << t.first << " * (" << t.second << ")]";
+    for (auto &t : pb.terms[r]) o << " [" << t.col << " * (" << t.words << ")]";
     for (auto &l : w.lin) o << " + " << l.second << "*c" << l.first;
     for (auto &q : w.quad) o << " + " << q.second << "*c" << q.first.first << "*c" << q.first.second;
     o << "\n";

@@ -134,13 +134,15 @@ def main():
     for n in cases:
         e = sym(n)
         grads = [sympy.diff(e, s).replace(sympy.DiracDelta, lambda *a: 0) for s in (X, Y, Z)]
-        fs = [sympy.lambdify((X, Y, Z), g, modules='mpmath') for g in [e] + grads]
+        # one function giving the formula and its three derivatives; the
+        # formula's text is made only for a failure's message
+        fs = sympy.lambdify((X, Y, Z), [e] + grads, modules='mpmath')
         for _ in range(3):
             p = tuple(round(rng.uniform(-2, 2), 4) for _ in range(3))
             q = [sympy.Rational(str(c)) for c in p]
-            vals = [float(f(*q)) for f in fs]
+            vals = [float(v) for v in fs(*q)]
             lines.append('%r %r %r|%s' % (p + (text(n),)))
-            expect.append((vals, str(e), p))
+            expect.append((vals, e, p))
     out = subprocess.run([tool], input='\n'.join(lines) + '\n', capture_output=True,
                          text=True, check=True).stdout.splitlines()
     assert len(out) == len(lines), (len(out), len(lines))

@@ -174,11 +174,14 @@ def main():
         # SIGN is constant away from its kink: its value at the point
         # stands for it, which SymPy then differentiates as 0
         flat = expr.xreplace({u: u.subs(pt).evalf(30) for u in expr.atoms(sympy.sign)})
-        grad = [float(sympy.diff(flat, v).subs(pt).evalf(30)) for v in (X, Y, Z)]
+        first = [sympy.diff(flat, v) for v in (X, Y, Z)]
+        grad = [float(g.subs(pt).evalf(30)) for g in first]
         hess = []
         if second:
-            hm = sympy.hessian(flat, (X, Y, Z))
-            hess = [float(hm[i, j].subs(pt).evalf(30)) for i in range(3) for j in range(i, 3)]
+            # the upper triangle as sympy.hessian builds it (the derivative
+            # of each first derivative), from the first derivatives above
+            hess = [float(first[i].diff((X, Y, Z)[j]).subs(pt).evalf(30))
+                    for i in range(3) for j in range(i, 3)]
         cases.append((text, pt, val.real, grad, hess))
     lines = ''.join('%r %r %r | %s\n' % (c[1][X], c[1][Y], c[1][Z], c[0]) for c in cases)
     env = dict(os.environ)

@@ -49,16 +49,17 @@ def main():
         term = d.V[c] * e
         grads = [nodelta(sympy.diff(e, s)) for s in syms]
         hess = nodelta(sympy.hessian(term, syms))
-        fj = [sympy.lambdify(syms, g, modules='mpmath') for g in grads]
-        fh = {(i, j): sympy.lambdify(syms, hess[i, j], modules='mpmath')
-              for i in range(3) for j in range(i, 3)}
+        # one function giving the three derivatives and the upper triangle;
+        # the term's text is made only for a failure's message
+        upper = [(i, j) for i in range(3) for j in range(i, 3)]
+        f = sympy.lambdify(syms, grads + [hess[k] for k in upper], modules='mpmath')
         for _ in range(2):
             p = tuple(round(rng.uniform(-2, 2), 4) for _ in range(3))
             q = [sympy.Rational(str(v)) for v in p]
-            jv = [float(f(*q)) for f in fj]
-            hv = {k: float(f(*q)) for k, f in fh.items()}
+            vals = [float(v) for v in f(*q)]
+            jv, hv = vals[:3], dict(zip(upper, vals[3:]))
             lines.append('%r %r %r|%s|%s' % (p + (c, d.text(n))))
-            expect.append((jv, hv, '%s * (%s)' % (c, e), p))
+            expect.append((jv, hv, (c, e), p))
     out = subprocess.run([tool], input='\n'.join(lines) + '\n', capture_output=True,
                          text=True, check=True).stdout.splitlines()
     assert len(out) == len(lines), (len(out), len(lines))
@@ -89,7 +90,7 @@ def main():
         if msgs:
             fails += 1
             if fails <= 30:
-                print('%s at %s: %s' % (e, p, '; '.join(msgs)))
+                print('%s * (%s) at %s: %s' % (e + (p, '; '.join(msgs))))
     print('%d formulas, %d points, %d failures' % (len(cases), len(lines), fails))
     return 1 if fails else 0
 
