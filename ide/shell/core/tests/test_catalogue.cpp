@@ -102,16 +102,17 @@ TEST_F(CatalogueTest, EveryBuiltModuleIsListedAndTheBrokenOneSkipped) {
     }
 }
 
-// The catalogue releases every module it loaded, but their code stays mapped:
-// the window module's web engine starts a thread at load that runs on after
-// the module's release, and unmapping its library under it ends the program.
+// The catalogue releases every module it loaded, but their code stays
+// mapped. Cataloguing the window module maps no web engine: its browser
+// control is a library of its own that the first browser loads (and that
+// then stays, as its engine runs threads of its own).
 TEST_F(CatalogueTest, ReleasedModulesStayMapped) {
   EXPECT_NE(dlopen((std::string(VORLA_DSO_DIR) + "/vltad.dso").c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr);
   std::ifstream maps("/proc/self/maps");
   std::string line;
   bool engine = false;
   while (std::getline(maps, line)) engine = engine || line.find("libjavascriptcoregtk") != std::string::npos;
-  EXPECT_TRUE(engine) << "the web engine the window module loaded was unmapped";
+  EXPECT_FALSE(engine) << "cataloguing the window module mapped the web engine";
 }
 
 TEST_F(CatalogueTest, SymbolsOfEveryModuleAsTheirDescriptorsSay) {
