@@ -35,14 +35,54 @@ function(vorla_test name)
   endif()
   # NO_PRETTY_VALUES: names without the printed parameter (an address for
   # some), so that a case keeps its name from build to build
+  # every case holds a processor slot (vorla_test_slots); the waiting cases
+  # get theirs back after discovery (cmake/waiting-cases.cmake)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES ${labels} ENVIRONMENT "VORLA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
-  # once a directory, after all its discovered cases: marks the known failures
-  set(xfail ${CMAKE_SOURCE_DIR}/cmake/expected-failures.cmake)
+    PROPERTIES ${labels} ENVIRONMENT "VORLA_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+      RESOURCE_GROUPS processors:1)
+  vorla_test_slots()
+  # once a directory, after all its discovered cases: the slots of the
+  # waiting and the many-threaded cases, and the known failures
+  vorla_after_discovered_cases(${CMAKE_SOURCE_DIR}/cmake/waiting-cases.cmake
+                               ${CMAKE_SOURCE_DIR}/cmake/expected-failures.cmake)
+endfunction()
+
+# vorla_after_discovered_cases(FILES...): CTest reads the files after the
+# discovered cases of the current directory, once each, in this order.
+function(vorla_after_discovered_cases)
   get_property(includes DIRECTORY PROPERTY TEST_INCLUDE_FILES)
-  list(REMOVE_ITEM includes ${xfail})
-  list(APPEND includes ${xfail})
+  foreach(file ${ARGN})
+    list(REMOVE_ITEM includes ${file})
+    list(APPEND includes ${file})
+  endforeach()
   set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES ${includes})
+endfunction()
+
+# vorla_test_slots(): at the end of the current directory, each of its tests
+# that asks for no resource of its own (the window tests ask for a display)
+# asks for one slot of the "processors" resource, of which scripts/run-tests
+# makes one per core. CTest then runs at most a core's worth of busy tests
+# beside the waiting cases (cmake/waiting-cases.cmake), which hold a slot of
+# the "waiters" resource instead. A run given no resource file (a plain
+# ctest) ignores the slots. The tests GoogleTest discovers ask for their slot
+# through their program's properties (vorla_test): they do not exist yet
+# here.
+function(vorla_test_slots)
+  get_property(scheduled DIRECTORY PROPERTY VORLA_TEST_SLOTS_SCHEDULED)
+  if(NOT scheduled)
+    set_property(DIRECTORY PROPERTY VORLA_TEST_SLOTS_SCHEDULED TRUE)
+    cmake_language(DEFER CALL vorla_give_tests_a_processor)
+  endif()
+endfunction()
+
+function(vorla_give_tests_a_processor)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test ${tests})
+    get_test_property(${test} RESOURCE_GROUPS groups)
+    if(NOT groups)
+      set_tests_properties(${test} PROPERTIES RESOURCE_GROUPS processors:1)
+    endif()
+  endforeach()
 endfunction()
 
 # The test files of a folder share one program, <prefix>_tests: a program
