@@ -35,23 +35,25 @@ function(vorla_test name)
   endif()
   # NO_PRETTY_VALUES: names without the printed parameter (an address for
   # some), so that a case keeps its name from build to build
-  # every case holds a processor slot (vorla_test_slots); the waiting cases
-  # get theirs back after discovery (cmake/waiting-cases.cmake)
+  # the names of the cases in vorla_cases_<program>, from which
+  # cmake/waiting-cases.cmake gives each case its slot (vorla_test_slots)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES ${labels} ENVIRONMENT "VORLA_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-      RESOURCE_GROUPS processors:1)
+    TEST_LIST vorla_cases_${name}
+    PROPERTIES ${labels} ENVIRONMENT "VORLA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   vorla_test_slots()
-  # once a directory, after all its discovered cases: the slots of the
-  # waiting and the many-threaded cases, and the known failures
-  vorla_after_discovered_cases(${CMAKE_SOURCE_DIR}/cmake/waiting-cases.cmake
-                               ${CMAKE_SOURCE_DIR}/cmake/expected-failures.cmake)
+  # once a directory, after all its discovered cases: the cases' slots and
+  # the known failures
+  vorla_after_discovered_cases()
 endfunction()
 
-# vorla_after_discovered_cases(FILES...): CTest reads the files after the
-# discovered cases of the current directory, once each, in this order.
+# vorla_after_discovered_cases(): CTest reads the cases' slots
+# (cmake/waiting-cases.cmake) and the known failures after the cases
+# discovered so far in the current directory, once each. A directory that
+# discovers cases of a program of its own calls it after them.
 function(vorla_after_discovered_cases)
   get_property(includes DIRECTORY PROPERTY TEST_INCLUDE_FILES)
-  foreach(file ${ARGN})
+  foreach(file ${CMAKE_SOURCE_DIR}/cmake/waiting-cases.cmake
+               ${CMAKE_SOURCE_DIR}/cmake/expected-failures.cmake)
     list(REMOVE_ITEM includes ${file})
     list(APPEND includes ${file})
   endforeach()
@@ -64,9 +66,8 @@ endfunction()
 # makes one per core. CTest then runs at most a core's worth of busy tests
 # beside the waiting cases (cmake/waiting-cases.cmake), which hold a slot of
 # the "waiters" resource instead. A run given no resource file (a plain
-# ctest) ignores the slots. The tests GoogleTest discovers ask for their slot
-# through their program's properties (vorla_test): they do not exist yet
-# here.
+# ctest) ignores the slots. The cases GoogleTest discovers do not exist yet
+# here: cmake/waiting-cases.cmake gives them their slots (vorla_test).
 function(vorla_test_slots)
   get_property(scheduled DIRECTORY PROPERTY VORLA_TEST_SLOTS_SCHEDULED)
   if(NOT scheduled)

@@ -1,29 +1,40 @@
-# The processor slots of the test cases that do not use one processor.
-# Every case holds one slot of the "processors" resource while it runs
-# (cmake/vorla.cmake, vorla_test_slots), and scripts/run-tests gives that
-# resource one slot per core, so that a core's worth of busy cases run at
-# once. The cases below spend their time waiting (a deadline, a keepalive,
-# an expiry: sleeping, polling or blocked on a socket, with no child doing
-# the work): each holds a slot of the "waiters" resource instead and runs
-# beside the busy ones, a few at a time. The cases that keep several
-# threads busy hold two processor slots.
+# The processor slots of the test cases GoogleTest discovers. A case holds
+# one slot of the "processors" resource while it runs, and scripts/run-tests
+# gives that resource one slot per core, so that a core's worth of busy
+# cases run at once. The cases listed below spend their time waiting (a
+# deadline, a keepalive, an expiry: sleeping, polling or blocked on a
+# socket, with no child doing the work): each holds a slot of the
+# "waiters" resource instead and runs beside the busy ones, a few at a
+# time. The cases that keep several threads busy hold two processor slots.
+# (A test registered with add_test gets its slot where it is registered,
+# cmake/vorla.cmake's vorla_test_slots: CTest reads it after this file.)
 #
 # CTest reads this file after the discovered cases of each test directory
-# (before cmake/expected-failures.cmake); names a directory does not have
-# are ignored. Each line gives the case's wall and processor seconds (its
-# children's included) measured alone on a quiet machine in the
-# address-checked test tree; scripts/case-times BUILD NAME... measures them
-# again, and without names the cases a run found long. A case whose
-# processor time grows past a tenth of its wall time leaves the list.
+# (before cmake/expected-failures.cmake), whose names each program's file
+# leaves in vorla_cases_<program> (cmake/vorla.cmake, vorla_test). CTest
+# adds the groups of each RESOURCE_GROUPS it is given to those a test has,
+# and gives them to every test of that name it has read so far: each name
+# is given its slot once, here. Of a name two programs share (a case of a
+# support file linked into both), the first program's case holds the slot
+# and the others none. Each line gives the case's wall
+# and processor seconds (its children's included) measured alone on two
+# quiet cores in the address-checked test tree; scripts/case-times BUILD
+# NAME... measures them again, and without names the cases a run found
+# long. A case whose processor time grows past a tenth of its wall time
+# leaves the list; BuildTree.EveryTestHoldsASlot fails on a name that is no
+# case.
+
+set(vorla_waiting_cases)
+set(vorla_threaded_cases)
 
 # vorla_waiting_case(<name> <wall s> <processor s>)
 macro(vorla_waiting_case name wall processor)
-  set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS waiters:1)
+  list(APPEND vorla_waiting_cases ${name})
 endmacro()
 
 # vorla_threaded_case(<name> <wall s> <processor s>)
 macro(vorla_threaded_case name wall processor)
-  set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS processors:2)
+  list(APPEND vorla_threaded_cases ${name})
 endmacro()
 
 # the cases that wait
@@ -56,3 +67,38 @@ vorla_threaded_case(Load.FiftyClientsGetEveryAnswerAndNoThreadIsLeft 20.3 39.9)
 vorla_threaded_case(TrnsTreeTest.BestBoundAndObjectiveFollowTheRunningSearch 11.2 18.7)
 vorla_threaded_case(OptProgress.WorkerThreadsTakeTheirThreadSettingsInAMatrixOptimisation 6.9 13.4)
 vorla_threaded_case(OptProgress.RealSearchOnWorkerCopiesKeepsTheMastersStages 3.7 7.0)
+
+# each discovered case of this directory: its slot
+get_cmake_property(vorla_variables VARIABLES)
+foreach(vorla_list ${vorla_variables})
+  if(vorla_list MATCHES "^vorla_cases_")
+    set(vorla_busy)
+    set(vorla_waiting)
+    set(vorla_threaded)
+    foreach(vorla_case ${${vorla_list}})
+      if(DEFINED vorla_given_${vorla_case})
+        continue()
+      endif()
+      set(vorla_given_${vorla_case} TRUE)
+      list(FIND vorla_waiting_cases ${vorla_case} vorla_waiting_at)
+      list(FIND vorla_threaded_cases ${vorla_case} vorla_threaded_at)
+      if(NOT vorla_waiting_at EQUAL -1)
+        list(APPEND vorla_waiting ${vorla_case})
+      elseif(NOT vorla_threaded_at EQUAL -1)
+        list(APPEND vorla_threaded ${vorla_case})
+      else()
+        list(APPEND vorla_busy ${vorla_case})
+      endif()
+    endforeach()
+    if(vorla_busy)
+      set_tests_properties(${vorla_busy} PROPERTIES RESOURCE_GROUPS processors:1)
+    endif()
+    if(vorla_waiting)
+      set_tests_properties(${vorla_waiting} PROPERTIES RESOURCE_GROUPS waiters:1)
+    endif()
+    if(vorla_threaded)
+      set_tests_properties(${vorla_threaded} PROPERTIES RESOURCE_GROUPS processors:2)
+    endif()
+    unset(${vorla_list})
+  endif()
+endforeach()
