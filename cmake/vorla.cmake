@@ -34,9 +34,10 @@ function(vorla_test name)
     set(labels LABELS ${T_LABELS})
   endif()
   # NO_PRETTY_VALUES: names without the printed parameter (an address for
-  # some), so that a case keeps its name from build to build
-  # the names of the cases in vorla_cases_<program>, from which
-  # cmake/waiting-cases.cmake gives each case its slot (vorla_test_slots)
+  # some), so that a case keeps its name from build to build; the names of
+  # the cases in vorla_cases_<program>, from which cmake/waiting-cases.cmake
+  # gives each case its slot of the runs (the directory's other tests get
+  # theirs from vorla_test_slots)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     TEST_LIST vorla_cases_${name}
     PROPERTIES ${labels} ENVIRONMENT "VORLA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
