@@ -34,15 +34,57 @@ function(vorla_test name)
     set(labels LABELS ${T_LABELS})
   endif()
   # NO_PRETTY_VALUES: names without the printed parameter (an address for
-  # some), so that a case keeps its name from build to build
+  # some), so that a case keeps its name from build to build; the names of
+  # the cases in vorla_cases_<program>, from which cmake/waiting-cases.cmake
+  # gives each case its slot of the runs (the directory's other tests get
+  # theirs from vorla_test_slots)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+    TEST_LIST vorla_cases_${name}
     PROPERTIES ${labels} ENVIRONMENT "VORLA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
-  # once a directory, after all its discovered cases: marks the known failures
-  set(xfail ${CMAKE_SOURCE_DIR}/cmake/expected-failures.cmake)
+  vorla_test_slots()
+  # once a directory, after all its discovered cases: the cases' slots and
+  # the known failures
+  vorla_after_discovered_cases()
+endfunction()
+
+# vorla_after_discovered_cases(): CTest reads the cases' slots
+# (cmake/waiting-cases.cmake) and the known failures after the cases
+# discovered so far in the current directory, once each. A directory that
+# discovers cases of a program of its own calls it after them.
+function(vorla_after_discovered_cases)
   get_property(includes DIRECTORY PROPERTY TEST_INCLUDE_FILES)
-  list(REMOVE_ITEM includes ${xfail})
-  list(APPEND includes ${xfail})
+  foreach(file ${CMAKE_SOURCE_DIR}/cmake/waiting-cases.cmake
+               ${CMAKE_SOURCE_DIR}/cmake/expected-failures.cmake)
+    list(REMOVE_ITEM includes ${file})
+    list(APPEND includes ${file})
+  endforeach()
   set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES ${includes})
+endfunction()
+
+# vorla_test_slots(): at the end of the current directory, each of its tests
+# that asks for no resource of its own (the window tests ask for a display)
+# asks for one slot of the "processors" resource, of which scripts/run-tests
+# makes one per core. CTest then runs at most a core's worth of busy tests
+# beside the waiting cases (cmake/waiting-cases.cmake), which hold a slot of
+# the "waiters" resource instead. A run given no resource file (a plain
+# ctest) ignores the slots. The cases GoogleTest discovers do not exist yet
+# here: cmake/waiting-cases.cmake gives them their slots (vorla_test).
+function(vorla_test_slots)
+  get_property(scheduled DIRECTORY PROPERTY VORLA_TEST_SLOTS_SCHEDULED)
+  if(NOT scheduled)
+    set_property(DIRECTORY PROPERTY VORLA_TEST_SLOTS_SCHEDULED TRUE)
+    cmake_language(DEFER CALL vorla_give_tests_a_processor)
+  endif()
+endfunction()
+
+function(vorla_give_tests_a_processor)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test ${tests})
+    get_test_property(${test} RESOURCE_GROUPS groups)
+    if(NOT groups)
+      set_tests_properties(${test} PROPERTIES RESOURCE_GROUPS processors:1)
+    endif()
+  endforeach()
 endfunction()
 
 # The test files of a folder share one program, <prefix>_tests: a program
