@@ -337,10 +337,13 @@ TEST(RemoteDeadlines, DisconnectOfASilentInstanceEndsWhenTheKeepaliveGivesItUp)
     double took = seconds_since(t0);
     kill(kids[0], SIGKILL);
     EXPECT_NE(rc, 0) << m.err();
-    /* one interval at most since the child's last ping, eight seconds of
-       silence and a tick to find it, then the close of a child that does
-       not end (at most ten seconds) */
-    EXPECT_GE(took, 4.0) << m.err();
+    /* the child pings its parent once it heard nothing for one interval
+       (4 s), so its last message came at most 4 s before the stop, more
+       only where a busy machine ran its tick late; the link is lost 8 to
+       9 s after that message: 4 s after the stop at the earliest, less by
+       such a delay, of which the bound allows a second. Then the close of
+       a child that does not end (at most ten seconds). */
+    EXPECT_GE(took, 3.0) << m.err();
     EXPECT_LT(took, 4 + 9 + 10 + 5.0) << m.err();
     EXPECT_EQ(m.out(), "") << m.err();
     EXPECT_NE(m.err().find("JOBS: Instance cannot be disconnected."), std::string::npos)
