@@ -40,7 +40,8 @@ deps:
 # about a third less time than with full debug information. Its libraries',
 # modules' and qen's window files compile LIB_UNITY at a time in units, the
 # same units as the sanitizer trees' (see below), so that what ships is
-# compiled as the tests exercise it.
+# compiled as the tests exercise it; the runtime's files, the models'
+# speed, compile one by one (VORLA_OPTIMISED_ALONE, cmake/vorla.cmake).
 RELEASE_FLAGS := -O2 -g1 -DNDEBUG
 build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLA_TESTS=OFF -DVORLA_WERROR=ON \

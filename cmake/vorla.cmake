@@ -252,13 +252,23 @@ function(vorla_library_units)
   endif()
   vorla_library_targets(targets ${CMAKE_SOURCE_DIR})
   foreach(target ${targets})
-    vorla_unity(${target} "${VORLA_LIB_UNITY}" "library files")
+    if(NOT target IN_LIST VORLA_OPTIMISED_ALONE OR NOT CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$")
+      vorla_unity(${target} "${VORLA_LIB_UNITY}" "library files")
+    endif()
   endforeach()
   get_property(programs GLOBAL PROPERTY VORLA_UNITY_PROGRAMS)
   foreach(target ${programs})
     vorla_unity(${target} "${VORLA_LIB_UNITY}" "program files")
   endforeach()
 endfunction()
+
+# The libraries whose files an optimised tree (the release tree) compiles
+# one by one all the same: the runtime, whose interpreter loop and the
+# operations it calls are the models' speed. In a larger unit the
+# compiler's growth limits of a unit leave more of those calls out of line:
+# the interpreter's set and array cases ran 4 to 8 % slower (bench/micro,
+# paired runs). The sanitizer trees still compile them in units.
+set(VORLA_OPTIMISED_ALONE trnm_rt_objs)
 
 # vorla_program_units(<target>): the program's files compiled in units of
 # VORLA_LIB_UNITY like a library's, for a program whose own files are many
