@@ -8,7 +8,6 @@ tick in the type's reserved integer, no "DSOTypesCreated") is put in
 today's form when qen starts, and its tick is kept."""
 import os
 import struct
-import time
 
 from key_file import key_values, write_key
 from gui_wizards import click_ctl, ctl, set_text
@@ -66,12 +65,12 @@ def types_page(q):
     """The sheet's Types page (the third) in front."""
     q.focus(WIZARD)
     click_ctl(q, "mod.sheet", dx=20, dy=10)
-    for _ in range(6):
-        if "ctl.mod.tname" in q.state():
-            return
-        q.key("ctrl+Page_Down")
-        time.sleep(0.4)
-    q.wait("the Types page", lambda s: "ctl.mod.tname" in s)
+    q.step_until("ctrl+Page_Down", "the Types page", lambda s: "ctl.mod.tname" in s, module_page)
+
+
+def module_page(s):
+    """The module wizard's controls on the screen: they tell its pages apart."""
+    return sorted(k for k in s if k.startswith("ctl.mod."))
 
 
 def add_type(q, name, create, tree_count):

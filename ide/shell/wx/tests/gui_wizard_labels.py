@@ -6,9 +6,8 @@ module wizard's Constants page groups its type choices under "Type", labels
 its fields "Name" and "Value" with ":=" between them, and the Functions
 page's button reads "Add parameter" with its arrow. Each label is shown
 with its text, beside or above the control it names."""
-import time
 
-from gui_module_types import open_wizard
+from gui_module_types import module_page, open_wizard
 from gui_wizards import open_model_wizard, WIZARD, click_ctl, goto_step
 from qen_driver import FRAME, check, main, quit_cleanly, scratch, Qen
 
@@ -58,21 +57,11 @@ def labels_placed(s, cases, shot):
 def constants_page(q):
     q.focus("^Module wizard$")
     click_ctl(q, "mod.sheet", dx=20, dy=10)
-    for _ in range(6):
-        if "ctl.mod.cname" in q.state():
-            return q.state()
-        q.key("ctrl+Page_Down")
-        time.sleep(0.4)
-    return q.wait("the Constants page", lambda s: "ctl.mod.cname" in s)
+    return q.step_until("ctrl+Page_Down", "the Constants page", lambda s: "ctl.mod.cname" in s, module_page)
 
 
 def functions_page(q):
-    for _ in range(6):
-        if "ctl.mod.addparam" in q.state():
-            return q.state()
-        q.key("ctrl+Page_Down")
-        time.sleep(0.4)
-    return q.wait("the Functions page", lambda s: "ctl.mod.addparam" in s)
+    return q.step_until("ctrl+Page_Down", "the Functions page", lambda s: "ctl.mod.addparam" in s, module_page)
 
 
 def body(exe, source, artifacts, started):

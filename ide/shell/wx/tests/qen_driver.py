@@ -277,6 +277,25 @@ class Qen:
                     raise
         return self.wait(what, pred, timeout=1)
 
+    def step_until(self, key, what, pred, shown, tries=8):
+        """Presses the key until the state shows pred, as to step through a
+        dialog's pages; after each press it waits for what shown(state)
+        gives to change (the page on the screen), so that on a busy machine
+        a press read late is not followed by another that steps past the
+        page it was to reach."""
+        for _ in range(tries):
+            s = self.state()
+            if pred(s):
+                return s
+            before = shown(s)
+            self.key(key)
+            try:
+                self.wait(what, lambda s: pred(s) or shown(s) != before, timeout=TIMEOUT / 4)
+            except Failure:
+                if self.proc.poll() is not None:
+                    raise
+        return self.wait(what, pred, timeout=1)
+
     def key(self, *keys):
         sh("xdotool", "key", "--delay", "60", *keys)
 
