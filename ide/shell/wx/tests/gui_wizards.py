@@ -48,6 +48,21 @@ def goto_step(q, k):
     return q.wait("step %d" % k, lambda s: s["wizard"] == "1 %d" % k)
 
 
+def scalar_entity(q, step, name, want, what, tries=3):
+    """Step's "scalar" choice and the entity's name, until the preview shows
+    want: on a busy machine a click and the typing that follows can reach
+    the step's page before it is on the screen, and are lost (choosing
+    scalar again and typing the name over it change nothing more)."""
+    for attempt in range(tries):
+        click_ctl(q, "wiz.s%d.structure0" % step)
+        set_text(q, "wiz.s%d.name" % step, name)
+        try:
+            return q.wait(what, lambda s: want in s["wizpreview"], timeout=TIMEOUT / tries)
+        except Failure:
+            if attempt == tries - 1 or q.proc.poll() is not None:
+                raise
+
+
 def insert(q):
     before = q.state().get("lines", "")
     click_ctl(q, "wiz.insert")
@@ -132,16 +147,12 @@ def body(exe, source, artifacts, started):
     q.shot("step03")
 
     goto_step(q, 4)
-    click_ctl(q, "wiz.s4.structure0")
-    set_text(q, "wiz.s4.name", "x")
-    q.wait("a scalar variable x", lambda s: "x : mpvar" in s["wizpreview"])
+    scalar_entity(q, 4, "x", "x : mpvar", "a scalar variable x")
     q.shot("step04")
     insert(q)
 
     goto_step(q, 6)
-    click_ctl(q, "wiz.s6.structure0")
-    set_text(q, "wiz.s6.name", "Objective")
-    q.wait("a scalar constraint", lambda s: "Objective : linctr" in s["wizpreview"])
+    scalar_entity(q, 6, "Objective", "Objective : linctr", "a scalar constraint")
     q.shot("step06")
     to_editor(q)
     q.type("declarations\n")

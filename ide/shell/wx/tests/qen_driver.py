@@ -222,6 +222,15 @@ class Qen:
                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
         return [w for w in r.stdout.decode().split()]
 
+    def shown(self, name):
+        """Whether a window of that name is on the screen. A search can miss
+        a window that is there (on a busy display it lists none while
+        another window goes), so a miss is read again after a moment."""
+        if self.windows(name):
+            return True
+        time.sleep(0.3)
+        return bool(self.windows(name))
+
     def focus(self, name, small=None):
         """Gives the keyboard focus to the shown window of that name (small: only a
         window narrower than 1200 pixels, a dialog rather than the main frame)."""
@@ -539,7 +548,7 @@ def file_dialog_path(q, title, path, tries=3, label=None):
     q.focus(name)
     q.key("ctrl+l")
     held, typed, typed_at, end = None, 0, 0, time.time() + 3 * TIMEOUT
-    while q.windows(name) and time.time() < end:
+    while q.shown(name) and time.time() < end:
         try:
             q.focus(name)
         except Failure:
