@@ -38,13 +38,3 @@ vorla_expected_failure(All/PresolveSolve.SameOptimumAndSoundBounds/HS006
   "linearizations that keep x1 off 0 once tightening has bounded x2")
 vorla_expected_failure(All/PresolveSolve.SameOptimumAndSoundBounds/PX16_exponentials
   "a first linearization that stays inside the range where exp is finite")
-
-# The differential tester's qp_logic model 120047: a concave quadratic
-# maximised over three integers under two logical constraints that no
-# point meets (x3 >= 8 and x2 >= 3 make their exclusive or false). With a
-# linear objective the search proves the problem infeasible; with the
-# quadratic one the solve of the root's relaxation (feasible, convex)
-# ends without a proven optimum, the search stops at the root and the
-# problem's status is "unfinished" rather than infeasible.
-vorla_expected_failure(difftest_found_qp_logic_120047
-  "a root relaxation whose optimum the QP solve proves, so that the search goes on to prove the problem infeasible")

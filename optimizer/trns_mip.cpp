@@ -595,6 +595,17 @@ static TrnsDriverPtr trns_root_by_driver(TRNSprob p, const char *flags, int *ite
   return d;
 }
 
+/* Whether a quadratic root whose solve ended without a proven optimum or
+ * without an answer (its rows have a point: an infeasible one says so) is
+ * left to the QP
+ * search: the search takes a node its QP leaves undecided apart on its
+ * integer columns, and can still prove the answer, infeasible ones
+ * included. Not when a limit or a stop ended the root's solve. */
+static bool trns_qp_root_left_to_search(TRNSprob p) {
+  return !p->m.qval.empty() && p->m.nents() + p->m.nsets() > 0 && p->stopStatus == TRNS_STOP_NONE &&
+         p->stopRequest.load() == 0;
+}
+
 /* What the root LP decides: true when it ends the MIP solve (infeasible,
  * unbounded, not solved, no entities: the LP optimum is the MIP's), with the
  * solve's return code in *rc; false when the search goes on. An unbounded
@@ -606,6 +617,11 @@ static bool trns_root_decides(TRNSprob p, const char *flags, int *rc) {
     case TRNS_LP_OPTIMAL: break;
     case TRNS_LP_INFEAS: p->mipstatus = TRNS_MIP_INFEAS; return true;
     case TRNS_LP_UNBOUNDED: *rc = trns_unbounded_root(p, flags); return true;
+    case TRNS_LP_UNFINISHED:
+    case TRNS_LP_UNSOLVED:
+      if (trns_qp_root_left_to_search(p)) return false;
+      p->mipstatus = TRNS_MIP_LP_NOT_OPTIMAL;
+      return true;
     default: p->mipstatus = TRNS_MIP_LP_NOT_OPTIMAL; return true;
   }
   if (p->m.nents() + p->m.nsets() == 0) {
