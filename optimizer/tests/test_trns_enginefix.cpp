@@ -689,15 +689,7 @@ TEST_F(TrnsEngineFix, ConvexQpsWithRowsEndAtTheirOptimumWithItsMultipliers) {
     ConvexQp qp;
     qp.n = size(rng), qp.m = size(rng) - 1;
     int n = qp.n;
-    /* Q = B'B + a small diagonal: convex, integral entries */
-    std::vector<int> bm((size_t)n * n);
-    for (int &v : bm) v = coef(rng);
-    qp.q.assign((size_t)n * n, 0);
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j < n; ++j) {
-        for (int r = 0; r < n; ++r) qp.q[i * n + j] += bm[r * n + i] * bm[r * n + j];
-        if (i == j) qp.q[i * n + j] += 1;
-      }
+    qp.q = trns_test_convex_q(rng, coef, n);
     for (int j = 0; j < n; ++j) qp.c.push_back(4 * coef(rng));
     /* rows that the point of all ones holds, some of them tightly */
     for (int r = 0; r < qp.m; ++r) {

@@ -243,14 +243,7 @@ Qp random_qp(std::mt19937 &rng, bool integers) {
   Qp qp;
   qp.n = size(rng), qp.m = rows(rng);
   int n = qp.n;
-  std::vector<int> bm((size_t)n * n);
-  for (int &v : bm) v = coef(rng);
-  qp.q.assign((size_t)n * n, 0);
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      for (int r = 0; r < n; ++r) qp.q[i * n + j] += bm[r * n + i] * bm[r * n + j];
-      if (i == j) qp.q[i * n + j] += 1;
-    }
+  qp.q = trns_test_convex_q(rng, coef, n);
   for (int j = 0; j < n; ++j) {
     qp.c.push_back(4 * coef(rng));
     bool integer = integers && j < 2 && rng() % 2 == 0;

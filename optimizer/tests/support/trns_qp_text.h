@@ -11,6 +11,21 @@
 #include <string>
 #include <vector>
 
+/* A convex Q with integral entries, row-major: B'B plus the identity, B's
+ * n x n entries drawn one after the other from coef. */
+template <class Rng, class Dist>
+std::vector<double> trns_test_convex_q(Rng &rng, Dist &coef, int n) {
+  std::vector<int> bm((size_t)n * n);
+  for (int &v : bm) v = coef(rng);
+  std::vector<double> q((size_t)n * n, 0);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      for (int r = 0; r < n; ++r) q[i * n + j] += bm[r * n + i] * bm[r * n + j];
+      if (i == j) q[i * n + j] += 1;
+    }
+  return q;
+}
+
 inline double trns_test_qp_objective(int n, const std::vector<double> &q,
                                      const std::vector<double> &c, const double *x) {
   double f = 0;
