@@ -99,10 +99,11 @@ def body(exe, source, artifacts, started):
     quit_cleanly(q, "the third session")
 
     # 4: hidden without a document (left so before the document opened),
-    # shown with one
+    # shown with one; the chooser's key for its name field lost, as on a
+    # loaded display: the path typed in its file list must still open
     q = start(exe, artifacts, config, [], "fourth", started)
     toolbars(q, HIDDEN, "fourth start")
-    open_file(q, model)
+    open_file(q, model, field_key=False)
     toolbars(q, SHOWN, "fourth document")
     quit_cleanly(q, "the fourth session")
 

@@ -59,10 +59,11 @@ def start(exe, artifacts, config, models, name, started):
     return q
 
 
-def open_file(q, path, more=1):
+def open_file(q, path, more=1, field_key=True):
     """File > Open with the path typed into its chooser ("Open"; typed again
     while the chooser stays shown, file_dialog_path). A document already
-    open comes to the front (more=0)."""
+    open comes to the front (more=0). field_key=False: the chooser's key
+    for its name field is left out, as a loaded display can lose it."""
     docs = int(q.state()["docs"])
     for _ in range(4):
         if q.windows("^Open$"):
@@ -73,7 +74,7 @@ def open_file(q, path, more=1):
         shown = time.time() + 1
         while time.time() < shown and not q.windows("^Open$"):
             time.sleep(0.1)
-    file_dialog_path(q, "Open", path)
+    file_dialog_path(q, "Open", path, field_key=field_key)
     return q.wait("%s opened" % path, lambda s: int(s["docs"]) == docs + more and s["active"] == path)
 
 

@@ -518,17 +518,26 @@ def type_path(q, path):
     running many tests (thousands of entries) each key costs the dialog a
     search, and a loaded machine leaves it minutes behind the keys. Typed
     so, the text before the caret names no folder but the root and the
-    dialog's own until the whole path is in."""
+    dialog's own until the whole path is in. A full path's leading "/" is
+    typed first and each later part after it (Home, Right): typed in the
+    dialog's file list, where the keyboard is when the key that shows the
+    field was lost, "/" shows the field with it, while a letter there
+    starts the dialog's search, whose field takes the path and whose Return
+    only searches."""
     parts = [p + "/" for p in path.split("/")[:-1]] + [path.split("/")[-1]]
     parts = [p for p in parts if p]
+    lead = parts[0] == "/"
+    if lead:
+        q.type("/", delay=PATH_KEY_DELAY)
+        parts = parts[1:]
     for k, part in enumerate(reversed(parts)):
         if k:
-            q.key("Home")
+            q.key("Home", *(("Right",) if lead else ()))
         q.type(part, delay=PATH_KEY_DELAY)
     q.key("End")
 
 
-def file_dialog_path(q, title, path, tries=3, label=None):
+def file_dialog_path(q, title, path, tries=3, label=None, field_key=True):
     """Types a full path into the location field of the toolkit's file dialog
     of that title (Ctrl+L shows it) and confirms it, until the dialog goes.
     Each round gives the dialog the keyboard and reads the field back,
@@ -543,10 +552,12 @@ def file_dialog_path(q, title, path, tries=3, label=None):
     sent as the dialog appears. Ctrl+L is pressed once: pressed again in the
     field it hides the field; a path typed elsewhere in the dialog shows
     the field with it. label: a screenshot of the dialog holding the path,
-    before Return."""
+    before Return. field_key=False: Ctrl+L is not pressed, as when the
+    display lost it."""
     name = "^%s$" % title
     q.focus(name)
-    q.key("ctrl+l")
+    if field_key:
+        q.key("ctrl+l")
     held, typed, typed_at, end = None, 0, 0, time.time() + 3 * TIMEOUT
     while q.shown(name) and time.time() < end:
         try:
