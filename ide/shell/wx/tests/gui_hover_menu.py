@@ -9,7 +9,7 @@ import time
 
 from gui_run import start
 from gui_run_control import debug_key, line_y
-from qen_driver import FRAME, Failure, check, main, quit_cleanly, rect, scratch
+from qen_driver import FRAME, Failure, check, main, menu_at, quit_cleanly, rect, scratch
 
 PLANTS_LINE = 19     # '    PLANTS = {"Aalen", "Borken", "Celle"}' (0-based)
 
@@ -55,8 +55,7 @@ def body(exe, source, artifacts, started):
     # the mouse rests on the word: its pop-up shows; then the right-click
     hover(q, x, y, away)
     q.shot("hover-before-menu")
-    q.click(x, y, button=3)
-    s = q.wait("the right-click menu", lambda s: s["menu"] != "", timeout=6)
+    s = menu_at(q, x, y, "the right-click menu")
     check("Set Breakpoint" in s["menu"].split("|"), "the menu offers Set Breakpoint: " + s["menu"])
     # while the menu is open and the mouse rests there, no pop-up covers it
     # (the one shown before goes, none comes back)

@@ -16,7 +16,7 @@ import time
 from gui_first_minutes import activate, open_file
 from gui_matrix_run import AFIRO, DIALOG, click_until
 from gui_run_control import MODEL, LOOP_LINE, dialog_controls, line_y, menu_choice, retry, type_watch
-from qen_driver import FRAME, Failure, Qen, check, main, quit_cleanly, rect, scratch
+from qen_driver import FRAME, Failure, Qen, check, main, menu_at, quit_cleanly, rect, scratch
 
 STARTS = 5
 WATCHES = ["x(2)", "S", "rec", "total"]   # session k adds WATCHES[k - 1]
@@ -156,8 +156,7 @@ def change_tab_size(q, size):
     def menu():
         editor_click(q, 3)
         mx, y = line_y(q.state(), 3)
-        q.click(mx + 200, y, button=3)
-        q.wait("the right-click menu", lambda s: s["menu"] != "", timeout=6)
+        menu_at(q, mx + 200, y, "the right-click menu")
         q.key("Up", "Return")
     s = retry(q, "the editor's properties", menu, lambda s: s.get("properties", "") != "")
     places = dict(p.split(":", 1) for p in s["properties"].split())

@@ -19,7 +19,7 @@ import struct
 
 from gui_progress import command_line_optimum_later, ints, model_text
 from gui_run import SYNTAX_MODEL, run_key, start
-from qen_driver import FRAME, Failure, check, main, near, quit_cleanly, rect, scratch
+from qen_driver import FRAME, Failure, check, main, menu_at, near, quit_cleanly, rect, scratch
 
 MODEL = """model Rc
   declarations
@@ -50,10 +50,11 @@ WATCHES = ["x(2)", "S", "rec", "total"]
 
 def retry(q, what, act, pred, tries=3, timeout=8):
     """Does act until the state shows pred (a key or click can be lost on a
-    loaded display)."""
+    loaded display). An act that waits for a step of its own and fails
+    there has lost its key or click too: the try ends and the next begins."""
     for _ in range(tries):
-        act()
         try:
+            act()
             return q.wait(what, pred, timeout=timeout)
         except Failure:
             if q.proc.poll() is not None:
@@ -83,8 +84,7 @@ def menu_choice(q, line, x_offset, downs, what, pred):
     def act():
         q.focus(FRAME, small=False)
         mx, y = line_y(q.state(), line)
-        q.click(mx + x_offset, y, button=3)
-        q.wait("the right-click menu", lambda s: s["menu"] != "", timeout=6)
+        menu_at(q, mx + x_offset, y, "the right-click menu")
         q.key(*(["Down"] * downs + ["Return"]))
     return retry(q, what, act, pred)
 
@@ -127,8 +127,7 @@ def properties_menu(q):
     """The editor's right-click menu, its last item ("Properties...")."""
     q.focus(FRAME, small=False)
     mx, y = line_y(q.state(), 3)
-    q.click(mx + 200, y, button=3)
-    q.wait("the right-click menu", lambda s: s["menu"] != "", timeout=6)
+    menu_at(q, mx + 200, y, "the right-click menu")
     check(s_items(q)[-1] == "Properties...", "Properties... is the last item and enabled: %r" % s_items(q))
     q.key("Up", "Return")
 

@@ -4,7 +4,7 @@ the layout and recent files kept across a restart; quitting ends with 0."""
 import os
 import shutil
 
-from qen_driver import FRAME, check, main, near, Qen, rect, scratch, sh
+from qen_driver import FRAME, check, main, menu_at, near, Qen, rect, scratch, sh
 
 BLUE, GREEN = (0, 0, 255), (0, 128, 0)
 def body(exe, source, artifacts, started):
@@ -79,16 +79,14 @@ def body(exe, source, artifacts, started):
     # the right-click menu on the caret line: set a breakpoint with the keys
     x, y, h = [int(v) for v in s["caretxy"].split()]
     q.focus(FRAME, small=False)
-    q.click(x + 30, y + h // 2, button=3)
-    s = q.wait("the right-click menu", lambda s: s["menu"] != "")
+    s = menu_at(q, x + 30, y + h // 2, "the right-click menu")
     items = s["menu"].split("|")
     check(items[:2] == ["Find All Occurrences", "Set Breakpoint"], "menu items %r" % items)
     check("Undo(off)" in items and "Copy(off)" in items and "Paste" in "|".join(items), "menu items %r" % items)
     q.shot("menu")
     q.key("Down", "Down", "Return")
     s = q.wait("a breakpoint on line 60", lambda s: s["menu"] == "" and s["breakpoints"].split() == ["59"])
-    q.click(x + 30, y + h // 2, button=3)
-    s = q.wait("the right-click menu again", lambda s: s["menu"] != "")
+    s = menu_at(q, x + 30, y + h // 2, "the right-click menu again")
     check(s["menu"].split("|")[1] == "Remove Breakpoint", "menu items %s" % s["menu"])
     q.key("Escape")
     q.wait("the menu closed", lambda s: s["menu"] == "")

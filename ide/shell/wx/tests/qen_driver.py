@@ -588,6 +588,19 @@ def file_dialog_path(q, title, path, tries=3, label=None, field_key=True):
         raise Failure("the dialog %r never took %r (its field held %r)" % (title, path, held))
 
 
+def menu_at(q, x, y, what, tries=3, timeout=10):
+    """Right-clicks at (x, y) until the state shows a pop-up menu: the state
+    with it. A click can be lost on a loaded display, and a menu there can
+    take seconds to show."""
+    for k in range(tries):
+        q.click(x, y, button=3)
+        try:
+            return q.wait(what, lambda s: s["menu"] != "", timeout=timeout)
+        except Failure:
+            if q.proc.poll() is not None or k == tries - 1:
+                raise
+
+
 def run_key(q, what, pred, timeout=60):
     """The run key (Ctrl+F5), pressed again only when the run did not start."""
     for _ in range(3):
