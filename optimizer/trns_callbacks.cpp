@@ -7,8 +7,12 @@
  * calls the cut-log callbacks after each round of cut generation; it also
  * hands the search MAXNODE, MAXTIME, the gap targets and the cutoff when
  * they change during it.
- * Handlers run on the solving thread; only the stop request is shared
- * with other threads, as an atomic. */
+ * Handlers run on the solving thread, and in a search on CBC's threads
+ * (trns_mippre.cpp) on those threads too: there every handler that runs
+ * one of the problem's callbacks takes the search's lock first, so that
+ * the callbacks (messages, the stop probe) run one at a time, as the
+ * caller's single-threaded code behind them needs; the stop request and
+ * a callback's stop are atomics that the LP handlers read without it. */
 #include "trns_internal.h"
 #include "trns_search.h"
 
@@ -64,8 +68,36 @@ void trns_pass_search_handler(TRNSprob p, CbcModel &model) {
   if (OsiSolverInterface *si = model.solver()) si->passInMessageHandler(p->handler);
 }
 
+TrnsSearchThreads::TrnsSearchThreads(TRNSprob prob)
+    : p(prob), owner(std::this_thread::get_id()) {
+  p->searchThreads = this;
+}
+
+TrnsSearchThreads::~TrnsSearchThreads() { p->searchThreads = nullptr; }
+
+/* The lock of p's search on CBC's threads, taken for the scope of a
+ * handler; nothing while p's search runs on one thread. */
+struct TrnsCallbackTurn {
+  explicit TrnsCallbackTurn(TRNSprob p) : threads(p->searchThreads) {
+    if (threads) threads->lock.lock();
+  }
+  ~TrnsCallbackTurn() {
+    if (threads) threads->lock.unlock();
+  }
+  TrnsCallbackTurn(const TrnsCallbackTurn &) = delete;
+  TrnsCallbackTurn &operator=(const TrnsCallbackTurn &) = delete;
+  TrnsSearchThreads *threads;
+};
+
+/* Whether the calling thread is one of CBC's threads of p's search, not
+ * the one that runs it. */
+static bool trns_on_search_worker(TRNSprob p) {
+  return p->searchThreads && p->searchThreads->owner != std::this_thread::get_id();
+}
+
 void trns_message(TRNSprob p, int type, const char *text) {
   if (!p || !text) return;
+  TrnsCallbackTurn turn(p);
   if (type != 4 && trns_ictl(p, TRNS_OUTPUTLOG) == 0) return;
   int len = (int)strlen(text);
   while (len > 0 && text[len - 1] == '\n') --len;
@@ -142,7 +174,9 @@ class TrnsMipEvents : public CbcEventHandler {
         abscutoff_(trns_dctl(p, TRNS_MIPABSCUTOFF)) {}
   CbcEventHandler *clone() const override { return new TrnsMipEvents(*this); }
   CbcAction event(CbcEvent e) override {
-    followLimits(e);
+    TrnsCallbackTurn turn(p_);
+    /* the limits go to the search model on the thread that runs it */
+    if (!trns_on_search_worker(p_)) followLimits(e);
     /* A search CBC starts inside the search (the small searches of its
      * heuristics and of its root) gets a copy of this handler but makes
      * its own message handler, which prints on the process's standard
@@ -211,6 +245,12 @@ class TrnsMipEvents : public CbcEventHandler {
     OsiSolverInterface *si = model_->solver();
     if (si && si->messageHandler() != p_->quietHandler) si->passInMessageHandler(p_->quietHandler);
     trns_hold_log_levels(p_);
+    /* on one of CBC's threads of a parallel search the parent is that
+       thread's model, with a copy of the search handler of its own, which
+       the small search raised as it raises the problem's */
+    CoinMessageHandler *parent = model_->parentModel()->messageHandler();
+    int level = trns_ictl(p_, TRNS_OUTPUTLOG) ? 1 : 0;
+    if (dynamic_cast<TrnsHandler *>(parent) && parent->logLevel() > level) parent->setLogLevel(level);
   }
 
   TRNSprob p_;

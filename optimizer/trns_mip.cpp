@@ -2,8 +2,9 @@
  * ClpSimplex as for TRNSlpoptimize; then a CBC model is built on a copy
  * of it, with the integer columns, the special ordered sets, the usual
  * cut generators and heuristics, the limits and tolerances of the
- * controls, and the problem's event handlers. The search runs serially
- * on the calling thread. When nothing watches the search (no search or
+ * controls, and the problem's event handlers. The search runs on the
+ * calling thread, and on CBC's threads beside it when nothing watches it
+ * (trns_mippre.cpp). When nothing watches the search (no search or
  * MIP log callbacks, starts, directives or special entities), it runs on
  * CBC's preprocessed copy and the incumbent is taken back into the
  * problem's own columns (trns_mippre.cpp); so it does when only callbacks

@@ -15,7 +15,9 @@
  * (trns_premap.cpp); never with a start solution or incumbent to
  * continue from, directives, special ordered sets, semi-continuous or
  * partial integer columns, or the PRESOLVE control (8011) at 0. Otherwise
- * the search runs without preprocessing (trns_mip.cpp). The controls reach
+ * the search runs without preprocessing (trns_mip.cpp). An unwatched
+ * search's branch and bound runs on the threads the controls give
+ * (trns_search_threads), a watched one on the calling thread. The controls reach
  * the driver as its command words, read under a lock of the process; the
  * interrupt flag reaches it through the event handlers, which the
  * driver's copies of the model keep. A
@@ -47,7 +49,8 @@
 #include <vector>
 
 /* Handlers of worker threads and of barrier iterations see nothing of a
- * MIP search (it runs serially, on the calling thread, without barrier):
+ * CBC search (its threads work on the problem itself, not on copies, and
+ * it runs no barrier):
  * they do not make it watched; nor do the cut manager's initialisation and
  * termination handlers, called around any search. */
 static bool trns_frame_only(int kind) {
@@ -112,8 +115,9 @@ static std::string trns_num(double v) {
 }
 
 /* The driver's command words for the controls of p; without
- * preprocessing when preprocess is false. */
-static std::vector<std::string> trns_driver_words(TRNSprob p, bool preprocess) {
+ * preprocessing when preprocess is false; its branch and bound on CBC's
+ * threads when threads is above 1. */
+static std::vector<std::string> trns_driver_words(TRNSprob p, bool preprocess, int threads) {
   std::vector<std::string> w = {"trns", "-log", trns_ictl(p, TRNS_OUTPUTLOG) ? "1" : "0"};
   if (!preprocess) w.insert(w.end(), {"-preprocess", "off"});
   double tol = trns_dctl(p, TRNS_MIPTOL);
@@ -128,6 +132,7 @@ static std::vector<std::string> trns_driver_words(TRNSprob p, bool preprocess) {
   if (maxtime > 0) w.insert(w.end(), {"-seconds", std::to_string(maxtime)});
   int maxsol = trns_ictl(p, TRNS_MAXMIPSOL);
   if (maxsol > 0) w.insert(w.end(), {"-maxSolutions", std::to_string(maxsol)});
+  if (threads > 1) w.insert(w.end(), {"-threads", std::to_string(threads)});
   w.insert(w.end(), {"-solve", "-quit"});
   return w;
 }
@@ -369,9 +374,10 @@ bool trns_driver_take_root(TRNSprob p, CbcModel &model, int *iterations) {
  * cliques or dominated rows), CbcModel's "more special options" bit. */
 static const int TRNS_DRIVER_PREPROCESS_NO_CUTS = 65536;
 
-/* One run of the driver with the words of p's controls; its answer. */
-static int trns_driver_run(TRNSprob p, TrnsDriver &d, bool preprocess) {
-  std::vector<std::string> words = trns_driver_words(p, preprocess);
+/* One run of the driver with the words of p's controls, its branch and
+ * bound on the given number of threads; its answer. */
+static int trns_driver_run(TRNSprob p, TrnsDriver &d, bool preprocess, int threads) {
+  std::vector<std::string> words = trns_driver_words(p, preprocess, threads);
   std::vector<const char *> argv;
   for (const std::string &s : words) argv.push_back(s.c_str());
   if (trns_hooks) trns_hooks->driver = &d;
@@ -385,7 +391,10 @@ static int trns_driver_run(TRNSprob p, TrnsDriver &d, bool preprocess) {
   if (ClpSimplex *lp = trns_driver_clp(d)) trns_attach_lp_events(p, lp);
   TrnsWordsHeld held;
   if (trns_hooks) trns_hooks->words = &held;
+  std::unique_ptr<TrnsSearchThreads> turns;
+  if (threads > 1) turns.reset(new TrnsSearchThreads(p));
   int rc = CbcMain1((int)argv.size(), argv.data(), d.model, trns_driver_hook, d.data);
+  turns.reset();
   if (trns_hooks) trns_hooks->words = nullptr;
   p->cbc = nullptr;
   return rc;
@@ -394,7 +403,12 @@ static int trns_driver_run(TRNSprob p, TrnsDriver &d, bool preprocess) {
 /* A preprocessed model that removed every column or made continuous
  * columns integer may have lost the problem's optimum
  * (trns_enginefix.cpp): it is declined at the hook, and the search runs
- * again without preprocessing. */
+ * again without preprocessing. Nothing watches this search, so its
+ * branch and bound runs on the threads the controls give
+ * (trns_search_threads): CBC's threads share the search's event handler
+ * and copies of its message handler, which take the problem's turns
+ * (TrnsSearchThreads), so that the messages and the stop probe reach
+ * the caller one at a time. */
 bool trns_mippre_search(TRNSprob p, TrnsDriver &d) {
   bool declined = false;
   std::function<bool(CbcModel &)> before = [&](CbcModel &model) {
@@ -408,7 +422,7 @@ bool trns_mippre_search(TRNSprob p, TrnsDriver &d) {
   TrnsDriverHooks h;
   h.before = &before, h.after = &after;
   TrnsHooksInPlace in_place(h);
-  if (trns_driver_run(p, d, true) != 0 || declined) return false;
+  if (trns_driver_run(p, d, true, trns_search_threads(p)) != 0 || declined) return false;
   if (d.model.bestSolution() && d.model.solver()->getNumCols() != p->m.ncols) return false;
   return true;
 }
@@ -438,7 +452,10 @@ static bool trns_driver_hooked(TRNSprob p, TrnsDriver &d, bool preprocess,
   TrnsDriverHooks h;
   h.before = &before, h.after = &after;
   TrnsHooksInPlace in_place(h);
-  return trns_driver_run(p, d, preprocess) == 0;
+  /* one thread: the bridge follows one search model's nodes, branches and
+     candidates in turn, and the callbacks it calls expect the node they
+     are told of */
+  return trns_driver_run(p, d, preprocess, 1) == 0;
 }
 
 bool trns_driver_own_columns(TRNSprob p, TrnsDriver &d,
@@ -514,6 +531,7 @@ void trns_driver_model_abandon(CbcModel &model) {
   model.setNumberStrong(0);
   model.setNumberBeforeTrust(0);
   model.setMaximumNodes(0);
+  model.setNumberThreads(0);
 }
 
 bool trns_driver_model_is_problem(TRNSprob p, const CbcModel &model) {
