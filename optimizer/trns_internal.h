@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -304,8 +305,10 @@ bool trns_stop_requested(TRNSprob p);
 bool trns_probe_stops(TRNSprob p);
 /* TRNSinterrupt's reason + 1 for p or the problem whose search p runs; 0 for none. */
 int trns_stop_reason(TRNSprob p);
-void trns_attach_lp_events(TRNSprob p, ClpSimplex *lp);
-void trns_attach_mip_events(TRNSprob p, CbcModel *model);
+/* quit, when given, ends the solves and the search as a stop does, for
+ * that search alone (the search of a race that another search won). */
+void trns_attach_lp_events(TRNSprob p, ClpSimplex *lp, const std::atomic<bool> *quit = nullptr);
+void trns_attach_mip_events(TRNSprob p, CbcModel *model, const std::atomic<bool> *quit = nullptr);
 /* For the scope of a search on CBC's threads: every handler of p that
  * runs one of p's callbacks (messages, the stop probe, the MIP event
  * handler) takes p's lock, so that the callbacks run one at a time. */
@@ -317,7 +320,26 @@ struct TrnsSearchThreads {
   TRNSprob p;
   std::recursive_mutex lock;
   std::thread::id owner;            /* the thread that runs the search */
+  /* the quiet handlers of the small searches on the other threads, one
+     per thread: a message handler keeps the message it builds */
+  std::map<std::thread::id, std::unique_ptr<CoinMessageHandler>> quiet;
 };
+/* The lines of a search whose log is shown only when it is taken (the
+ * racer of a race, trns_mippre.cpp), in the order printed. */
+struct TrnsKeptLines {
+  std::mutex mu;
+  std::vector<std::pair<int, std::string>> lines;  /* message type, text */
+};
+/* A handler at level that keeps p's lines in kept instead of printing
+ * them; its copies keep theirs there too. */
+CoinMessageHandler *trns_new_kept_handler(TRNSprob p, int level, TrnsKeptLines *kept);
+/* The kept lines printed through p's message callbacks (all, or only the
+ * errors), and forgotten. */
+void trns_deliver_kept(TRNSprob p, TrnsKeptLines &kept, bool all);
+/* The quiet handler for a small search inside p's search on the calling
+ * thread: p's own on the thread that runs the search, one of the
+ * thread's own on CBC's threads and a racer's. */
+CoinMessageHandler *trns_quiet_handler(TRNSprob p);
 /* Registration by kind (also used by trns_cbkinds.cpp). */
 int trns_cb_add(TRNSprob p, int kind, void *fn, void *data, int prio);
 int trns_cb_remove(TRNSprob p, int kind, void *fn, void *data);

@@ -1,9 +1,11 @@
-/* The threads of a MIP search: an unwatched search runs its branch and
- * bound on the threads the controls give (MIPTHREADS, else THREADS, else
- * the processors the process may run on, CORESDETECTED), each thread's
- * use shown in the search's log; the problem's callbacks still run one at
- * a time; a search watched by node or solution callbacks runs on one
- * thread, the caller's, and ends at the same optimum. */
+/* The threads of a MIP search: an unwatched search runs on the threads
+ * the controls give (MIPTHREADS, else THREADS, else the processors the
+ * process may run on, CORESDETECTED): one on the caller's thread, raced
+ * by the same search on a thread of its own whose branch and bound runs
+ * on the others, CBC's; the stop probe is called from all of them, one at
+ * a time, the messages reach the caller on its own thread; a search
+ * watched by node or solution callbacks runs on one thread, the caller's,
+ * and ends at the same optimum. */
 #include "test_paths.h"
 #include "trns_test_util.h"
 
@@ -68,6 +70,13 @@ static int threads_in_log(const std::string &log) {
   }
   return n;
 }
+
+/* The threads that call the stop probe of a search on n threads: the
+ * caller's, and beside it the racer's and the n - 1 of CBC's its branch
+ * and bound runs on (the racer joins once the first has searched for a
+ * second: p0201's search under the address checks takes several, and
+ * gives each of CBC's threads nodes). */
+static size_t probing_threads(int n) { return n > 1 ? (size_t)n + 1 : 1; }
 
 /* The processors of the calling thread's mask, which threads it starts
  * inherit; the first n of them kept for the scope of a case. */
@@ -139,14 +148,15 @@ TEST_F(TrnsMipThreads, CoresDetectedAreTheProcessorsOfTheMask) {
 
 /* MIPTHREADS above 0 decides, else THREADS above 0, else the detected
  * cores (here the calling thread's mask narrowed to two processors); one
- * thread shows no thread in the log. The optimum is the same each time. */
+ * thread shows no thread of CBC's in the log. The optimum is the same
+ * each time. */
 TEST_F(TrnsMipThreads, TheControlsGiveTheSearchItsThreads) {
   TrnsAffinity all;
   if (all.count() < 2) GTEST_SKIP() << "one processor: no second thread to start";
   struct Case {
-    int mipthreads, threads, cores, shown;
+    int mipthreads, threads, cores, used;
   } cases[] = {
-      {-1, 3, 0, 3}, {2, 3, 0, 2}, {1, 3, 0, 0}, {-1, -1, 2, 2}, {0, 0, 2, 2}, {-1, 1, 2, 0},
+      {-1, 3, 0, 3}, {2, 3, 0, 2}, {1, 3, 0, 1}, {-1, -1, 2, 2}, {0, 0, 2, 2}, {-1, 1, 2, 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(::testing::Message() << "MIPTHREADS " << c.mipthreads << ", THREADS " << c.threads
@@ -157,20 +167,25 @@ TEST_F(TrnsMipThreads, TheControlsGiveTheSearchItsThreads) {
     }
     TRNSsetintcontrol(p, 8079, c.mipthreads);
     TRNSsetintcontrol(p, 8278, c.threads);
-    seen.log.clear();
+    ASSERT_EQ(TRNSsetstopprobe(p, seen_probe, &seen), 0);
+    seen.threads.clear();
     search();
-    EXPECT_EQ(threads_in_log(seen.log), c.shown) << seen.log;
+    EXPECT_EQ(seen.threads.size(), probing_threads(c.used));
   }
 }
 
-/* On CBC's threads the messages and the stop probe still reach the caller
- * one at a time. */
+/* On the racer's and CBC's threads the messages and the stop probe still
+ * reach the caller one at a time; the search's log is that of one search,
+ * closing line last. */
 TEST_F(TrnsMipThreads, CallbacksOfAParallelSearchRunOneAtATime) {
   ASSERT_EQ(TRNSsetstopprobe(p, seen_probe, &seen), 0);
   TRNSsetintcontrol(p, 8278, 4);
   search();
-  EXPECT_EQ(threads_in_log(seen.log), 4) << seen.log;
+  EXPECT_EQ(seen.threads.size(), probing_threads(4));
   EXPECT_EQ(seen.most.load(), 1);
+  size_t completed = seen.log.find("Search completed");
+  ASSERT_NE(completed, std::string::npos) << seen.log;
+  EXPECT_EQ(seen.log.find("Search completed", completed + 1), std::string::npos) << seen.log;
 }
 
 /* A search that node or solution callbacks watch runs on one thread, the
@@ -207,7 +222,7 @@ TEST_F(TrnsMipThreads, ParallelSearchesEndAtTheOptimumOrStop) {
   std::string data = std::string(VORLA_SOURCE_DIR) + "/optimizer/tests/data/";
   for (const std::string &f : {std::string(TRNS_SAMPLES) + "lseu.mps",
                                std::string(TRNS_SAMPLES) + "p0548.mps",
-                               std::string(TRNS_SAMPLES) + "p0033.mps", data + "bell5.mps.gz"}) {
+                               std::string(TRNS_SAMPLES) + "p0033.mps", file}) {
     SCOPED_TRACE(f);
     ASSERT_EQ(TRNSreadprob(p, f.c_str(), ""), 0) << lasterror();
     ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
