@@ -457,7 +457,10 @@ static bool trns_mippre_side(TRNSprob p, TrnsDriver &d, int threads, TrnsRace *r
                              const std::function<void()> &branching = nullptr) {
   bool declined = false;
   std::function<bool(CbcModel &)> before = [&](CbcModel &model) {
-    if (d.quit) return false;  /* the other side has ended first */
+    if (d.quit) {  /* the other side has ended first */
+      trns_driver_model_abandon(model);
+      return true;
+    }
     if (trns_preprocessing_declined(p, model)) {
       trns_driver_model_abandon(model);
       declined = true;
