@@ -34,3 +34,29 @@ __attribute__((weak, visibility("default"), used)) const char *__asan_default_op
 {
     return "intercept_tls_get_addr=0:clear_shadow_mmap_threshold=1073741824";
 }
+
+/*
+ * Leaks of CBC's own that no caller can give back. Its search on several
+ * threads leaves the nodes its threads hold when it stops early (on the
+ * gap, a limit or an interrupt) undeleted, with their node records, cuts
+ * and basis differences: tens of kilobytes a search, the same through the
+ * cbc command line (p0201 with "-ratioGap 0.0001 -threads 4", not with
+ * "-threads 0"). The blocks point at each other, so every one is an
+ * indirect leak allocated inside CBC's node store; a leak of the project's
+ * own (a search model, a solver or a cut it fails to free) is still
+ * reported by its own allocation.
+ */
+__attribute__((weak, visibility("default"), used)) const char *__lsan_default_suppressions(void)
+{
+    return "leak:CbcNodeInfo::addCuts\n"
+           "leak:CbcNode::createInfo\n"
+           "leak:CbcPartialNodeInfo::CbcPartialNodeInfo\n"
+           "leak:CbcFullNodeInfo::CbcFullNodeInfo\n"
+           "leak:CbcDynamicPseudoCostBranchingObject::clone\n"
+           "leak:CbcModel::doOneNode\n"
+           "leak:CoinWarmStartBasisDiff::CoinWarmStartBasisDiff\n"
+           "leak:CoinWarmStartBasis::CoinWarmStartBasis\n"
+           "leak:OsiClpSolverInterface::getWarmStart\n"
+           "leak:CoinPackedVectorBase::indexSet\n"
+           "leak:CoinPackedVector::reserve\n";
+}

@@ -30,6 +30,7 @@ set(VORLA_UNITY_ALONE
   optimizer/tests/test_trns_files.cpp
   optimizer/tests/test_trns_mippre.cpp
   optimizer/tests/test_trns_nodelp.cpp
+  optimizer/tests/test_trns_qcqp_verdict.cpp
   optimizer/tests/test_trns_state.cpp
   optimizer/tests/test_trns_tree.cpp
   optimizer/tests/test_trns_tree_entities.cpp

@@ -534,8 +534,12 @@ TRNS_API int TRNSestimaterowdualranges(TRNSprob p, int n, const int *rows, int i
  * TRNSgetlpsol gives the LP of the current node; the attributes
  * TRNS_NODES (the current node's number: nodes are numbered 1, 2, ... in
  * the order they are created, the root is 1), TRNS_PARENTNODE and
- * TRNS_NODEDEPTH (root 1) describe it, 1036 is the column last branched on. The MIP search is serial, so every handler runs on the
+ * TRNS_NODEDEPTH (root 1) describe it, 1036 is the column last branched on. A CBC search
+ * that search callbacks watch runs on one thread, so every handler runs on the
  * caller's thread, and none runs after the optimisation has returned.
+ * (An unwatched search runs on MIPTHREADS 8079, else THREADS 8278, else
+ * CORESDETECTED 1260 threads; its message callbacks and stop probe may
+ * then be called from CBC's threads, one at a time.)
  * Flags: prenode's *infeasible and optnode's *feasible (the node's
  * feasibility flag) both start 0; a non-zero value declares the node
  * infeasible, so a handler that leaves it alone keeps the node.
@@ -551,7 +555,7 @@ TRNS_API int TRNSestimaterowdualranges(TRNSprob p, int n, const int *rows, int i
  * has been solved to optimality (before optnode; the search engines that
  * call prenode after the LP call it before prenode). mipthread and destroymt
  * handlers are called by the library's own branch and bound, which makes
- * worker copies; a plain CBC search is serial and calls neither.
+ * worker copies; a plain CBC search makes no copies and calls neither.
  * bariteration handlers are kept but never called.
  * The cut manager's frame: initcutmgr is called once when a MIP search
  * begins (after the root LP, before the root's cut rounds), freecutmgr
@@ -743,7 +747,8 @@ TRNS_API int TRNSbasisstability(TRNSprob p, int type, int norm, int scaled, doub
  * When a solvenode or resolvenode handler is set, TRNSmipoptimize runs
  * the library's own branch and bound over node LPs instead of CBC: best
  * bound first (NODESELECTION 8026 value 4: depth first), on
- * max(1, MIPTHREADS 8079, else THREADS 8278) worker threads, at most 32,
+ * max(1, MIPTHREADS 8079, else THREADS 8278) worker threads (one when
+ * neither is above 0), at most 32,
  * each with its own copy of the problem (made by TRNScopyprob: controls
  * and callbacks included, SLP context null). Handlers receive the
  * worker's problem; its column bounds are the node's, its basis the

@@ -6,6 +6,7 @@
  * at hand.
  * Attributes without a meaning in this library read as zero. */
 #include <algorithm>
+#include <sched.h>
 #include <thread>
 
 #include "trns_dirs.h"
@@ -13,12 +14,16 @@
 #include "trns_internal.h"
 #include "trns_search.h"
 
-/* The machine's cores, asked once: the C library reads them from the
- * system at every call (a file opened and read: 8 microseconds), and the SLP
- * library asks at every solve. */
-static int trns_cores_detected() {
-  static const int cores = std::max(1, (int)std::thread::hardware_concurrency());
-  return cores;
+/* The processors this process may run on, from its affinity mask (a
+ * process started under taskset, or in a container given some of the
+ * machine's cores, runs on fewer than the machine has); asked at every
+ * call, one system call without a file read, so that a mask changed
+ * since is seen. The machine's count when the mask cannot be read. */
+int trns_cores_detected() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1, (int)std::thread::hardware_concurrency());
 }
 
 /* Names have no fixed length here: the name length (in units of 8

@@ -7,8 +7,12 @@
  * calls the cut-log callbacks after each round of cut generation; it also
  * hands the search MAXNODE, MAXTIME, the gap targets and the cutoff when
  * they change during it.
- * Handlers run on the solving thread; only the stop request is shared
- * with other threads, as an atomic. */
+ * Handlers run on the solving thread, and in a search on CBC's threads
+ * (trns_mippre.cpp) on those threads too: there every handler that runs
+ * one of the problem's callbacks takes the search's lock first, so that
+ * the callbacks (messages, the stop probe) run one at a time, as the
+ * caller's single-threaded code behind them needs; the stop request and
+ * a callback's stop are atomics that the LP handlers read without it. */
 #include "trns_internal.h"
 #include "trns_search.h"
 
@@ -27,12 +31,20 @@
  * errors only, whatever level it is set to. */
 class TrnsHandler : public CoinMessageHandler {
  public:
-  TrnsHandler(TRNSprob p, bool quiet) : p_(p), quiet_(quiet) { setPrefix(false); }
+  TrnsHandler(TRNSprob p, bool quiet, TrnsKeptLines *kept = nullptr)
+      : p_(p), quiet_(quiet), kept_(kept) {
+    setPrefix(false);
+  }
   CoinMessageHandler *clone() const override { return new TrnsHandler(*this); }
   int print() override {
     char sev = currentMessage().severity();
     int type = sev == 'E' || sev == 'S' ? 4 : sev == 'W' ? 3 : 1;
     if (quiet_ && type != 4) return 0;
+    if (kept_) {
+      std::lock_guard<std::mutex> g(kept_->mu);
+      kept_->lines.emplace_back(type, messageBuffer());
+      return 0;
+    }
     trns_message(p_, type, messageBuffer());
     return 0;
   }
@@ -40,7 +52,24 @@ class TrnsHandler : public CoinMessageHandler {
  private:
   TRNSprob p_;
   bool quiet_;
+  TrnsKeptLines *kept_;  /* the lines are kept there, not printed */
 };
+
+CoinMessageHandler *trns_new_kept_handler(TRNSprob p, int level, TrnsKeptLines *kept) {
+  TrnsHandler *h = new TrnsHandler(p, false, kept);
+  h->setLogLevel(level);
+  return h;
+}
+
+void trns_deliver_kept(TRNSprob p, TrnsKeptLines &kept, bool all) {
+  std::vector<std::pair<int, std::string>> lines;
+  {
+    std::lock_guard<std::mutex> g(kept.mu);
+    lines.swap(kept.lines);
+  }
+  for (const auto &l : lines)
+    if (all || l.first == 4) trns_message(p, l.first, l.second.c_str());
+}
 
 CoinMessageHandler *trns_new_handler(TRNSprob p, bool quiet) {
   TrnsHandler *h = new TrnsHandler(p, quiet);
@@ -64,8 +93,46 @@ void trns_pass_search_handler(TRNSprob p, CbcModel &model) {
   if (OsiSolverInterface *si = model.solver()) si->passInMessageHandler(p->handler);
 }
 
+TrnsSearchThreads::TrnsSearchThreads(TRNSprob prob)
+    : p(prob), owner(std::this_thread::get_id()) {
+  p->searchThreads = this;
+}
+
+/* The quiet handlers go with the search, whose threads have all ended. */
+TrnsSearchThreads::~TrnsSearchThreads() { p->searchThreads = nullptr; }
+
+/* The lock of p's search on CBC's threads, taken for the scope of a
+ * handler; nothing while p's search runs on one thread. */
+struct TrnsCallbackTurn {
+  explicit TrnsCallbackTurn(TRNSprob p) : threads(p->searchThreads) {
+    if (threads) threads->lock.lock();
+  }
+  ~TrnsCallbackTurn() {
+    if (threads) threads->lock.unlock();
+  }
+  TrnsCallbackTurn(const TrnsCallbackTurn &) = delete;
+  TrnsCallbackTurn &operator=(const TrnsCallbackTurn &) = delete;
+  TrnsSearchThreads *threads;
+};
+
+/* Whether the calling thread is one of CBC's threads of p's search, not
+ * the one that runs it. */
+static bool trns_on_search_worker(TRNSprob p) {
+  return p->searchThreads && p->searchThreads->owner != std::this_thread::get_id();
+}
+
+CoinMessageHandler *trns_quiet_handler(TRNSprob p) {
+  TrnsSearchThreads *t = p->searchThreads;
+  if (!t || !trns_on_search_worker(p)) return p->quietHandler;
+  std::lock_guard<std::recursive_mutex> g(t->lock);
+  std::unique_ptr<CoinMessageHandler> &h = t->quiet[std::this_thread::get_id()];
+  if (!h) h.reset(trns_new_handler(p, true));
+  return h.get();
+}
+
 void trns_message(TRNSprob p, int type, const char *text) {
   if (!p || !text) return;
+  TrnsCallbackTurn turn(p);
   if (type != 4 && trns_ictl(p, TRNS_OUTPUTLOG) == 0) return;
   int len = (int)strlen(text);
   while (len > 0 && text[len - 1] == '\n') --len;
@@ -100,12 +167,14 @@ bool trns_stop_requested(TRNSprob p) { return trns_stop_reason(p) != 0; }
  * MIP search (mip_ set): 0 stops the simplex, -1 goes on. */
 class TrnsLpEvents : public ClpEventHandler {
  public:
-  TrnsLpEvents(TRNSprob p, bool mip) : p_(p), mip_(mip) {}
+  TrnsLpEvents(TRNSprob p, bool mip, const std::atomic<bool> *quit)
+      : p_(p), mip_(mip), quit_(quit) {}
   ClpEventHandler *clone() const override { return new TrnsLpEvents(*this); }
   int event(Event e) override {
     if (e != endOfIteration) return -1;
+    if (quit_ && quit_->load()) return 0;
     if (trns_stop_requested(p_) || p_->cbStopped) {
-      if (mip_ && p_->cbc) p_->cbc->sayEventHappened();
+      if (mip_ && !quit_ && p_->cbc) p_->cbc->sayEventHappened();
       return 0;
     }
     if (mip_) return -1;
@@ -124,6 +193,7 @@ class TrnsLpEvents : public ClpEventHandler {
  private:
   TRNSprob p_;
   bool mip_;
+  const std::atomic<bool> *quit_;  /* a search told to give up (trns_mippre.cpp) */
 };
 
 /* The stop probe's answer (TRNSsetstopprobe); a stop counts as a log
@@ -136,20 +206,23 @@ bool trns_probe_stops(TRNSprob p) {
 
 class TrnsMipEvents : public CbcEventHandler {
  public:
-  explicit TrnsMipEvents(TRNSprob p)
-      : p_(p), maxnode_(trns_ictl(p, TRNS_MAXNODE)), maxtime_(trns_ictl(p, TRNS_MAXTIME)),
+  TrnsMipEvents(TRNSprob p, const std::atomic<bool> *quit)
+      : p_(p), quit_(quit), maxnode_(trns_ictl(p, TRNS_MAXNODE)), maxtime_(trns_ictl(p, TRNS_MAXTIME)),
         absstop_(trns_dctl(p, TRNS_MIPABSSTOP)), relstop_(trns_dctl(p, TRNS_MIPRELSTOP)),
         abscutoff_(trns_dctl(p, TRNS_MIPABSCUTOFF)) {}
   CbcEventHandler *clone() const override { return new TrnsMipEvents(*this); }
   CbcAction event(CbcEvent e) override {
-    followLimits(e);
+    if (quit_ && quit_->load()) return stop;
+    TrnsCallbackTurn turn(p_);
+    /* the limits go to the search model on the thread that runs it */
+    if (!trns_on_search_worker(p_)) followLimits(e);
     /* A search CBC starts inside the search (the small searches of its
      * heuristics and of its root) gets a copy of this handler but makes
      * its own message handler, which prints on the process's standard
      * output; at its first event it is given the problem's quiet one, so
      * that nothing of its log reaches any stream. */
     if (model_ && !dynamic_cast<TrnsHandler *>(model_->messageHandler()))
-      model_->passInMessageHandler(p_->quietHandler);
+      model_->passInMessageHandler(trns_quiet_handler(p_));
     quietSubSearch();
     if (trns_stop_requested(p_) || p_->cbStopped || trns_probe_stops(p_)) return stop;
     int search = trns_search_event(p_, model_, (int)e);  /* search callbacks */
@@ -207,24 +280,32 @@ class TrnsMipEvents : public CbcEventHandler {
    * and its solver, and the problem's handler its own level again. */
   void quietSubSearch() {
     if (!model_ || !model_->parentModel()) return;
-    if (model_->messageHandler() != p_->quietHandler) model_->passInMessageHandler(p_->quietHandler);
+    CoinMessageHandler *quiet = trns_quiet_handler(p_);
+    if (model_->messageHandler() != quiet) model_->passInMessageHandler(quiet);
     OsiSolverInterface *si = model_->solver();
-    if (si && si->messageHandler() != p_->quietHandler) si->passInMessageHandler(p_->quietHandler);
+    if (si && si->messageHandler() != quiet) si->passInMessageHandler(quiet);
     trns_hold_log_levels(p_);
+    /* on one of CBC's threads of a parallel search the parent is that
+       thread's model, with a copy of the search handler of its own, which
+       the small search raised as it raises the problem's */
+    CoinMessageHandler *parent = model_->parentModel()->messageHandler();
+    int level = trns_ictl(p_, TRNS_OUTPUTLOG) ? 1 : 0;
+    if (dynamic_cast<TrnsHandler *>(parent) && parent->logLevel() > level) parent->setLogLevel(level);
   }
 
   TRNSprob p_;
+  const std::atomic<bool> *quit_;  /* a search told to give up (trns_mippre.cpp) */
   int maxnode_, maxtime_;  /* the limits the search last took */
   double absstop_, relstop_, abscutoff_;  /* the gap targets and cutoff it last took */
 };
 
-void trns_attach_lp_events(TRNSprob p, ClpSimplex *lp) {
-  TrnsLpEvents h(p, p->cbc != nullptr);
+void trns_attach_lp_events(TRNSprob p, ClpSimplex *lp, const std::atomic<bool> *quit) {
+  TrnsLpEvents h(p, p->cbc != nullptr || quit, quit);
   lp->passInEventHandler(&h);
 }
 
-void trns_attach_mip_events(TRNSprob p, CbcModel *model) {
-  TrnsMipEvents h(p);
+void trns_attach_mip_events(TRNSprob p, CbcModel *model, const std::atomic<bool> *quit) {
+  TrnsMipEvents h(p, quit);
   model->passInEventHandler(&h);
 }
 

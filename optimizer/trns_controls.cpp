@@ -337,6 +337,22 @@ double trns_dctl(TRNSprob p, int id) {
   return k < 0 ? 0 : p->controls[k].d;
 }
 
+/* The MIP thread count, else the thread count; -1 (their default) and 0
+ * ask nothing of their own. */
+int trns_threads_asked(TRNSprob p) {
+  int n = trns_ictl(p, 8079);
+  if (n <= 0) n = trns_ictl(p, 8278);
+  return std::max(n, 0);
+}
+
+/* As many threads as the process has processors when none are asked; no
+ * more than 32, as many as the library's own tree takes. */
+int trns_search_threads(TRNSprob p) {
+  int n = trns_threads_asked(p);
+  if (n <= 0) n = trns_cores_detected();
+  return std::max(1, std::min(n, 32));
+}
+
 /* The lists handed out by TRNSgetcalist_n: built once, never freed. */
 struct TrnsCaList {
   std::vector<int> ids, flags;

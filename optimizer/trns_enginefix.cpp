@@ -240,8 +240,12 @@ static bool trns_removed_general_integer(TRNSprob p, const CbcModel &model) {
  * (trns_integers_off_zero): their passes fix nothing so. */
 static bool trns_preprocessing_fixes_lifted_integer(TRNSprob p) {
   if (!p->lp || trns_integers_off_zero(p)) return false;
+  /* the copy's own handler: a copy of the LP shares p's, which p's
+     searches print through, on other threads too (trns_mippre.cpp) */
+  CoinMessageHandler quiet;
+  quiet.setLogLevel(0);
   OsiClpSolverInterface copy(new ClpSimplex(*p->lp), true);
-  copy.messageHandler()->setLogLevel(0);
+  copy.passInMessageHandler(&quiet);
   copy.getModelPtr()->setLogLevel(0);
   for (int j = 0; j < p->m.ncols; ++j)
     if (strchr("IB", p->m.coltype[j])) copy.setInteger(j);

@@ -12,8 +12,10 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <functional>
 #include <vector>
 
@@ -23,6 +25,7 @@ class CoinMessageHandler;
 struct TrnsIis;
 struct TrnsRanges;
 struct TrnsCutPool;
+struct TrnsSearchThreads;
 
 #define TRNS_INF 1e20
 #define TRNS_MAGIC 0x54524e53u
@@ -148,7 +151,12 @@ struct trns_prob_s {
   bool busy = false;
   int lplogCounter = 0, miplogCounter = 0;
   CbcModel *cbc = nullptr;             /* the running MIP search */
-  bool cbStopped = false;              /* a log callback asked to stop */
+  /* a log callback or the stop probe asked to stop; read by the LP
+     handlers of a parallel search's threads */
+  std::atomic<bool> cbStopped{false};
+  /* While a search runs on CBC's threads: the lock that lets one thread
+   * at a time into the problem's callbacks (trns_callbacks.cpp). */
+  TrnsSearchThreads *searchThreads = nullptr;
 
   int lasterr = 0;
   std::string lastmsg;
@@ -222,11 +230,20 @@ int trns_param_find(int id);           /* position or -1 */
 void trns_controls_reset(TRNSprob p);
 int trns_ictl(TRNSprob p, int id);     /* control value, for internal use */
 double trns_dctl(TRNSprob p, int id);
+/* The threads the controls ask of a MIP search: MIPTHREADS (8079) when
+ * above 0, else THREADS (8278) when above 0, else 0 (none asked). */
+int trns_threads_asked(TRNSprob p);
+/* The threads of a MIP search: those asked, or without an ask the cores
+ * this process may run on; 1 to 32. */
+int trns_search_threads(TRNSprob p);
 
 /* trns_attrib.cpp */
 int trns_attr_int(TRNSprob p, int id, int *v);
 int trns_attr_dbl(TRNSprob p, int id, double *v);
 int trns_attr_str(TRNSprob p, int id, std::string *v);
+/* The processors this process may run on (its affinity mask), at least
+ * 1: the attribute CORESDETECTED (1260). */
+int trns_cores_detected();
 
 /* trns_load.cpp */
 /* takes m's contents; fn names the entry point to the change callback
@@ -288,8 +305,41 @@ bool trns_stop_requested(TRNSprob p);
 bool trns_probe_stops(TRNSprob p);
 /* TRNSinterrupt's reason + 1 for p or the problem whose search p runs; 0 for none. */
 int trns_stop_reason(TRNSprob p);
-void trns_attach_lp_events(TRNSprob p, ClpSimplex *lp);
-void trns_attach_mip_events(TRNSprob p, CbcModel *model);
+/* quit, when given, ends the solves and the search as a stop does, for
+ * that search alone (the search of a race that another search won). */
+void trns_attach_lp_events(TRNSprob p, ClpSimplex *lp, const std::atomic<bool> *quit = nullptr);
+void trns_attach_mip_events(TRNSprob p, CbcModel *model, const std::atomic<bool> *quit = nullptr);
+/* For the scope of a search on CBC's threads: every handler of p that
+ * runs one of p's callbacks (messages, the stop probe, the MIP event
+ * handler) takes p's lock, so that the callbacks run one at a time. */
+struct TrnsSearchThreads {
+  explicit TrnsSearchThreads(TRNSprob p);
+  ~TrnsSearchThreads();
+  TrnsSearchThreads(const TrnsSearchThreads &) = delete;
+  TrnsSearchThreads &operator=(const TrnsSearchThreads &) = delete;
+  TRNSprob p;
+  std::recursive_mutex lock;
+  std::thread::id owner;            /* the thread that runs the search */
+  /* the quiet handlers of the small searches on the other threads, one
+     per thread: a message handler keeps the message it builds */
+  std::map<std::thread::id, std::unique_ptr<CoinMessageHandler>> quiet;
+};
+/* The lines of a search whose log is shown only when it is taken (the
+ * racer of a race, trns_mippre.cpp), in the order printed. */
+struct TrnsKeptLines {
+  std::mutex mu;
+  std::vector<std::pair<int, std::string>> lines;  /* message type, text */
+};
+/* A handler at level that keeps p's lines in kept instead of printing
+ * them; its copies keep theirs there too. */
+CoinMessageHandler *trns_new_kept_handler(TRNSprob p, int level, TrnsKeptLines *kept);
+/* The kept lines printed through p's message callbacks (all, or only the
+ * errors), and forgotten. */
+void trns_deliver_kept(TRNSprob p, TrnsKeptLines &kept, bool all);
+/* The quiet handler for a small search inside p's search on the calling
+ * thread: p's own on the thread that runs the search, one of the
+ * thread's own on CBC's threads and a racer's. */
+CoinMessageHandler *trns_quiet_handler(TRNSprob p);
 /* Registration by kind (also used by trns_cbkinds.cpp). */
 int trns_cb_add(TRNSprob p, int kind, void *fn, void *data, int prio);
 int trns_cb_remove(TRNSprob p, int kind, void *fn, void *data);

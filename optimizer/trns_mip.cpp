@@ -2,8 +2,9 @@
  * ClpSimplex as for TRNSlpoptimize; then a CBC model is built on a copy
  * of it, with the integer columns, the special ordered sets, the usual
  * cut generators and heuristics, the limits and tolerances of the
- * controls, and the problem's event handlers. The search runs serially
- * on the calling thread. When nothing watches the search (no search or
+ * controls, and the problem's event handlers. The search runs on the
+ * calling thread, and on CBC's threads beside it when nothing watches it
+ * (trns_mippre.cpp). When nothing watches the search (no search or
  * MIP log callbacks, starts, directives or special entities), it runs on
  * CBC's preprocessed copy and the incumbent is taken back into the
  * problem's own columns (trns_mippre.cpp); so it does when only callbacks
@@ -472,9 +473,17 @@ static bool trns_take_driver_results(TRNSprob p, TrnsDriver &d) {
 static bool trns_search_preprocessed(TRNSprob p, TrnsDriver *root) {
   TrnsDriverPtr made;
   root = trns_driver_or_new(p, root, made);
+  /* the search on CBC's threads that races it (trns_mippre.cpp), made
+     when the first begins its branch and bound: from the root LP's basis */
+  TrnsDriverPtr racer;
+  auto makeRacer = [&] {
+    racer = trns_driver_new(p, *trns_fresh_solver(p, true), true);
+    return racer.get();
+  };
   p->miplogCounter = 0;
-  if (!trns_mippre_search(p, *root)) return false;
-  return trns_take_driver_results(p, *root);
+  TrnsDriver *won = trns_mippre_search(p, *root, makeRacer);
+  if (!won) return false;
+  return trns_take_driver_results(p, *won);
 }
 
 /* The search through the driver with its preprocessing, watched by

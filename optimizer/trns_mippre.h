@@ -48,7 +48,10 @@ TrnsSearchEnd trns_search_end_of(const CbcModel &search);
  * model does not carry it); false when that run searched no tree. */
 bool trns_driver_search_end(const TrnsDriver &d, TrnsSearchEnd *end);
 
-TrnsDriverPtr trns_driver_new(TRNSprob p, const OsiSolverInterface &si);
+/* ownHandlers: the driver's model and solver print through copies of the
+ * problem's handlers of their own (a racer, trns_mippre_search, which
+ * prints on another thread than the problem's own searches). */
+TrnsDriverPtr trns_driver_new(TRNSprob p, const OsiSolverInterface &si, bool ownHandlers = false);
 CbcModel &trns_driver_model(TrnsDriver &d);
 
 /* Whether the root LP of the next search (flags: those of the MIP solve)
@@ -83,9 +86,15 @@ bool trns_driver_take_root(TRNSprob p, CbcModel &model, int *iterations);
 bool trns_driver_root(TRNSprob p, TrnsDriver &d, int *iterations);
 
 /* Runs the driver's preprocessing, cuts, heuristics and search on the
- * driver's model; afterwards the model holds the driver's result in the
- * problem's own columns. False when the driver failed. */
-bool trns_mippre_search(TRNSprob p, TrnsDriver &d);
+ * driver's model, and when trns_search_threads gives more than one thread
+ * the same search on CBC's threads at the same time, on the model of a
+ * racer that makeRacer makes (and its caller keeps) when d's branch and
+ * bound begins, the first to end the winner. Afterwards the winner's
+ * model holds its result in the problem's own columns; the winner is
+ * returned, null when the driver failed (a declined preprocessing
+ * included). */
+TrnsDriver *trns_mippre_search(TRNSprob p, TrnsDriver &d,
+                               const std::function<TrnsDriver *()> &makeRacer);
 
 /* Whether a search that cannot run preprocessed may run through the
  * driver without its preprocessing: when it is watched only by MIP log,

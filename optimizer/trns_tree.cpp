@@ -50,10 +50,9 @@ struct later_deep {
   }
 };
 
+/* One worker unless the controls ask for more. */
 int worker_count(TRNSprob p) {
-  int n = trns_ictl(p, 8079);
-  if (n <= 0) n = trns_ictl(p, 8278);
-  return std::max(1, std::min(n, k_max_workers));
+  return std::max(1, std::min(trns_threads_asked(p), k_max_workers));
 }
 
 /* The stop of the search, seen under mu; sets the stop status once. */

@@ -106,17 +106,26 @@ TEST_F(TrnsTest, Bell5WithATimeLimitWalksCbcsPathToTheOptimum) {
 
 /* cap6000 (MIPLIB 3) stops at the default relative gap before its
  * optimum: optimal within the gap, and the bound lies below the published
- * optimum, which the incumbent does not reach. */
+ * optimum, which the incumbent does not reach; on one thread and on four.
+ * The search's relative gap is taken of the larger of the incumbent and
+ * the bound; one thread reports the incumbent as its bound when it stops
+ * on the gap, so that its gap is the incumbent's; four report the bound
+ * they reached. */
 TEST_F(TrnsTest, Cap6000StoppedOnTheGapHasABoundBelowItsOptimum) {
   const double optimum = -2451377;
   ASSERT_EQ(TRNSreadprob(p, (std::string(VORLA_SOURCE_DIR) + "/optimizer/tests/data/cap6000.mps.gz").c_str(), ""), 0)
       << lasterror();
-  ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
-  EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
-  double incumbent = dblattr(TRNS_MIPOBJVAL), bound = dblattr(TRNS_BESTBOUND);
-  EXPECT_GE(incumbent, optimum);
-  EXPECT_LE(bound, optimum);
-  EXPECT_LE(incumbent - bound, 1e-4 * std::fabs(incumbent) + 1e-6);
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    TRNSsetintcontrol(p, 8079, threads);
+    ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+    EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+    double incumbent = dblattr(TRNS_MIPOBJVAL), bound = dblattr(TRNS_BESTBOUND);
+    EXPECT_GE(incumbent, optimum);
+    EXPECT_LE(bound, optimum);
+    double scale = threads == 1 ? std::fabs(incumbent) : std::max(std::fabs(incumbent), std::fabs(bound));
+    EXPECT_LE(incumbent - bound, 1e-4 * scale + 1e-6);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -134,6 +134,9 @@ static int loadMarketSplit(TRNSprob p, int n) {
 
 TEST_F(TrnsDirsTest, PrioritiesChangeTheSearchButNotTheOptimum) {
   const int n = 10;
+  /* one thread: the plain search walks the same tree each time (a
+     parallel one need not) */
+  TRNSsetintcontrol(p, 8079, 1);
   ASSERT_EQ(loadMarketSplit(p, n), 0);
   double best = mipSolve();
   int plainNodes = intattr(TRNS_NODES);

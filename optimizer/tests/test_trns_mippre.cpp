@@ -114,6 +114,8 @@ static int driver_nodes(const std::string &file) {
  * solution, basis, and the iterations it took (checked on lseu's search,
  * against the LP solve of the same file). */
 TEST_F(TrnsMipPre, ColdSearchWalksTheDriversTreeAndKeepsTheRootLp) {
+  /* one thread, as the command line searches */
+  TRNSsetintcontrol(p, 8079, 1);
   struct Case {
     const char *name;
     double optimum;
@@ -152,6 +154,8 @@ TEST_F(TrnsMipPre, ColdSearchWalksTheDriversTreeAndKeepsTheRootLp) {
  * cold search leaves its root to the driver, and the problem's LP is that
  * root: optimal, with the iterations the driver's solve took. */
 TEST_F(TrnsMipPre, ColdSearchLeavesItsRootToTheDriver) {
+  /* one thread, as the command line searches */
+  TRNSsetintcontrol(p, 8079, 1);
   std::string file = std::string(VORLA_SOURCE_DIR) + "/optimizer/tests/data/air05.mps.gz";
   ASSERT_EQ(TRNSreadprob(p, file.c_str(), ""), 0);
   ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
@@ -318,6 +322,9 @@ static void watch_prenode(TRNSprob, void *, int *) {}
  * numbering, each incumbent shown once. A callback that acts on nodes
  * (prenode) keeps the search on the problem itself (PRESOLVE 0's tree). */
 TEST_F(TrnsMipPre, ObservedSearchRunsPreprocessedWhenTheProblemKeepsItsPlaces) {
+  /* one thread: the watched search's tree is the one-thread search's (a
+     parallel tree differs from run to run) */
+  TRNSsetintcontrol(p, 8079, 1);
   TrnsDense d = facility(7, 14);
   std::vector<char> etype(d.ncol, 'B');
   std::vector<int> ecol(d.ncol);
@@ -445,6 +452,9 @@ static double cbc_optimum(TRNSprob p) {
  * incumbent a point of the problem that meets its rows, each branch on an
  * integer column of the problem, node LPs in the problem's numbering. */
 TEST_F(TrnsMipPre, ObservedSearchSeesAPreprocessingThatRemovesColumnsInTheProblemsNumbering) {
+  /* one thread: the watched search's tree is the one-thread search's (a
+     parallel tree differs from run to run) */
+  TRNSsetintcontrol(p, 8079, 1);
   TrnsDense d = with_removable_parts(facility(7, 14));
   std::vector<char> etype(d.ncol - 3, 'B');
   std::vector<int> ecol(d.ncol - 3);
