@@ -538,8 +538,8 @@ TRNS_API int TRNSestimaterowdualranges(TRNSprob p, int n, const int *rows, int i
  * that search callbacks watch runs on one thread, so every handler runs on the
  * caller's thread, and none runs after the optimisation has returned.
  * (An unwatched search runs on MIPTHREADS 8079, else THREADS 8278, else
- * CORESDETECTED 1260 threads; its message callbacks and stop probe may
- * then be called from CBC's threads, one at a time.)
+ * one thread; on several, its message callbacks and stop probe may be
+ * called from CBC's threads, one at a time.)
  * Flags: prenode's *infeasible and optnode's *feasible (the node's
  * feasibility flag) both start 0; a non-zero value declares the node
  * infeasible, so a handler that leaves it alone keeps the node.

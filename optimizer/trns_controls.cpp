@@ -345,12 +345,12 @@ int trns_threads_asked(TRNSprob p) {
   return std::max(n, 0);
 }
 
-/* As many threads as the process has processors when none are asked; no
- * more than 32, as many as the library's own tree takes. */
+/* One thread when none are asked: a search on several threads is raced,
+ * and its nodes and which of several optimal solutions it ends at differ
+ * from run to run, which a model asks for only by name; no more than 32,
+ * as many as the library's own tree takes. */
 int trns_search_threads(TRNSprob p) {
-  int n = trns_threads_asked(p);
-  if (n <= 0) n = trns_cores_detected();
-  return std::max(1, std::min(n, 32));
+  return std::max(1, std::min(trns_threads_asked(p), 32));
 }
 
 /* The lists handed out by TRNSgetcalist_n: built once, never freed. */

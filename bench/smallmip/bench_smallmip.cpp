@@ -15,7 +15,9 @@
  *
  * Usage: bench_smallmip [rounds]   (each time is the least of the rounds,
  *                                   default 3)
- *        bench_smallmip --one FILE (one read and search; prints the figures)
+ *        bench_smallmip --one FILE [THREADS] (one read and search, on
+ *                                   THREADS threads when given; prints
+ *                                   the figures)
  *        bench_smallmip --watched FILE (the same, watched)
  */
 #include <stdio.h>
@@ -114,13 +116,15 @@ void watch(TRNSprob p) {
 }
 
 /* One read and search in this process (watched: with the callbacks
- * above); prints read time, search time, objective and nodes. An empty
- * file name only starts the library. */
-int solve_one(const char *file, bool watched = false) {
+ * above; threads above 0: the THREADS control the model would set);
+ * prints read time, search time, objective and nodes. An empty file name
+ * only starts the library. */
+int solve_one(const char *file, bool watched = false, int threads = 0) {
   if (TRNSinit(nullptr)) return 1;
   TRNSprob p;
   if (TRNScreateprob(&p)) return 1;
   TRNSsetintcontrol(p, TRNS_OUTPUTLOG, 0);
+  if (threads > 0) TRNSsetintcontrol(p, 8278, threads);
   int rc = 0;
   if (*file) {
     double t0 = now();
@@ -163,7 +167,8 @@ std::string unpacked(const char *gz, const char *name) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc == 3 && strcmp(argv[1], "--one") == 0) return solve_one(argv[2]);
+  if ((argc == 3 || argc == 4) && strcmp(argv[1], "--one") == 0)
+    return solve_one(argv[2], false, argc == 4 ? atoi(argv[3]) : 0);
   if (argc == 3 && strcmp(argv[1], "--watched") == 0) return solve_one(argv[2], true);
   if (argc == 2 && strcmp(argv[1], "--none") == 0) return solve_one("");
   int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;

@@ -1,6 +1,6 @@
 /* The threads of a MIP search: an unwatched search runs on the threads
- * the controls give (MIPTHREADS, else THREADS, else the processors the
- * process may run on, CORESDETECTED): one on the caller's thread, raced
+ * the controls give (MIPTHREADS, else THREADS, else one): one on the
+ * caller's thread, raced
  * by the same search on a thread of its own whose branch and bound runs
  * on the others, CBC's; the stop probe is called from all of them, one at
  * a time, the messages reach the caller on its own thread; a search
@@ -146,17 +146,17 @@ TEST_F(TrnsMipThreads, CoresDetectedAreTheProcessorsOfTheMask) {
   EXPECT_EQ(intattr(1260), nproc);
 }
 
-/* MIPTHREADS above 0 decides, else THREADS above 0, else the detected
- * cores (here the calling thread's mask narrowed to two processors); one
- * thread shows no thread of CBC's in the log. The optimum is the same
- * each time. */
+/* MIPTHREADS above 0 decides, else THREADS above 0, else one thread,
+ * whatever the detected cores (here the calling thread's mask narrowed to
+ * two processors); one thread shows no thread of CBC's in the log. The
+ * optimum is the same each time. */
 TEST_F(TrnsMipThreads, TheControlsGiveTheSearchItsThreads) {
   TrnsAffinity all;
-  if (all.count() < 2) GTEST_SKIP() << "one processor: no second thread to start";
+  ASSERT_GE(all.count(), 2) << "the cases narrow the processors to two";
   struct Case {
     int mipthreads, threads, cores, used;
   } cases[] = {
-      {-1, 3, 0, 3}, {2, 3, 0, 2}, {1, 3, 0, 1}, {-1, -1, 2, 2}, {0, 0, 2, 2}, {-1, 1, 2, 1},
+      {-1, 3, 0, 3}, {2, 3, 0, 2}, {1, 3, 0, 1}, {-1, -1, 2, 1}, {0, 0, 2, 1}, {-1, 1, 2, 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(::testing::Message() << "MIPTHREADS " << c.mipthreads << ", THREADS " << c.threads
