@@ -341,9 +341,12 @@ TEST(RemoteDeadlines, DisconnectOfASilentInstanceEndsWhenTheKeepaliveGivesItUp)
        (4 s), so its last message came at most 4 s before the stop, more
        only where a busy machine ran its tick late; the link is lost 8 to
        9 s after that message: 4 s after the stop at the earliest, less by
-       such a delay, of which the bound allows a second. Then the close of
-       a child that does not end (at most ten seconds). */
-    EXPECT_GE(took, 3.0) << m.err();
+       such a delay (a loaded machine ran it three seconds late: the loss
+       came 0.84 s after the stop). The lower bound tells a disconnect that
+       waited for the keepalive from one that gave up at once (a few
+       milliseconds). Then the close of a child that does not end (at most
+       ten seconds). */
+    EXPECT_GE(took, 0.5) << m.err();
     EXPECT_LT(took, 4 + 9 + 10 + 5.0) << m.err();
     EXPECT_EQ(m.out(), "") << m.err();
     EXPECT_NE(m.err().find("JOBS: Instance cannot be disconnected."), std::string::npos)
