@@ -705,7 +705,9 @@ static int trns_run_mip_root_in_search(TRNSprob p, const char *flags) {
 
 /* Root LP, then the search unless 'l' or the root decides it. */
 static int trns_run_mip(TRNSprob p, const char *flags, bool rootDone) {
-  if (trns_qcqp_loaded(p)) return trns_qcqp_run_mip(p);
+  /* with indicator rows the search runs on the rewritten copy, whose own
+     run takes quadratic rows to their search */
+  if (trns_qcqp_loaded(p) && !trns_indic_count(p)) return trns_qcqp_run_mip(p);
   if (int rc = trns_unsupported_entities(p)) return rc;
   if (trns_indic_count(p)) return trns_indic_search(p, flags);  /* a rewritten copy */
   /* tree callbacks, or a shape CBC's search asserts on: the own branch
