@@ -29,7 +29,6 @@
 #include "CbcHeuristicFPump.hpp"
 #include "CbcHeuristicLocal.hpp"
 #include "CbcHeuristicRINS.hpp"
-#include "CbcBranchLotsize.hpp"
 #include "CbcModel.hpp"
 #include "CbcSOS.hpp"
 #include "CglClique.hpp"
@@ -223,7 +222,7 @@ static bool trns_column_without_values(TRNSprob p) {
  * semi-continuous column) would stop the search's lot-size object. */
 static void trns_add_lotsizes(TRNSprob p, CbcModel &model) {
   const TrnsMatrix &m = p->m;
-  std::vector<std::unique_ptr<CbcLotsize>> lots;
+  std::vector<std::unique_ptr<CbcObject>> lots;
   std::vector<CbcObject *> objs;
   OsiSolverInterface *si = model.solver();
   for (int j = 0; j < m.ncols; ++j) {
@@ -231,7 +230,7 @@ static void trns_add_lotsizes(TRNSprob p, CbcModel &model) {
     std::vector<double> r = trns_lot_ranges(m, j);
     si->setColLower(j, std::max(si->getColLower()[j], r.front()));
     si->setColUpper(j, std::min(si->getColUpper()[j], r.back()));
-    lots.emplace_back(new CbcLotsize(&model, j, (int)r.size() / 2, r.data(), true));
+    lots.emplace_back(trns_lotsize_object(&model, j, (int)r.size() / 2, r.data()));
     objs.push_back(lots.back().get());
   }
   if (!objs.empty()) model.addObjects((int)objs.size(), objs.data());
