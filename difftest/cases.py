@@ -130,6 +130,9 @@ def make_problems(seed, cls="problems", picks=PLAIN):
     case.state_model(models[0], 0)
     for i in (1, 2):
         case.body.append("with P(%d) do" % i)
+        # a problem of its own has the optimizer's controls of its own: no
+        # gap is allowed there either
+        case.body += ['setparam("trns_miprelstop", 0)', 'setparam("trns_mipabsstop", 0)']
         case.state_model(models[i], i)
         case.body.append("end-do")
     case.body.append("with P(1) do")
