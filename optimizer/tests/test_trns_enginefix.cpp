@@ -9,6 +9,7 @@
  * and in seeded random small MIPs; convex QPs with rows are checked
  * against their published optima and, seeded random ones, against the
  * optimality conditions at the answer's own multipliers. */
+#include "test_paths.h"
 #include "trns_qp_text.h"
 #include "trns_test_util.h"
 
@@ -597,6 +598,21 @@ TEST_F(TrnsEngineFix, ALotSizeColumnInASetBesideAnIndicatorBranchesWithoutAssert
   ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
   EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
   EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), 4, 1e-6);
+}
+
+/* A logical model's search (integers x1..x4 up to 11 and 12,
+ * implies(x2 >= 4, x3 <= 5), xor(x4 >= 11, x2 >= 3), a concave objective
+ * maximised; the differential tester's model stop_wide 8955), saved as
+ * the optimizer module hands it over, with its indicator rows: CLP's
+ * barrier on one of its node QPs printed "dual off to infinity" and
+ * ended the process. The optimum, 58 at x = (0, 3, 2, 0), is the
+ * enumeration's of the tester. */
+TEST_F(TrnsEngineFix, ANodeQpThatMadeTheBarrierEndTheProcessIsSolved) {
+  std::string file = std::string(VORLA_SOURCE_DIR) + "/optimizer/tests/data/logic_nodeqp.state";
+  ASSERT_EQ(TRNSrestore(p, file.c_str(), ""), 0) << lasterror();
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+  EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+  EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), 58, 1e-6);
 }
 
 /* A set member that may be negative is refused before the search, with a
