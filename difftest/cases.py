@@ -201,15 +201,16 @@ def make_stop(seed, cls="stop", picks=PLAIN):
     return case
 
 
-def make_state(seed):
+def make_state(seed, cls="state", picks=("mip", "lp", "semi", "sos", "qp", "indicator")):
     """A solve, then savestate: the problem the state file holds, read by
     the tester, has the model's verdict. Logical constraints are left out:
     their expansion's binaries make the saved problem too large to
     enumerate (the indicator rows they rest on are in the class)."""
-    case = fresh("state", seed)
+    case = fresh(cls, seed)
     rng = case.rng
-    pick = rng.choice(("mip", "lp", "semi", "sos", "qp", "indicator"))
+    pick = rng.choice(picks)
     m = gen.GENERATORS[pick](case, rng)[0]
+    m.logic = []
     case.n = len(m.cols)
     case.state_model(m, 0)
     case.body.append('savestate("st")')
@@ -222,7 +223,9 @@ STEP_CLASSES = {"resolve": make_resolve, "problems": make_problems, "export": ma
                 "stop": make_stop, "state": make_state,
                 "resolve_wide": lambda seed: make_resolve(seed, "resolve_wide", WIDE),
                 "problems_wide": lambda seed: make_problems(seed, "problems_wide", WIDE),
-                "stop_wide": lambda seed: make_stop(seed, "stop_wide", WIDE)}
+                "stop_wide": lambda seed: make_stop(seed, "stop_wide", WIDE),
+                "state_wide": lambda seed: make_state(seed, "state_wide",
+                                                      ("mixed", "mixed", "qrow", "qp", "sos", "indicator"))}
 CLASSES = list(gen.GENERATORS) + list(STEP_CLASSES)
 
 
