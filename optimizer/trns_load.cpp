@@ -95,7 +95,10 @@ static void trns_sets_in_reference_order(TrnsMatrix &m) {
                      [](const std::pair<double, int> &x, const std::pair<double, int> &y) {
                        return x.first < y.first;
                      });
-    for (int k = b; k < e; ++k) m.setref[k] = members[k - b].first, m.setcol[k] = members[k - b].second;
+    for (int k = b; k < e; ++k) {
+      m.setref[k] = members[k - b].first;
+      m.setcol[k] = members[k - b].second;
+    }
   }
 }
 
