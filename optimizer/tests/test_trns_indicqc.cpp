@@ -5,9 +5,12 @@
  * stay off, or on for sense -1), an equality row split into its sides,
  * and random small problems made with a fixed seed: three integer columns
  * in small boxes, two binaries, a convex quadratic row over the integers,
- * indicator rows of both senses and of every type, a linear objective
- * minimised or maximised. An indicator on a row with quadratic terms,
+ * indicator rows of both senses and of every type (half of the
+ * inequalities shifted off their boundary by 1e-5, as a logical
+ * constraint's failure side is), a linear objective minimised or
+ * maximised. An indicator on a row with quadratic terms,
  * which the rewritten search has no form for, is refused. */
+#include "test_paths.h"
 #include "trns_test_util.h"
 
 #include <cmath>
@@ -200,6 +203,9 @@ Model random_model(std::mt19937 &g, int n) {
     }
     /* one row in five beyond the box's activities: it cannot hold */
     r.rhs = pick(0, 4) == 0 ? (r.type == 'G' ? hi + 1 : lo - 1) : pick((int)lo, (int)hi);
+    /* half of the others exclude their boundary, as the failure side of
+       a logical constraint does */
+    if (r.type != 'E' && pick(0, 1)) r.rhs += r.type == 'L' ? -1e-5 : 1e-5;
     r.b = pick(0, kBins - 1);
     r.sense = pick(0, 1) ? 1 : -1;
     m.ind.push_back(r);
@@ -249,6 +255,23 @@ TEST_F(TrnsIndicQcTest, RandomProblemsReachTheEnumerationsOptimum) {
     Model m = random_model(g, n);
     expect_enumerations_verdict(m, enumerate(m));
   }
+}
+
+/* A logical model beside a quadratic row, as the optimizer module hands
+ * it over (x1 binary, x2 in 0..3, x3 in -2..4 integer, rows
+ * 3 x1 + x2 + 3 x3 >= -2, -2 x1 + x2 >= 0, -2 x2 - 3 x3 = 0,
+ * 3 x1 - 3 x1^2 - 3 x3^2 >= -1, xor(x1 - 2 x3 = 0, 3 x1 + 2 x2 - 3 x3 = 0);
+ * the differential tester's model mixed 103877), which no integer point
+ * meets. The search rounded a relaxation integral within its tolerance
+ * and took it, though the rounded point broke the failure side of an
+ * equality (shifted by 1e-5): the answer was "no solution found", with
+ * one solution counted and refused, where the problem is infeasible. */
+TEST_F(TrnsIndicQcTest, ARoundedPointThatBreaksARowIsNeverTaken) {
+  std::string file = std::string(VORLA_SOURCE_DIR) + "/optimizer/tests/data/logic_qcrow.state";
+  ASSERT_EQ(TRNSrestore(p, file.c_str(), ""), 0) << lasterror();
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+  EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_INFEAS);
+  EXPECT_EQ(intattr(TRNS_MIPSOLS), 0);
 }
 
 TEST_F(TrnsIndicQcTest, AnIndicatorOnAQuadraticRowIsRefused) {
