@@ -17,32 +17,41 @@ def fresh(cls, seed):
     return case
 
 
-def base_model(case, rng):
-    """A model of one of the plain classes, for the step classes."""
-    pick = rng.choice(("mip", "mip", "lp", "semi", "indicator", "logic"))
+PLAIN = ("mip", "mip", "lp", "semi", "indicator", "logic")
+# the wider bases: the classes where features meet, quadratic ones among them
+WIDE = ("mixed", "mixed", "qp", "qp_logic", "qrow", "sos", "semi", "indicator", "logic")
+
+
+def base_model(case, rng, picks=PLAIN):
+    """A model of one of the one-model classes, for the step classes."""
+    pick = rng.choice(picks)
     if pick == "logic":
         case.use("auxpak")
     return gen.GENERATORS[pick](case, rng)[0]
 
 
 def named_rows(case, m):
-    """The model's statements with every row named R(k)."""
-    case.arrays["R"] = len(m.rows)
+    """The model's statements with every linear row named R(k) (case.names
+    says which row of m each name is); a quadratic row is an nlctr of its
+    own, stated as in the one-model classes."""
+    linear = [r for r in m.rows if not r.quad]
     keep = m.rows
-    m.rows = []
+    m.rows = [r for r in keep if r.quad]
     body = vrl.problem_statements(m, case.rng, case.arrays)
-    m.rows = keep
-    body += ["R(%d) := %s" % (k + 1, vrl.row(r)) for k, r in enumerate(keep)]
+    m.rows = linear + m.rows
+    case.arrays["R"] = len(linear)
+    case.names = {k: "R(%d)" % (k + 1) for k in range(len(linear))}
+    body += ["R(%d) := %s" % (k + 1, vrl.row(r)) for k, r in enumerate(linear)]
     return body
 
 
-def make_resolve(seed):
+def make_resolve(seed, cls="resolve", picks=PLAIN):
     """A solve, one or two changes each followed by a solve: a row added,
     a bound tightened, a row hidden, redefined or deleted, a new objective."""
-    case = fresh("resolve", seed)
+    case = fresh(cls, seed)
     case.hidden = set()
     rng = case.rng
-    m = base_model(case, rng)
+    m = base_model(case, rng, picks)
     case.n = len(m.cols)
     case.body += named_rows(case, m)
     case.solve(m, 0)
@@ -55,7 +64,7 @@ def make_resolve(seed):
 def change(case, rng, m):
     m = m.copy()
     p = gen.reference(rng, m.cols)
-    rows = len(m.rows) > len(case.hidden)
+    rows = len(case.names) > len(case.hidden)
     what = rng.choice(("add", "bound", "hide", "redefine", "delcell", "objective")
                       if rows else ("add", "bound", "objective"))
     if what == "add":
@@ -63,6 +72,7 @@ def change(case, rng, m):
         case.arrays["R"] = case.arrays.get("R", 0) + 1
         case.body.append("R(%d) := %s" % (case.arrays["R"], vrl.row(r)))
         m.rows.append(r)
+        case.names[len(m.rows) - 1] = "R(%d)" % case.arrays["R"]
     elif what == "bound":
         j = rng.randrange(len(m.cols))
         c = m.cols[j]
@@ -73,15 +83,20 @@ def change(case, rng, m):
         else:
             return change(case, rng, m)
     elif what == "objective":
-        m.obj = gen.linear_objective(rng, len(m.cols))
+        # a new linear objective; a quadratic one is kept (its terms keep
+        # every continuous column definite)
+        lin = gen.linear_objective(rng, len(m.cols))
+        if m.obj.quad:
+            lin.sense, lin.quad = m.obj.sense, m.obj.quad
+        m.obj = lin
     else:
         # a hidden or deleted row is left alone: whether a constraint
         # assigned anew stays hidden is not for the tester to say
-        shown = [k for k in range(len(m.rows)) if k not in case.hidden]
+        shown = [k for k in sorted(case.names) if k not in case.hidden]
         if not shown:
             return change(case, rng, m)
         k = rng.choice(shown)
-        ref = "R(%d)" % (k + 1)
+        ref = case.names[k]
         if what == "hide":
             case.hidden.add(k)
             case.body.append("sethidden(%s, true)" % ref)
@@ -97,24 +112,27 @@ def change(case, rng, m):
     return m
 
 
-def make_problems(seed):
+def make_problems(seed, cls="problems", picks=PLAIN):
     """The main problem and two problems of type mpproblem over the same
     columns, each with its own bounds and rows, solved in turn; then the
     first problem again."""
-    case = fresh("problems", seed)
+    case = fresh(cls, seed)
     rng = case.rng
-    n = rng.randint(2, 4)
+    n = rng.randint(2, 4) if picks is PLAIN else rng.randint(3, 4)
     models = []
     for _ in range(3):
-        m = base_model(case, rng)
+        m = base_model(case, rng, picks)
         while len(m.cols) != n:
-            m = base_model(case, rng)
+            m = base_model(case, rng, picks)
         models.append(m)
     case.n = n
     case.params.append("P: array(1..2) of mpproblem")
     case.state_model(models[0], 0)
     for i in (1, 2):
         case.body.append("with P(%d) do" % i)
+        # a problem of its own has the optimizer's controls of its own: no
+        # gap is allowed there either
+        case.body += ['setparam("trns_miprelstop", 0)', 'setparam("trns_mipabsstop", 0)']
         case.state_model(models[i], i)
         case.body.append("end-do")
     case.body.append("with P(1) do")
@@ -169,13 +187,13 @@ def make_export_logic(seed):
     return export_case("export_logic", seed, ("indicator", "logic"), without_logic)
 
 
-def make_stop(seed):
+def make_stop(seed, cls="stop", picks=PLAIN):
     """MIP searches stopped at their first integer solution: the status is
     optimal or stopped, a stopped search's point is feasible, its
     objective no better and its bound no worse than the optimum."""
-    case = fresh("stop", seed)
+    case = fresh(cls, seed)
     rng = case.rng
-    m = base_model(case, rng)
+    m = base_model(case, rng, picks)
     case.n = len(m.cols)
     case.stop = True
     case.body.append('setparam("trns_maxmipsol", 1)')
@@ -183,15 +201,16 @@ def make_stop(seed):
     return case
 
 
-def make_state(seed):
+def make_state(seed, cls="state", picks=("mip", "lp", "semi", "sos", "qp", "indicator")):
     """A solve, then savestate: the problem the state file holds, read by
     the tester, has the model's verdict. Logical constraints are left out:
     their expansion's binaries make the saved problem too large to
     enumerate (the indicator rows they rest on are in the class)."""
-    case = fresh("state", seed)
+    case = fresh(cls, seed)
     rng = case.rng
-    pick = rng.choice(("mip", "lp", "semi", "sos", "qp", "indicator"))
+    pick = rng.choice(picks)
     m = gen.GENERATORS[pick](case, rng)[0]
+    m.logic = []
     case.n = len(m.cols)
     case.state_model(m, 0)
     case.body.append('savestate("st")')
@@ -201,7 +220,12 @@ def make_state(seed):
 
 STEP_CLASSES = {"resolve": make_resolve, "problems": make_problems, "export": make_export,
                 "export_logic": make_export_logic,
-                "stop": make_stop, "state": make_state}
+                "stop": make_stop, "state": make_state,
+                "resolve_wide": lambda seed: make_resolve(seed, "resolve_wide", WIDE),
+                "problems_wide": lambda seed: make_problems(seed, "problems_wide", WIDE),
+                "stop_wide": lambda seed: make_stop(seed, "stop_wide", WIDE),
+                "state_wide": lambda seed: make_state(seed, "state_wide",
+                                                      ("mixed", "mixed", "qrow", "qp", "sos", "indicator"))}
 CLASSES = list(gen.GENERATORS) + list(STEP_CLASSES)
 
 

@@ -1,7 +1,8 @@
 """The judge: a solve's returned point checked against every bound, kind,
 row, special ordered set, indicator and logical constraint of its model,
-the reported objective against the point's own value, and the status and
-optimum against the oracle's verdict.
+the reported objective against the point's own value, the status and
+optimum against the oracle's verdict, and the best bound of a search
+called optimal against the optimum (no gap is allowed).
 """
 import model as M
 import vrl
@@ -75,6 +76,11 @@ def judge(m, verdict, got, may_stop=False):
         opt = float(verdict.obj)
         if got.status == "OPT" and not close(got.obj, opt):
             out.append("objective %.12g, oracle optimum %.12g" % (got.obj, opt))
+        # a search proved optimal with no gap allowed ends at its optimum's
+        # bound (a model whose integers are in no row or objective is an LP
+        # to the optimizer: no search, no solution counted, no bound)
+        if got.status == "OPT" and got.sols > 0 and not close(got.bound, opt):
+            out.append("optimal, bound %.12g, oracle optimum %.12g" % (got.bound, opt))
         if got.status == "UNF":
             if not may_stop:
                 out.append("stopped (%s) with no limit set; oracle optimum %.12g" % (got.status, opt))

@@ -322,10 +322,125 @@ def gen_qrow(case, rng):
     return [Model(cols, rows, obj)]
 
 
+def mixed_column(rng):
+    """A column of any kind, small enough that the enumeration stays quick."""
+    kind = rng.choice(("B", "I", "I", "C", "C", "SC", "SI", "PI"))
+    if kind in ("SC", "SI", "PI"):
+        limit = rng.randint(1, 3)
+        return Col(kind, 0, limit + rng.randint(0, 2), limit)
+    if kind == "C":
+        return cont_column(rng, 0.15)
+    return int_column(rng, neg=True) if kind == "I" else Col("B", 0, 1)
+
+
+def gen_mixed(case, rng):
+    """Where features meet: one model of 3 to 5 columns of every kind and,
+    each drawn or not, rows, special ordered sets, indicators, logical
+    constraints, convex quadratic rows (through vlnl, where no column is
+    semi-continuous or partial-integer, no set is drawn and indicator rows
+    are over bounded columns) and a convex quadratic objective over every
+    continuous column."""
+    n = rng.randint(3, 5)
+    cols = [mixed_column(rng) for _ in range(n)]
+    if not any(c.kind == "B" for c in cols) and rng.random() < 0.5:
+        cols[rng.randrange(n)] = Col("B", 0, 1)
+    p = reference(rng, cols)
+    discrete = [j for j, c in enumerate(cols) if c.kind in ("I", "B")]
+    binaries = [j for j, c in enumerate(cols) if c.kind == "B"]
+    rows = rows_for(rng, cols, p, rng.randint(0, 3))
+    # quadratic rows are refused beside semi-continuous, partial-integer
+    # and set entities (the run says so): they meet the other features
+    qrow = len(discrete) >= 2 and rng.random() < 0.3 and \
+        not any(c.kind in ("SC", "SI", "PI") for c in cols)
+    if qrow:
+        case.use("vlnl")
+        rows.append(convex_row(rng, discrete, p))
+    sos = []
+    members = [j for j, c in enumerate(cols) if c.lb == 0 and
+               (c.ub is None or c.ub > 0)]
+    if not qrow and len(members) >= 2 and rng.random() < 0.35:
+        mem = sorted(rng.sample(members, rng.randint(2, len(members))))
+        sos.append(Sos(rng.choice((1, 2)), list(zip(mem, rng.sample(range(1, 10), len(mem))))))
+    inds = []
+    others = [j for j in range(n) if j not in binaries]
+    if qrow:
+        # beside quadratic rows an indicator row needs finite activity
+        # bounds (a set holds it otherwise, and sets are refused there)
+        others = [j for j in others if cols[j].lb is not None and cols[j].ub is not None]
+    if binaries and others and rng.random() < 0.6:
+        for _ in range(rng.randint(1, 2)):
+            sup = sorted(rng.sample(others, rng.randint(1, min(2, len(others)))))
+            inds.append(Indicator(rng.choice((1, -1)), rng.choice(binaries),
+                                  random_row(rng, cols, sup, p, ("<=", ">="), loose=0.5)))
+    trees = []
+    if len(discrete) >= 2 and rng.random() < 0.4:
+        case.use("auxpak")
+        trees = [logic_tree(rng, discrete, p, rng.randint(1, 2)) for _ in range(rng.randint(1, 2))]
+    obj = linear_objective(rng, n)
+    continuous = [j for j, c in enumerate(cols) if c.kind in ("C", "SC", "PI")]
+    if rng.random() < 0.5 and len(continuous) <= 2:
+        quad_cols = sorted(set(some(rng, n, rng.randint(1, n))) | set(continuous))
+        obj.quad = convex_quad(rng, quad_cols, obj.sense)
+    return [Model(cols, rows, obj, sos=sos, indicators=inds, logic=trees)]
+
+
+def gen_mixed_large(case, rng):
+    """The mixed models larger: 6 to 8 columns, all of integer kinds (binary,
+    integer, semi-integer) so that every point is judged exactly, 2 to 5
+    rows and, each drawn or not, sets, indicators, logical constraints, a
+    quadratic row and a quadratic objective."""
+    n = rng.randint(6, 8)
+    cols = []
+    for _ in range(n):
+        kind = rng.choice(("B", "I", "I", "SI"))
+        if kind == "B":
+            cols.append(Col("B", 0, 1))
+        elif kind == "I":
+            lb = -1 if rng.random() < 0.3 else 0
+            cols.append(Col("I", lb, lb + rng.randint(1, 3)))
+        else:
+            limit = rng.randint(1, 2)
+            cols.append(Col("SI", 0, limit + rng.randint(0, 1), limit))
+    p = reference(rng, cols)
+    rows = rows_for(rng, cols, p, rng.randint(2, 5))
+    discrete = [j for j, c in enumerate(cols) if c.kind in ("I", "B")]
+    binaries = [j for j, c in enumerate(cols) if c.kind == "B"]
+    qrow = len(discrete) >= 2 and rng.random() < 0.3 and not any(c.kind == "SI" for c in cols)
+    if qrow:
+        case.use("vlnl")
+        rows.append(convex_row(rng, discrete, p))
+    sos = []
+    members = [j for j, c in enumerate(cols) if c.lb == 0]
+    if not qrow and len(members) >= 3:
+        for _ in range(rng.choice((0, 1, 1, 2))):
+            mem = sorted(rng.sample(members, rng.randint(3, min(5, len(members)))))
+            sos.append(Sos(rng.choice((1, 2)), list(zip(mem, rng.sample(range(1, 20), len(mem))))))
+    inds = []
+    others = [j for j in range(n) if j not in binaries]
+    if binaries and others:
+        for _ in range(rng.choice((0, 1, 2, 3))):
+            sup = sorted(rng.sample(others, rng.randint(1, min(3, len(others)))))
+            inds.append(Indicator(rng.choice((1, -1)), rng.choice(binaries),
+                                  random_row(rng, cols, sup, p, ("<=", ">="), loose=0.5)))
+    trees = []
+    if len(discrete) >= 2 and rng.random() < 0.4:
+        case.use("auxpak")
+        trees = [logic_tree(rng, discrete, p, rng.randint(1, 2)) for _ in range(rng.randint(1, 2))]
+    obj = linear_objective(rng, n)
+    if rng.random() < 0.5:
+        obj.quad = convex_quad(rng, some(rng, n, rng.randint(1, n)), obj.sense)
+    m = Model(cols, rows, obj, sos=sos, indicators=inds, logic=trees)
+    import oracle
+    while m.sos and oracle.space_size(m) > oracle.LIMIT:
+        m.sos.pop()     # the enumeration tries every support of every set
+    return [m]
+
+
 GENERATORS = {
     "lp": gen_lp, "mip": gen_mip, "semi": gen_semi, "sos": gen_sos,
     "indicator": gen_indicator, "indicator_eq": gen_indicator_eq, "logic": gen_logic,
     "qp": gen_qp, "qp_logic": gen_qp_logic, "qrow": gen_qrow, "status": gen_status,
+    "mixed": gen_mixed, "mixed_large": gen_mixed_large,
 }
 
 

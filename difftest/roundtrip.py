@@ -254,9 +254,18 @@ def read_state(path):
         sets.append(Sos(kind, members))
     if version >= 2:
         assert w[k] == "QCROWS", w[k]
-        if int(w[k + 1]):
-            raise ValueError("quadratic rows in the state file")
+        nqc = int(w[k + 1])
         k += 2
+        for _ in range(nqc):
+            # a row's x'Qx: an off-diagonal term given once stands for both entries
+            assert w[k] == "QC", w[k]
+            r, n = int(w[k + 1]), int(w[k + 2])
+            k += 3
+            for _ in range(n):
+                i, j, v = int(w[k]), int(w[k + 1]), exact_real(w[k + 2])
+                key = (min(i, j), max(i, j))
+                rows[r].quad[key] = rows[r].quad.get(key, 0) + (v if i == j else 2 * v)
+                k += 3
     indicators = []
     if version >= 3:
         assert w[k] == "INDICATORS", w[k]

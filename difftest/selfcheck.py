@@ -131,8 +131,8 @@ def optimal_points(count=40):
     return found
 
 
-def answer(status, obj, x):
-    return vrl.Solve(status, obj, 0, 1, dict(enumerate(x)))
+def answer(status, obj, x, bound=None):
+    return vrl.Solve(status, obj, obj if bound is None else bound, 1, dict(enumerate(x)))
 
 
 def check_mutations():
@@ -147,6 +147,8 @@ def check_mutations():
             failures.append("the oracle's own answer is judged wrong: %s" % check.judge(m, v, answer("OPT", obj, x)))
         if not check.judge(m, v, answer("OPT", obj + 1, x)):
             failures.append("objective + 1 not caught")
+        if "mip" in m.features() and not check.judge(m, v, answer("OPT", obj, x, obj - 1)):
+            failures.append("an optimal search's bound 1 off the optimum not caught")
         for wrong in ("INF", "UNB"):
             if not check.judge(m, v, answer(wrong, obj, x)):
                 failures.append("status %s not caught" % wrong)

@@ -7,6 +7,11 @@
  *   the integer tolerance that the node's tightening left above 0). Our
  *   set object settles those bounds at 0 first and calls a node infeasible
  *   whose support leaves out a member that cannot be 0.
+ * - CBC's lot-size branch asserts, ending the process, when the column's
+ *   bounds were tightened past the arm it takes between the branch's
+ *   making and its taking (a partial integer in a set beside the set of
+ *   an indicator row). Our lot-size object's branches take each arm
+ *   within the bounds the column has then.
  * - The driver's preprocessing marks a continuous column integer when it
  *   is the only continuous column of a two-column row, pushed by the
  *   objective against it, with integral coefficients: the row's
@@ -59,6 +64,7 @@
 #include "trns_enginefix.h"
 #include "trns_revise.h"
 
+#include "CbcBranchLotsize.hpp"
 #include "CbcModel.hpp"
 #include "CbcSOS.hpp"
 #include "CglPreProcess.hpp"
@@ -134,11 +140,67 @@ void TrnsSOS::feasibleRegion() {
   }
 }
 
+/* CBC's lot-size branch, whose arms are the column's ranges below and
+ * above its value within the bounds it had when the branch was made, and
+ * which asserts (ending the process) when the bounds have been tightened
+ * past an arm by the time it is taken (another object's branch or a set's
+ * fixing in the same choice). Ours takes each arm within the bounds the
+ * column has then; an arm left empty makes the node infeasible. */
+class TrnsLotsizeBranch : public CbcLotsizeBranchingObject {
+ public:
+  explicit TrnsLotsizeBranch(const CbcLotsizeBranchingObject &b) : CbcLotsizeBranchingObject(b) {}
+  CbcBranchingObject *clone() const override { return new TrnsLotsizeBranch(*this); }
+  double branch() override;
+};
+
+double TrnsLotsizeBranch::branch() {
+  decrementNumberBranchesLeft();
+  OsiSolverInterface *solver = model_->solver();
+  const double *arm = way_ < 0 ? down_ : up_;
+  double lo = std::max(arm[0], solver->getColLower()[variable_]);
+  double up = std::min(arm[1], solver->getColUpper()[variable_]);
+  if (lo > up) lo = up + 1;  /* no value of the arm within the bounds */
+  solver->setColLower(variable_, lo);
+  solver->setColUpper(variable_, up);
+  way_ = way_ < 0 ? 1 : -1;
+  return 0.0;
+}
+
+/* CBC's lot-size object whose branches are ours. */
+class TrnsLotsize : public CbcLotsize {
+ public:
+  using CbcLotsize::CbcLotsize;
+  CbcObject *clone() const override { return new TrnsLotsize(*this); }
+  CbcBranchingObject *createCbcBranch(OsiSolverInterface *solver,
+                                      const OsiBranchingInformation *info, int way) override {
+    return ours(CbcLotsize::createCbcBranch(solver, info, way));
+  }
+  CbcBranchingObject *preferredNewFeasible() const override {
+    return ours(CbcLotsize::preferredNewFeasible());
+  }
+  CbcBranchingObject *notPreferredNewFeasible() const override {
+    return ours(CbcLotsize::notPreferredNewFeasible());
+  }
+
+ private:
+  static CbcBranchingObject *ours(CbcBranchingObject *b) {
+    auto *lot = dynamic_cast<CbcLotsizeBranchingObject *>(b);
+    if (!lot) return b;
+    CbcBranchingObject *mine = new TrnsLotsizeBranch(*lot);
+    delete b;
+    return mine;
+  }
+};
+
 }  // namespace
 
 CbcObject *trns_sos_object(CbcModel *model, int n, const int *cols, const double *refs,
                            int id, int type) {
   return new TrnsSOS(model, n, cols, refs, id, type);
+}
+
+CbcObject *trns_lotsize_object(CbcModel *model, int column, int nranges, const double *ranges) {
+  return new TrnsLotsize(model, column, nranges, ranges, true);
 }
 
 static bool trns_whole(double v) { return std::fabs(v) >= 1e20 || v == std::floor(v); }

@@ -1,6 +1,6 @@
 /* trns_enginefix.h: how the library drives CBC and CLP around faults of
- * the engines themselves (trns_enginefix.cpp): the set object that never
- * asserts on a member's bounds, the driver's preprocessed models that made
+ * the engines themselves (trns_enginefix.cpp): the set and lot-size
+ * objects that never assert on a member's or a column's bounds, the driver's preprocessed models that made
  * continuous columns integer or fixed integers they lifted off 0, the
  * problems whose preprocessing runs
  * without its probing, and the checks of an LP's infeasibility and of an
@@ -18,6 +18,10 @@ class ClpSimplex;
  * reference values. */
 CbcObject *trns_sos_object(CbcModel *model, int n, const int *cols, const double *refs,
                            int id, int type);
+
+/* A lot-size column of the search: its allowed ranges as nranges pairs of
+ * ends, its branches kept within the column's bounds when taken. */
+CbcObject *trns_lotsize_object(CbcModel *model, int column, int nranges, const double *ranges);
 
 /* Whether a preprocessed search model of the driver is declined, the
  * search running again without preprocessing: when the preprocessing

@@ -403,9 +403,21 @@ static void trns_indic_tolerance(TRNSprob c, TRNSprob p) {
   TRNSsetdblcontrol(c, TRNS_FEASTOL, own > 0 ? std::min(own, k_indic_feastol) : k_indic_feastol);
 }
 
+/* An indicator row with quadratic terms, which the copy has no form for
+ * (its big-M or split holds the linear part only): refused on p. */
+static int trns_indic_quadratic_row(TRNSprob p) {
+  for (int r : p->m.qcrow)
+    if (p->indic->rows.count(r))
+      return trns_fail(p, TRNS_ERR_UNSUPPORTED,
+                       "indicator row %s has quadratic terms: not supported",
+                       trns_name(p, 1, r).c_str());
+  return 0;
+}
+
 /* The rewritten copy of p (trns_search_copy), with the tolerance of a
  * linear copy; null after a failure, reported on p. */
 static TRNSprob trns_indic_copy_of(TRNSprob p, std::vector<std::pair<int, int>> *splits) {
+  if (trns_indic_quadratic_row(p)) return nullptr;
   TRNSprob c = trns_search_copy(p, trns_indic_matrix(p, splits), "indicator search copy");
   if (c) trns_indic_tolerance(c, p);
   return c;

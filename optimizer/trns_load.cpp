@@ -3,7 +3,8 @@
  * anything is replaced, then copied into the problem's own matrix; the
  * ClpSimplex that solves the LP is rebuilt from that copy. Binary columns
  * keep their bounds within 0 and 1; quadratic terms are kept with the smaller
- * column first and duplicates summed. */
+ * column first and duplicates summed; the members of each set are kept in
+ * the order of their reference values. */
 #include "trns_internal.h"
 #include "trns_ext.h"
 #include "trns_indic.h"
@@ -80,11 +81,33 @@ void trns_sync_lp(TRNSprob p) {
   p->haveBasis = false;
 }
 
+/* The members of every set in the order of their reference values (ties
+ * in the order given): the order a set of type 2 takes its neighbours in,
+ * which every search, start check and split reads from the positions. A
+ * model hands its sets over with the members in column order. */
+static void trns_sets_in_reference_order(TrnsMatrix &m) {
+  std::vector<std::pair<double, int>> members;
+  for (int s = 0; s < m.nsets(); ++s) {
+    int b = m.setstart[s], e = m.setstart[s + 1];
+    members.clear();
+    for (int k = b; k < e; ++k) members.push_back({m.setref[k], m.setcol[k]});
+    std::stable_sort(members.begin(), members.end(),
+                     [](const std::pair<double, int> &x, const std::pair<double, int> &y) {
+                       return x.first < y.first;
+                     });
+    for (int k = b; k < e; ++k) {
+      m.setref[k] = members[k - b].first;
+      m.setcol[k] = members[k - b].second;
+    }
+  }
+}
+
 int trns_load_matrix(TRNSprob p, TrnsMatrix &m, int fn) {
   if (p->busy) return trns_fail(p, TRNS_ERR_BUSY, "problem is being optimised");
   std::string err;
   if (trns_check_matrix(m, &err)) return trns_fail(p, TRNS_ERR_ARG, "%s", err.c_str());
   if (int rc = trns_revise_allow(p, fn)) return rc;
+  trns_sets_in_reference_order(m);
   p->m = std::move(m);
   trns_rows_changed(p);
   trns_cuts_free(p);  /* stored cuts refer to the old columns */

@@ -151,10 +151,33 @@ static bool trns_grossly_infeasible(ClpSimplex *lp, int second) {
  * that basis takes those columns as settled and agrees, though the
  * problem is unbounded. So an answer still grossly dual infeasible after
  * the continuation is solved again from the slack basis. */
+/* Whether an optimal answer holds a column without a bound on that side
+ * at 1e15 or beyond: the dual simplex's own artificial bound, no optimum.
+ * It ended "optimal" so at -3e20, with secondary status 0, on an LP over
+ * free columns that is unbounded. */
+static bool trns_far_out(ClpSimplex *lp) {
+  const double *x = lp->primalColumnSolution();
+  for (int j = 0; j < lp->numberColumns(); ++j)
+    if ((x[j] <= -1e15 && lp->columnLower()[j] <= -1e30) ||
+        (x[j] >= 1e15 && lp->columnUpper()[j] >= 1e30))
+      return true;
+  return false;
+}
+
 static void trns_unscaled_cleanup(ClpSimplex *lp) {
-  int second = lp->secondaryStatus();
-  if (lp->status() != 0 || second < 2 || second > 4 || !trns_grossly_infeasible(lp, second))
+  if (lp->status() != 0) return;
+  if (trns_far_out(lp)) {
+    /* continued from that basis the primal simplex takes those columns
+       as settled: it starts from the slack basis */
+    int scaling = lp->scalingFlag();
+    lp->scaling(0);
+    lp->allSlackBasis(true);
+    lp->primal(0);
+    lp->scaling(scaling);
     return;
+  }
+  int second = lp->secondaryStatus();
+  if (second < 2 || second > 4 || !trns_grossly_infeasible(lp, second)) return;
   int scaling = lp->scalingFlag();
   lp->scaling(0);
   lp->primal(0);

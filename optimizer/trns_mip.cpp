@@ -30,7 +30,6 @@
 #include "CbcHeuristicFPump.hpp"
 #include "CbcHeuristicLocal.hpp"
 #include "CbcHeuristicRINS.hpp"
-#include "CbcBranchLotsize.hpp"
 #include "CbcModel.hpp"
 #include "CbcSOS.hpp"
 #include "CglClique.hpp"
@@ -224,7 +223,7 @@ static bool trns_column_without_values(TRNSprob p) {
  * semi-continuous column) would stop the search's lot-size object. */
 static void trns_add_lotsizes(TRNSprob p, CbcModel &model) {
   const TrnsMatrix &m = p->m;
-  std::vector<std::unique_ptr<CbcLotsize>> lots;
+  std::vector<std::unique_ptr<CbcObject>> lots;
   std::vector<CbcObject *> objs;
   OsiSolverInterface *si = model.solver();
   for (int j = 0; j < m.ncols; ++j) {
@@ -232,7 +231,7 @@ static void trns_add_lotsizes(TRNSprob p, CbcModel &model) {
     std::vector<double> r = trns_lot_ranges(m, j);
     si->setColLower(j, std::max(si->getColLower()[j], r.front()));
     si->setColUpper(j, std::min(si->getColUpper()[j], r.back()));
-    lots.emplace_back(new CbcLotsize(&model, j, (int)r.size() / 2, r.data(), true));
+    lots.emplace_back(trns_lotsize_object(&model, j, (int)r.size() / 2, r.data()));
     objs.push_back(lots.back().get());
   }
   if (!objs.empty()) model.addObjects((int)objs.size(), objs.data());
@@ -714,7 +713,9 @@ static int trns_run_mip_root_in_search(TRNSprob p, const char *flags) {
 
 /* Root LP, then the search unless 'l' or the root decides it. */
 static int trns_run_mip(TRNSprob p, const char *flags, bool rootDone) {
-  if (trns_qcqp_loaded(p)) return trns_qcqp_run_mip(p);
+  /* with indicator rows the search runs on the rewritten copy, whose own
+     run takes quadratic rows to their search */
+  if (trns_qcqp_loaded(p) && !trns_indic_count(p)) return trns_qcqp_run_mip(p);
   if (int rc = trns_unsupported_entities(p)) return rc;
   if (trns_indic_count(p)) return trns_indic_search(p, flags);  /* a rewritten copy */
   /* tree callbacks, or a shape CBC's search asserts on: the own branch

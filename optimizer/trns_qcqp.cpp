@@ -620,6 +620,94 @@ void split_unsolved(tree &t, const node &n, const relax &r) {
   split(t, n, j, v, n.bound, n.start);
 }
 
+/* The node's relaxation with its integer columns fixed at x's values, the
+ * continuous ones solved again. */
+relax fixed_relaxation(tree &t, const node &n, const std::vector<double> &x) {
+  const TrnsMatrix &m = t.p->m;
+  std::vector<double> lb = n.lb, ub = n.ub;
+  for (int k = 0; k < m.ncols; ++k)
+    if (is_int(m.coltype[(size_t)k])) lb[(size_t)k] = ub[(size_t)k] = x[(size_t)k];
+  return solve_relaxation(t.p, t.q, lb, ub, &x);
+}
+
+/* A node whose relaxation is integral within the tolerance but whose
+ * rounded point breaks a row: split on its widest integer column so that
+ * both children are narrower (another integer point of the node may hold
+ * the rows); with every integer fixed the node has no point, or is left
+ * unsolved when the solve with them fixed gave no verdict. */
+void split_rounded(tree &t, const node &n, const std::vector<double> &x, const relax &fixed) {
+  int j = widest_column(t.p->m, n.lb, n.ub);
+  if (j < 0) {
+    if (fixed.status != TRNS_LP_INFEAS) t.unsolved = std::min(t.unsolved, n.bound);
+    return;
+  }
+  double lo = n.lb[(size_t)j], v = std::min(std::max(x[(size_t)j], lo), n.ub[(size_t)j]);
+  split(t, n, j, v > lo ? v - 1 : lo, n.bound, x);
+}
+
+/* The rows all of whose columns, linear and quadratic, are integer ones:
+ * their activity at a rounded point is exact. */
+std::vector<char> integer_rows(const TrnsMatrix &m) {
+  std::vector<char> whole((size_t)m.nrows, 1);
+  for (int j = 0; j < m.ncols; ++j)
+    if (!is_int(m.coltype[(size_t)j]))
+      for (int k = m.start[j]; k < m.start[j + 1]; ++k) whole[(size_t)m.index[k]] = 0;
+  for (size_t k = 0; k < m.qcrow.size(); ++k)
+    for (int t = m.qcstart[k]; t < m.qcstart[k + 1]; ++t)
+      if (!is_int(m.coltype[(size_t)m.qccol1[t]]) || !is_int(m.coltype[(size_t)m.qccol2[t]]))
+        whole[(size_t)m.qcrow[k]] = 0;
+  return whole;
+}
+
+/* Whether a candidate with rounded integers holds the bounds and rows: a
+ * row over integer columns alone within the feasibility tolerance and
+ * 1e-9 of the size of its bound, not of its activity (a big-M row's
+ * activity is as large as its M, and a tolerance scaled by it let a point
+ * pass that broke the failure side of a logical constraint, shifted off
+ * its boundary by 1e-5); the others as Ipopt's points are checked. */
+bool candidate_holds(const TrnsMatrix &m, const std::vector<double> &x,
+                     const std::vector<double> &lb, const std::vector<double> &ub) {
+  if (!trns_qc_feasible(m, x, lb, ub)) return false;
+  std::vector<double> g((size_t)m.nrows), gl, gu;
+  trns_qc_activities(m, x.data(), g.data());
+  trns_qc_row_bounds(m, &gl, &gu);
+  std::vector<char> whole = integer_rows(m);
+  for (int r = 0; r < m.nrows; ++r) {
+    if (!whole[(size_t)r]) continue;
+    double lo = gl[(size_t)r], up = gu[(size_t)r];
+    double size = std::max(lo > -kInf ? std::fabs(lo) : 0.0, up < kInf ? std::fabs(up) : 0.0);
+    double t = kFeasTol + 1e-9 * size;
+    if (g[(size_t)r] < lo - t || g[(size_t)r] > up + t) return false;
+  }
+  return true;
+}
+
+/* A relaxation's point with its integers rounded, taken as the incumbent
+ * only where it holds the rows and bounds (candidate_holds): rounding
+ * moves each integer by up to the integer tolerance, which a row's
+ * coefficients multiply (a big-M row's by its M). Otherwise the
+ * continuous columns are solved again with the integers fixed, and the
+ * node is split when that point fails too. */
+void take_integral(tree &t, const node &n, const relax &r, double val) {
+  const TrnsMatrix &m = t.p->m;
+  std::vector<double> x = r.x;
+  for (int k = 0; k < m.ncols; ++k)
+    if (is_int(m.coltype[(size_t)k])) x[(size_t)k] = std::round(x[(size_t)k]);
+  if (!candidate_holds(m, x, n.lb, n.ub)) {
+    relax fixed = fixed_relaxation(t, n, x);
+    if (fixed.status != TRNS_LP_OPTIMAL || !candidate_holds(m, fixed.x, n.lb, n.ub)) {
+      split_rounded(t, n, x, fixed);
+      return;
+    }
+    x = fixed.x;
+    val = t.q.feasibility ? 0 : t.p->sense * fixed.obj;
+    if (val >= t.best - 1e-9 * (1 + std::fabs(t.best))) return;
+  }
+  t.best = val;
+  t.incumbent = x;
+  t.sols++;
+}
+
 void visit(tree &t, const node &n, const relax &r) {
   const TrnsMatrix &m = t.p->m;
   if (r.status == TRNS_LP_INFEAS) return;
@@ -634,12 +722,7 @@ void visit(tree &t, const node &n, const relax &r) {
     split(t, n, j, std::floor(r.x[(size_t)j]), val, r.x);
     return;
   }
-  std::vector<double> x = r.x;
-  for (int k = 0; k < m.ncols; ++k)
-    if (is_int(m.coltype[(size_t)k])) x[(size_t)k] = std::round(x[(size_t)k]);
-  t.best = val;
-  t.incumbent = x;
-  t.sols++;
+  take_integral(t, n, r, val);
 }
 
 bool stopped(tree &t, int maxnodes) {

@@ -33,7 +33,8 @@
  * linearisation does not prove within a node's gap tolerance is left
  * without an optimum, never called optimal. Rows without a point make
  * the QP infeasible before the barrier runs, which ends the process on
- * some of them.
+ * some of them; the barrier runs unscaled, as scaled it ended the
+ * process on a node QP of a logical model.
  * Used for the QP solve and for every node of the MIQP search. */
 #include "trns_internal.h"
 
@@ -200,9 +201,15 @@ template <class F> void in_solver_form(ClpSimplex *lp, F solve) {
 }
 
 /* The barrier on the KKT system, which takes a quadratic objective with
- * off-diagonal terms (the normal equations abort on them). */
+ * off-diagonal terms (the normal equations abort on them), unscaled:
+ * with the scale factors the model held it diverged on a node QP of a
+ * logical model, printed "dual off to infinity" and ended the process
+ * (the same QP unscaled solves at once). The model's scaling is given
+ * back for the methods that run after it. */
 void barrier(ClpSimplex *lp) {
   in_solver_form(lp, [](ClpSimplex *model) {
+    int scaling = model->scalingFlag();
+    model->scaling(0);
     ClpInterior ip;
     ip.borrowModel(*model);
     ip.setLogLevel(0);
@@ -213,6 +220,7 @@ void barrier(ClpSimplex *lp) {
     int status = ip.status();
     ip.returnModel(*model);
     model->setProblemStatus(status);
+    model->scaling(scaling);
   });
 }
 

@@ -9,6 +9,7 @@
  * and in seeded random small MIPs; convex QPs with rows are checked
  * against their published optima and, seeded random ones, against the
  * optimality conditions at the answer's own multipliers. */
+#include "test_paths.h"
 #include "trns_qp_text.h"
 #include "trns_test_util.h"
 
@@ -556,6 +557,62 @@ TEST_F(TrnsEngineFix, RandomSetModelsAgainstEnumeration) {
       EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), want.obj, 1e-6);
     }
   }
+}
+
+/* A partial-integer column (whole below 3, any value from 3 to 4) in a
+ * set of type 1 beside an indicator row, whose rewritten copy holds a
+ * second set: the search tightened the column's bounds inside one of its
+ * ranges between choosing a branch on it and taking it, and CBC's lot-size
+ * branch asserted, ending the process. Rows x0 - x2 - 3 x3 = 9 and
+ * 2 x0 - 3 x2 - 3 x3 = 9, x3 <= 3 free below, 2 x3 >= -1 while x1 is 0,
+ * the set x0 (1), x1 (8), x2 (9); maximise 3 x0 + x1 + 4 x2 - x3: 4 at
+ * x1 = 1, x3 = -3 (the enumeration of the differential tester). */
+TEST_F(TrnsEngineFix, ALotSizeColumnInASetBesideAnIndicatorBranchesWithoutAsserting) {
+  const double inf = 1e20;
+  TrnsDense d{4, 3, {'E', 'E', 'G'}, {9, 9, -1}, {3, 1, 4, -1}, {0, 0, 0, -inf},
+              {3, 1, 4, 3},
+              {1, 0, -1, -3,
+               2, 0, -3, -3,
+               0, 0, 0, 2}};
+  std::vector<int> start{0}, idx;
+  std::vector<double> val;
+  for (int j = 0; j < d.ncol; ++j) {
+    for (int r = 0; r < d.nrow; ++r)
+      if (d.a[r * d.ncol + j] != 0) idx.push_back(r), val.push_back(d.a[r * d.ncol + j]);
+    start.push_back((int)idx.size());
+  }
+  const char et[2] = {'B', 'P'};
+  const int ec[2] = {1, 2};
+  const double limit[2] = {0, 3};
+  const char st[1] = {'1'};
+  const int ss[2] = {0, 3}, sc[3] = {0, 1, 2};
+  const double ref[3] = {1, 8, 9};
+  ASSERT_EQ(TRNSloadglobal(p, "lotset", 4, 3, d.type.data(), d.rhs.data(), nullptr, d.obj.data(),
+                           start.data(), nullptr, idx.data(), val.data(), d.lb.data(),
+                           d.ub.data(), 2, 1, et, ec, limit, st, ss, sc, ref), 0)
+      << lasterror();
+  const int irow[1] = {2}, icol[1] = {1}, isense[1] = {-1};
+  ASSERT_EQ(TRNSsetindicators(p, 1, irow, icol, isense), 0) << lasterror();
+  ASSERT_EQ(TRNSchgobjsense(p, -1), 0);
+  TRNSsetdblcontrol(p, TRNS_MIPRELSTOP, 0);
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+  EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+  EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), 4, 1e-6);
+}
+
+/* A logical model's search (integers x1..x4 up to 11 and 12,
+ * implies(x2 >= 4, x3 <= 5), xor(x4 >= 11, x2 >= 3), a concave objective
+ * maximised; the differential tester's model stop_wide 8955), saved as
+ * the optimizer module hands it over, with its indicator rows: CLP's
+ * barrier on one of its node QPs printed "dual off to infinity" and
+ * ended the process. The optimum, 58 at x = (0, 3, 2, 0), is the
+ * enumeration's of the tester. */
+TEST_F(TrnsEngineFix, ANodeQpThatMadeTheBarrierEndTheProcessIsSolved) {
+  std::string file = std::string(VORLA_SOURCE_DIR) + "/optimizer/tests/data/logic_nodeqp.state";
+  ASSERT_EQ(TRNSrestore(p, file.c_str(), ""), 0) << lasterror();
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+  EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+  EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), 58, 1e-6);
 }
 
 /* A set member that may be negative is refused before the search, with a

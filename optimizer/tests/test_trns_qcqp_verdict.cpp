@@ -17,7 +17,7 @@
 
 namespace {
 
-struct qterm {
+struct qcterm {
   int i, j;
   double v;  /* the symmetric matrix's entry (i, j), given once for i != j: halves and
               * small integers, so that every value below is exact in doubles */
@@ -27,7 +27,7 @@ struct qrow {
   std::vector<long> a;  /* dense linear part */
   char type;
   double rhs;
-  std::vector<qterm> q;  /* row activity a.x + x'Qx */
+  std::vector<qcterm> q;  /* row activity a.x + x'Qx */
 };
 
 /* min (or max) c.x + x'Hx/2 over rows and bounds, columns 'C', 'I', 'B'. */
@@ -35,7 +35,7 @@ struct qcmodel {
   std::string kinds;
   std::vector<double> lb, ub;
   std::vector<long> c;
-  std::vector<qterm> h;
+  std::vector<qcterm> h;
   std::vector<qrow> rows;
   int sense = 1;
 
@@ -57,12 +57,12 @@ struct qcmodel {
         }
       start.push_back((int)idx.size());
     }
-    for (const qterm &t : h) q1.push_back(t.i), q2.push_back(t.j), qv.push_back((double)t.v);
+    for (const qcterm &t : h) q1.push_back(t.i), q2.push_back(t.j), qv.push_back((double)t.v);
     for (int r = 0; r < m; ++r) {
       if (rows[(size_t)r].q.empty()) continue;
       qcrows.push_back(r);
       qcn.push_back((int)rows[(size_t)r].q.size());
-      for (const qterm &t : rows[(size_t)r].q)
+      for (const qcterm &t : rows[(size_t)r].q)
         qc1.push_back(t.i), qc2.push_back(t.j), qcv.push_back((double)t.v);
     }
     std::vector<char> et;
@@ -80,9 +80,9 @@ struct qcmodel {
   }
 
   /* x'Qx of the terms at an integer point, exactly */
-  static double form(const std::vector<qterm> &q, const std::vector<long> &x) {
+  static double form(const std::vector<qcterm> &q, const std::vector<long> &x) {
     double v = 0;
-    for (const qterm &t : q) v += (t.i == t.j ? 1 : 2) * t.v * x[(size_t)t.i] * x[(size_t)t.j];
+    for (const qcterm &t : q) v += (t.i == t.j ? 1 : 2) * t.v * x[(size_t)t.i] * x[(size_t)t.j];
     return v;
   }
 
@@ -206,7 +206,7 @@ TEST_F(TrnsQcqpVerdict, InfeasibleProblemsAreProvenInfeasible) {
   /* the same rows written as ">=": -(row) >= 0 */
   qcmodel greater = found;
   for (long &a : greater.rows[0].a) a = -a;
-  for (qterm &t : greater.rows[0].q) t.v = -t.v;
+  for (qcterm &t : greater.rows[0].q) t.v = -t.v;
   greater.rows[0].type = 'G';
   /* integers between the roots of (2x - 3)^2 + x2^2 <= 1/2: feasible
    * only between integers, so every node below the root is infeasible */
@@ -331,7 +331,7 @@ TEST_F(TrnsQcqpVerdict, MaxtimeAndInterruptsEndTheSearch) {
 
 /* A random convex form over some of n columns: a sum of squares of small
  * integer linear forms and a nonnegative diagonal, as symmetric terms. */
-std::vector<qterm> convex_form(std::mt19937 &rng, int n) {
+std::vector<qcterm> convex_form(std::mt19937 &rng, int n) {
   std::vector<std::vector<long>> q((size_t)n, std::vector<long>((size_t)n, 0));
   std::uniform_int_distribution<int> coef(-2, 2), diag(0, 2), squares(1, 2);
   int k = squares(rng);
@@ -342,7 +342,7 @@ std::vector<qterm> convex_form(std::mt19937 &rng, int n) {
       for (int j = 0; j < n; ++j) q[(size_t)i][(size_t)j] += u[(size_t)i] * u[(size_t)j];
   }
   for (int i = 0; i < n; ++i) q[(size_t)i][(size_t)i] += diag(rng);
-  std::vector<qterm> t;
+  std::vector<qcterm> t;
   for (int i = 0; i < n; ++i)
     for (int j = i; j < n; ++j)
       if (q[(size_t)i][(size_t)j] != 0) t.push_back({i, j, (double)q[(size_t)i][(size_t)j]});
@@ -389,7 +389,7 @@ qcmodel random_miqcp(std::mt19937 &rng, bool continuous) {
       row.type = 'G';
       row.rhs = -row.rhs;
       for (long &a : row.a) a = -a;
-      for (qterm &t : row.q) t.v = -t.v;
+      for (qcterm &t : row.q) t.v = -t.v;
     }
     d.rows.push_back(row);
   }
@@ -397,7 +397,7 @@ qcmodel random_miqcp(std::mt19937 &rng, bool continuous) {
   d.sense = pct(rng) < 50 ? 1 : -1;
   if (pct(rng) < 40) {
     d.h = convex_form(rng, n);
-    for (qterm &t : d.h) t.v *= d.sense;  /* concave when maximised */
+    for (qcterm &t : d.h) t.v *= d.sense;  /* concave when maximised */
   }
   return d;
 }

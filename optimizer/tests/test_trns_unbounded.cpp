@@ -669,4 +669,23 @@ TEST_F(TrnsUnbounded, ManyIndicatorsWithoutBoundsReachTheOptimumOrTheNodeLimit) 
   EXPECT_EQ(intattr(TRNS_STOPSTATUS), TRNS_STOP_NODELIMIT);
 }
 
+/* An LP over free columns that CLP's dual simplex, and the clp command
+ * line's, ended "optimal" at -3.05e20 with x2 at -1.5e20, beyond every
+ * bound (the differential tester's model status 230237): min
+ * -2 x1 + 2 x2 + 2 x3 + 2 x4 over -x1 + x3 - x4 >= 1,
+ * -2 x1 + 2 x2 + 2 x4 <= 11, x1, x2, x3 free, x4 >= 0, unbounded as x2
+ * falls (glpsol: no dual feasible solution). */
+TEST_F(TrnsUnbounded, AnLpEndedOptimalFarOutOnAFreeColumnIsUnbounded) {
+  const char rowtype[] = {'G', 'L'};
+  const double rhs[] = {1, 11}, obj[] = {-2, 2, 2, 2}, lb[] = {-inf, -inf, -inf, 0},
+               ub[] = {inf, inf, inf, inf};
+  const int start[] = {0, 2, 3, 4, 6}, rows[] = {0, 1, 1, 0, 0, 1};
+  const double val[] = {-1, -2, 2, 1, -1, 2};
+  ASSERT_EQ(TRNSloadlp(p, "farout", 4, 2, rowtype, rhs, nullptr, obj, start, nullptr, rows, val,
+                       lb, ub), 0)
+      << lasterror();
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0) << lasterror();
+  EXPECT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_UNBOUNDED);
+}
+
 }  // namespace
