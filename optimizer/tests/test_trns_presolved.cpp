@@ -59,8 +59,8 @@ std::vector<std::string> names_of(TRNSprob p, int type, int n) {
   return out;
 }
 
-/* What the callback saw. */
-struct Seen {
+/* What the presolve callback saw. */
+struct PresolveSeen {
   int calls = 0;
   int rows = -1, cols = -1, elems = -1, ents = -1, sets = -1, members = -1;
   int origRows = -1, origCols = -1;
@@ -73,7 +73,7 @@ struct Seen {
 };
 
 void on_presolve(TRNSprob p, void *data) {
-  Seen *s = static_cast<Seen *>(data);
+  PresolveSeen *s = static_cast<PresolveSeen *>(data);
   ++s->calls;
   TRNSgetintattrib(p, 1001, &s->rows);
   TRNSgetintattrib(p, 1018, &s->cols);
@@ -145,7 +145,7 @@ TEST_F(TrnsPresolvedTest, CallbackSeesThePresolvedFormAndItsCopy) {
     /* a solution and ranging of the loaded problem before the solve */
     lp_objective(p);
     ASSERT_EQ(TRNSrange(p), 0);
-    Seen seen;
+    PresolveSeen seen;
     seen.copy = copy;
     ASSERT_EQ(TRNSaddcbpresolve(p, on_presolve, &seen, 0), 0);
     double optimum = lp_objective(p);
@@ -274,7 +274,7 @@ TEST_F(TrnsPresolvedTest, EntitiesSetsAndLoadedForms) {
     }
     name_all(p);
     ASSERT_EQ(TRNSsetintcontrol(p, TRNS_PRESOLVE, c.presolve), 0);
-    Seen seen;
+    PresolveSeen seen;
     seen.copy = copy;
     ASSERT_EQ(TRNSaddcbpresolve(p, on_presolve, &seen, 0), 0);
     ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
@@ -340,7 +340,7 @@ TEST_F(TrnsPresolvedTest, SampleSizesAreThoseOfClpsOwnPresolve) {
       cols = intattr(1018);
       elems = intattr(1006);
     }
-    Seen seen;
+    PresolveSeen seen;
     seen.copy = copy;
     ASSERT_EQ(TRNSaddcbpresolve(p, on_presolve, &seen, 0), 0);
     ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
