@@ -145,12 +145,6 @@ static bool trns_grossly_infeasible(ClpSimplex *lp, int second) {
   return gross;
 }
 
-/* The dual simplex parks free columns it could not price at artificial
- * bounds far out (values near 1e15) and may end "optimal" there with
- * their reduced costs still nonzero; the primal simplex continued from
- * that basis takes those columns as settled and agrees, though the
- * problem is unbounded. So an answer still grossly dual infeasible after
- * the continuation is solved again from the slack basis. */
 /* Whether an optimal answer holds a column without a bound on that side
  * at 1e15 or beyond: the dual simplex's own artificial bound, no optimum.
  * It ended "optimal" so at -3e20, with secondary status 0, on an LP over
@@ -164,6 +158,13 @@ static bool trns_far_out(ClpSimplex *lp) {
   return false;
 }
 
+/* The dual simplex parks free columns it could not price at artificial
+ * bounds far out (values near 1e15) and may end "optimal" there with
+ * their reduced costs still nonzero; the primal simplex continued from
+ * that basis takes those columns as settled and agrees, though the
+ * problem is unbounded. So an answer still grossly dual infeasible after
+ * the continuation is solved again from the slack basis, and so is an
+ * answer with a column at such a bound (trns_far_out). */
 static void trns_unscaled_cleanup(ClpSimplex *lp) {
   if (lp->status() != 0) return;
   if (trns_far_out(lp)) {
