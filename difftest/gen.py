@@ -333,6 +333,26 @@ def mixed_column(rng):
     return int_column(rng, neg=True) if kind == "I" else Col("B", 0, 1)
 
 
+def mixed_indicators(rng, cols, binaries, others, p, count, most):
+    """count indicator rows, each on a binary of binaries, over 1 to most of
+    the other columns, loose around the reference point p."""
+    inds = []
+    for _ in range(count):
+        sup = sorted(rng.sample(others, rng.randint(1, min(most, len(others)))))
+        inds.append(Indicator(rng.choice((1, -1)), rng.choice(binaries),
+                              random_row(rng, cols, sup, p, ("<=", ">="), loose=0.5)))
+    return inds
+
+
+def mixed_logic(case, rng, discrete, p):
+    """One or two logical constraints over the discrete columns, drawn or
+    not (never with fewer than two such columns)."""
+    if len(discrete) >= 2 and rng.random() < 0.4:
+        case.use("auxpak")
+        return [logic_tree(rng, discrete, p, rng.randint(1, 2)) for _ in range(rng.randint(1, 2))]
+    return []
+
+
 def gen_mixed(case, rng):
     """Where features meet: one model of 3 to 5 columns of every kind and,
     each drawn or not, rows, special ordered sets, indicators, logical
@@ -368,14 +388,8 @@ def gen_mixed(case, rng):
         # bounds (a set holds it otherwise, and sets are refused there)
         others = [j for j in others if cols[j].lb is not None and cols[j].ub is not None]
     if binaries and others and rng.random() < 0.6:
-        for _ in range(rng.randint(1, 2)):
-            sup = sorted(rng.sample(others, rng.randint(1, min(2, len(others)))))
-            inds.append(Indicator(rng.choice((1, -1)), rng.choice(binaries),
-                                  random_row(rng, cols, sup, p, ("<=", ">="), loose=0.5)))
-    trees = []
-    if len(discrete) >= 2 and rng.random() < 0.4:
-        case.use("auxpak")
-        trees = [logic_tree(rng, discrete, p, rng.randint(1, 2)) for _ in range(rng.randint(1, 2))]
+        inds += mixed_indicators(rng, cols, binaries, others, p, rng.randint(1, 2), 2)
+    trees = mixed_logic(case, rng, discrete, p)
     obj = linear_objective(rng, n)
     continuous = [j for j, c in enumerate(cols) if c.kind in ("C", "SC", "PI")]
     if rng.random() < 0.5 and len(continuous) <= 2:
@@ -418,14 +432,8 @@ def gen_mixed_large(case, rng):
     inds = []
     others = [j for j in range(n) if j not in binaries]
     if binaries and others:
-        for _ in range(rng.choice((0, 1, 2, 3))):
-            sup = sorted(rng.sample(others, rng.randint(1, min(3, len(others)))))
-            inds.append(Indicator(rng.choice((1, -1)), rng.choice(binaries),
-                                  random_row(rng, cols, sup, p, ("<=", ">="), loose=0.5)))
-    trees = []
-    if len(discrete) >= 2 and rng.random() < 0.4:
-        case.use("auxpak")
-        trees = [logic_tree(rng, discrete, p, rng.randint(1, 2)) for _ in range(rng.randint(1, 2))]
+        inds += mixed_indicators(rng, cols, binaries, others, p, rng.choice((0, 1, 2, 3)), 3)
+    trees = mixed_logic(case, rng, discrete, p)
     obj = linear_objective(rng, n)
     if rng.random() < 0.5:
         obj.quad = convex_quad(rng, some(rng, n, rng.randint(1, n)), obj.sense)

@@ -369,13 +369,9 @@ TEST_F(TrnsEngineFix, ASetModelThatMadeTheEngineAssertIsInfeasible) {
               {-1, 3, 0, -2,
                0, -2, 1, -1,
                -2, 0, 2, -2}};
-  std::vector<int> start{0}, idx;
+  std::vector<int> start, idx;
   std::vector<double> val;
-  for (int j = 0; j < d.ncol; ++j) {
-    for (int r = 0; r < d.nrow; ++r)
-      if (d.a[r * d.ncol + j] != 0) idx.push_back(r), val.push_back(d.a[r * d.ncol + j]);
-    start.push_back((int)idx.size());
-  }
+  d.columns(start, idx, val);
   const char et[2] = {'I', 'I'};
   const int ec[2] = {1, 3};
   const char st[2] = {'1', '1'};
@@ -574,13 +570,9 @@ TEST_F(TrnsEngineFix, ALotSizeColumnInASetBesideAnIndicatorBranchesWithoutAssert
               {1, 0, -1, -3,
                2, 0, -3, -3,
                0, 0, 0, 2}};
-  std::vector<int> start{0}, idx;
+  std::vector<int> start, idx;
   std::vector<double> val;
-  for (int j = 0; j < d.ncol; ++j) {
-    for (int r = 0; r < d.nrow; ++r)
-      if (d.a[r * d.ncol + j] != 0) idx.push_back(r), val.push_back(d.a[r * d.ncol + j]);
-    start.push_back((int)idx.size());
-  }
+  d.columns(start, idx, val);
   const char et[2] = {'B', 'P'};
   const int ec[2] = {1, 2};
   const double limit[2] = {0, 3};

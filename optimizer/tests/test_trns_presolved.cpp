@@ -243,16 +243,9 @@ TEST_F(TrnsPresolvedTest, EntitiesSetsAndLoadedForms) {
     SCOPED_TRACE(c.what);
     TrnsDense d = small_lp(1);
     if (c.infeasible) d.rhs[3] = -1;
-    std::vector<int> start{0}, idx;
+    std::vector<int> start, idx;
     std::vector<double> val;
-    for (int j = 0; j < d.ncol; ++j) {
-      for (int r = 0; r < d.nrow; ++r)
-        if (d.a[r * d.ncol + j] != 0) {
-          idx.push_back(r);
-          val.push_back(d.a[r * d.ncol + j]);
-        }
-      start.push_back((int)idx.size());
-    }
+    d.columns(start, idx, val);
     if (c.quadratic) {
       int q1[] = {0}, q2[] = {0};
       double qv[] = {2};

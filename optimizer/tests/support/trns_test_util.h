@@ -75,10 +75,12 @@ struct TrnsDense {
   int ncol, nrow;
   std::vector<char> type;
   std::vector<double> rhs, obj, lb, ub, a;  /* a row-major nrow x ncol */
-  int load(TRNSprob p, int nent = 0, const char *etype = nullptr,
-           const int *ecol = nullptr, const double *limit = nullptr) const {
-    std::vector<int> start{0}, idx;
-    std::vector<double> val;
+  /* The matrix by columns, as the loaders take it: the column starts,
+   * the row of each nonzero and its value. */
+  void columns(std::vector<int> &start, std::vector<int> &idx, std::vector<double> &val) const {
+    start.assign(1, 0);
+    idx.clear();
+    val.clear();
     for (int j = 0; j < ncol; ++j) {
       for (int r = 0; r < nrow; ++r)
         if (a[r * ncol + j] != 0) {
@@ -87,6 +89,12 @@ struct TrnsDense {
         }
       start.push_back((int)idx.size());
     }
+  }
+  int load(TRNSprob p, int nent = 0, const char *etype = nullptr,
+           const int *ecol = nullptr, const double *limit = nullptr) const {
+    std::vector<int> start, idx;
+    std::vector<double> val;
+    columns(start, idx, val);
     if (nent)
       return TRNSloadglobal(p, "dense", ncol, nrow, type.data(), rhs.data(), nullptr,
                             obj.data(), start.data(), nullptr, idx.data(), val.data(),

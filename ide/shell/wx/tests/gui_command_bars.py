@@ -64,7 +64,9 @@ def body(exe, source, artifacts, started):
     toggle_toolbars(q, SHOWN)
     close_document(q)
     toolbars(q, HIDDEN, "no document again")
-    open_file(q, model)
+    # the chooser before this one held the same path: with the key for the
+    # name field lost, the path must still be typed here
+    open_file(q, model, field_key=False)
     toolbars(q, SHOWN, "a document again")
     quit_cleanly(q, "a session ended with a document open")
     values = key_values(key)

@@ -569,7 +569,10 @@ def file_dialog_path(q, title, path, tries=3, label=None, field_key=True):
         if held is None or (held == "" and typed and time.time() < typed_at + 30):
             held = "(no answer: still taking the keys before)"
             continue
-        if held != path:
+        # the path read back before anything was typed in this dialog is
+        # another field's: the dialog before it, which held the same path,
+        # still owns PRIMARY until it goes
+        if held != path or not typed:
             if typed == tries:
                 break
             typed += 1
