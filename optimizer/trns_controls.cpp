@@ -338,19 +338,14 @@ double trns_dctl(TRNSprob p, int id) {
 }
 
 /* The MIP thread count, else the thread count; -1 (their default) and 0
- * ask nothing of their own. */
-int trns_threads_asked(TRNSprob p) {
+ * ask nothing of their own, and one thread runs: a search on several
+ * threads is raced, and its nodes and which of several optimal solutions
+ * it ends at differ from run to run, which a model asks for only by name;
+ * no more than 32, as many as the library's own tree takes. */
+int trns_search_threads(TRNSprob p) {
   int n = trns_ictl(p, 8079);
   if (n <= 0) n = trns_ictl(p, 8278);
-  return std::max(n, 0);
-}
-
-/* One thread when none are asked: a search on several threads is raced,
- * and its nodes and which of several optimal solutions it ends at differ
- * from run to run, which a model asks for only by name; no more than 32,
- * as many as the library's own tree takes. */
-int trns_search_threads(TRNSprob p) {
-  return std::max(1, std::min(trns_threads_asked(p), 32));
+  return std::max(1, std::min(n, 32));
 }
 
 /* The lists handed out by TRNSgetcalist_n: built once, never freed. */

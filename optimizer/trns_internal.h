@@ -230,11 +230,8 @@ int trns_param_find(int id);           /* position or -1 */
 void trns_controls_reset(TRNSprob p);
 int trns_ictl(TRNSprob p, int id);     /* control value, for internal use */
 double trns_dctl(TRNSprob p, int id);
-/* The threads the controls ask of a MIP search: MIPTHREADS (8079) when
- * above 0, else THREADS (8278) when above 0, else 0 (none asked). */
-int trns_threads_asked(TRNSprob p);
-/* The threads of a MIP search: those asked, or without an ask the cores
- * this process may run on; 1 to 32. */
+/* The threads of a MIP search: MIPTHREADS (8079) when above 0, else
+ * THREADS (8278) when above 0, else 1; at most 32. */
 int trns_search_threads(TRNSprob p);
 
 /* trns_attrib.cpp */

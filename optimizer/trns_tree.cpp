@@ -28,7 +28,6 @@
 namespace {
 
 const double k_inf = std::numeric_limits<double>::infinity();
-const int k_max_workers = 32;
 
 double now_seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
@@ -50,10 +49,8 @@ struct later_deep {
   }
 };
 
-/* One worker unless the controls ask for more. */
-int worker_count(TRNSprob p) {
-  return std::max(1, std::min(trns_threads_asked(p), k_max_workers));
-}
+/* One worker unless the controls ask for more: the MIP search's rule. */
+int worker_count(TRNSprob p) { return trns_search_threads(p); }
 
 /* The stop of the search, seen under mu; sets the stop status once. */
 bool must_stop(TrnsTreeSearch &s) {

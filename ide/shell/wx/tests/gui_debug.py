@@ -9,7 +9,7 @@ The source file stays as it was."""
 import os
 
 from gui_run_control import type_watch
-from qen_driver import FRAME, check, entity_rect, entity_tip, Failure, main, open_entity, Qen, quit_cleanly, scratch
+from qen_driver import FRAME, check, entity_rect, entity_tip, Failure, main, menu_at, open_entity, Qen, quit_cleanly, scratch
 
 MODEL = """model Dbg
   declarations
@@ -99,15 +99,7 @@ def body(exe, source, artifacts, started):
     mx, my, lh, first = [int(v) for v in s["margin"].split()]
 
     # "Run to cursor" of the right-click menu on line 8: the run goes on to it
-    for _ in range(3):
-        q.focus(FRAME, small=False)
-        q.click(mx + 200, my + 7 * lh + lh // 2, button=3)
-        try:
-            s = q.wait("the right-click menu", lambda s: s["menu"] != "", timeout=6)
-            break
-        except Failure:
-            if q.proc.poll() is not None:
-                raise
+    s = menu_at(q, mx + 200, my + 7 * lh + lh // 2, "the right-click menu", focus=FRAME)
     items = s["menu"].split("|")
     check(items[:3] == ["Find All Occurrences", "Set Breakpoint", "Run to cursor"], "the menu while stopped: %r" % items)
     q.shot("run-to-cursor-menu")

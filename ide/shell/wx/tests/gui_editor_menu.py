@@ -11,7 +11,7 @@ import time
 
 from gui_first_minutes import open_file
 from gui_print_html import wait_file, window_of
-from qen_driver import FRAME, Failure, Qen, check, main, near, quit_cleanly, rect, run_key, scratch
+from qen_driver import FRAME, Qen, check, main, menu_at, near, quit_cleanly, rect, run_key, scratch
 
 ARRAY_LINE = 21    # "    CAPACITY: array(PLANTS) of real" (0-based)
 
@@ -23,16 +23,7 @@ def line_y(s, line):
 
 def menu_items(q, x, y, what):
     """Right-click at (x, y): the items of the menu (then closed)."""
-    for _ in range(3):
-        q.focus(FRAME, small=False)
-        q.click(x, y, button=3)
-        try:
-            s = q.wait(what, lambda s: s["menu"] != "", timeout=6)
-            return s["menu"].split("|")
-        except Failure:
-            if q.proc.poll() is not None:
-                raise
-    raise Failure("no right-click menu: " + what)
+    return menu_at(q, x, y, what, focus=FRAME)["menu"].split("|")
 
 
 def close_menu(q):

@@ -82,9 +82,8 @@ def dialog_controls(s, key):
 def menu_choice(q, line, x_offset, downs, what, pred):
     """The editor's right-click menu on a line, its item chosen by keys."""
     def act():
-        q.focus(FRAME, small=False)
         mx, y = line_y(q.state(), line)
-        menu_at(q, mx + x_offset, y, "the right-click menu")
+        menu_at(q, mx + x_offset, y, "the right-click menu", focus=FRAME)
         q.key(*(["Down"] * downs + ["Return"]))
     return retry(q, what, act, pred)
 
@@ -125,9 +124,8 @@ def debug_key(q, key, what, pred, timeout=20):
 
 def properties_menu(q):
     """The editor's right-click menu, its last item ("Properties...")."""
-    q.focus(FRAME, small=False)
     mx, y = line_y(q.state(), 3)
-    menu_at(q, mx + 200, y, "the right-click menu")
+    menu_at(q, mx + 200, y, "the right-click menu", focus=FRAME)
     check(s_items(q)[-1] == "Properties...", "Properties... is the last item and enabled: %r" % s_items(q))
     q.key("Up", "Return")
 

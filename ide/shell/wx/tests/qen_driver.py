@@ -547,8 +547,9 @@ def file_dialog_path(q, title, path, tries=3, label=None, field_key=True):
     in the window after it). Nobody holding PRIMARY is such a sign too for a
     while after the path was typed, since the field takes PRIMARY only as
     it selects the typed text. A field that holds another text has the path
-    typed over it (type_path, at most tries times); Return is pressed only
-    when the field holds exactly the path. A loaded display can lose keys
+    typed over it (type_path, at most tries times), and so does a dialog
+    nothing was typed in yet; Return is pressed only when the field holds
+    exactly the path. A loaded display can lose keys
     sent as the dialog appears. Ctrl+L is pressed once: pressed again in the
     field it hides the field; a path typed elsewhere in the dialog shows
     the field with it. label: a screenshot of the dialog holding the path,
@@ -591,11 +592,14 @@ def file_dialog_path(q, title, path, tries=3, label=None, field_key=True):
         raise Failure("the dialog %r never took %r (its field held %r)" % (title, path, held))
 
 
-def menu_at(q, x, y, what, tries=3, timeout=10):
+def menu_at(q, x, y, what, tries=3, timeout=10, focus=None):
     """Right-clicks at (x, y) until the state shows a pop-up menu: the state
     with it. A click can be lost on a loaded display, and a menu there can
-    take seconds to show."""
+    take seconds to show. focus: the window given the keyboard before each
+    click (the main frame: FRAME)."""
     for k in range(tries):
+        if focus:
+            q.focus(focus, small=False)
         q.click(x, y, button=3)
         try:
             return q.wait(what, lambda s: s["menu"] != "", timeout=timeout)
