@@ -7,6 +7,7 @@ ended with a document open or none. Damaged kept layouts are passed over (a dama
 built-in one)."""
 import os
 import re
+import time
 
 from gui_first_minutes import open_file
 from gui_run_control import retry
@@ -39,6 +40,23 @@ def close_document(q):
     retry(q, "the document closed", act, lambda s: s["docs"] == "0")
 
 
+def wait_recent(q, path):
+    """Waits until the toolkit's list of recent files (written a while after
+    a file opened) names the path."""
+    recent = os.path.join(q.artifacts, "xdg-data", "recently-used.xbel")
+
+    def named():
+        try:
+            with open(recent) as f:
+                return os.path.basename(path) in f.read()
+        except OSError:
+            return False
+    end = time.time() + 60
+    while not named():
+        check(time.time() < end, "the list of recent files names %s" % path)
+        time.sleep(0.2)
+
+
 def start(exe, artifacts, config, args, name, started):
     q = Qen(exe, artifacts, config, args, name=name)
     started.append(q)
@@ -64,8 +82,11 @@ def body(exe, source, artifacts, started):
     toggle_toolbars(q, SHOWN)
     close_document(q)
     toolbars(q, HIDDEN, "no document again")
-    # the chooser before this one held the same path: with the key for the
-    # name field lost, the path must still be typed here
+    # the chooser before this one held the same path, and the toolkit's list
+    # of recent files names it now, so the chooser starts in its recent
+    # files, where a typed "/" starts a search: with the key for the name
+    # field lost, the path must still be typed into the name field
+    wait_recent(q, model)
     open_file(q, model, field_key=False)
     toolbars(q, SHOWN, "a document again")
     quit_cleanly(q, "a session ended with a document open")

@@ -550,9 +550,10 @@ def file_dialog_path(q, title, path, tries=3, label=None, field_key=True):
     typed over it (type_path, at most tries times), and so does a dialog
     nothing was typed in yet; Return is pressed only when the field holds
     exactly the path. A loaded display can lose keys
-    sent as the dialog appears. Ctrl+L is pressed once: pressed again in the
-    field it hides the field; a path typed elsewhere in the dialog shows
-    the field with it. label: a screenshot of the dialog holding the path,
+    sent as the dialog appears. Ctrl+L is pressed once, and again only after
+    a field that held the path took Return and the dialog stayed (a search
+    field): pressed again in the name field it hides the field; a path
+    typed elsewhere in the dialog shows the field with it. label: a screenshot of the dialog holding the path,
     before Return. field_key=False: Ctrl+L is not pressed, as when the
     display lost it."""
     name = "^%s$" % title
@@ -560,6 +561,7 @@ def file_dialog_path(q, title, path, tries=3, label=None, field_key=True):
     if field_key:
         q.key("ctrl+l")
     held, typed, typed_at, end = None, 0, 0, time.time() + 3 * TIMEOUT
+    confirmed = False
     while q.shown(name) and time.time() < end:
         try:
             q.focus(name)
@@ -573,10 +575,18 @@ def file_dialog_path(q, title, path, tries=3, label=None, field_key=True):
         # the path read back before anything was typed in this dialog is
         # another field's: the dialog before it, which held the same path,
         # still owns PRIMARY until it goes
-        if held != path or not typed:
+        if held != path or not typed or confirmed:
             if typed == tries:
                 break
             typed += 1
+            if confirmed:
+                # the field held the path, took Return, answered since, and
+                # the dialog stays: a search field (the dialog's recent files
+                # start a search at any key). Ctrl+L leaves the search for the
+                # name field, or, pressed in the name field, hides it, and
+                # the "/" typed next shows it again
+                q.key("ctrl+l")
+                confirmed = False
             type_path(q, path)
             typed_at = time.time()
             continue
@@ -584,6 +594,7 @@ def file_dialog_path(q, title, path, tries=3, label=None, field_key=True):
             q.shot(label)
             label = None
         q.key("Return")
+        confirmed = True
         gone = time.time() + 30
         while time.time() < gone and q.windows(name):
             time.sleep(POLL)
