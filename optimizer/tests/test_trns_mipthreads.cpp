@@ -5,7 +5,13 @@
  * on the others, CBC's; the stop probe is called from all of them, one at
  * a time, the messages reach the caller on its own thread; a search
  * watched by node or solution callbacks runs on one thread, the caller's,
- * and ends at the same optimum. */
+ * and ends at the same optimum.
+ * The racer joins a search once its branch and bound has run for a
+ * second, so every search here that looks at threads lasts past that:
+ * p0201's, lseu's (whose tree runs for about two seconds in the
+ * address-checked build, and whose racer's threads join it soonest, about
+ * half a second after the racer starts), fixnet6's, and bell5's, whose
+ * tree runs far longer and which the probe stops. */
 #include "test_paths.h"
 #include "trns_test_util.h"
 
@@ -74,9 +80,37 @@ static int threads_in_log(const std::string &log) {
 /* The threads that call the stop probe of a search on n threads: the
  * caller's, and beside it the racer's and the n - 1 of CBC's its branch
  * and bound runs on (the racer joins once the first has searched for a
- * second: p0201's search under the address checks takes several, and
- * gives each of CBC's threads nodes). */
+ * second, and gives each of CBC's threads nodes). */
 static size_t probing_threads(int n) { return n > 1 ? (size_t)n + 1 : 1; }
+
+/* A stop probe that records the threads calling it (TrnsSeen) and stops
+ * the search once the threads a search on n threads calls it from have
+ * all called it, the last of them a while ago, and the search has run
+ * past the racer's start: a thread more than those would have called it
+ * by then. A search on one thread is stopped so after that start alone. */
+struct TrnsThreadsSeenStop {
+  using Clock = std::chrono::steady_clock;
+  /* past the racer's start (a second of branch and bound after a root
+     that takes bell5 a few hundredths) with room for its first event */
+  static constexpr double settle = 1.5;
+  /* after the last thread counted: CBC's threads start together and each
+     takes a node within milliseconds of the others */
+  static constexpr double grace = 0.3;
+  TrnsSeen seen;
+  size_t counted = 1;
+  Clock::time_point start = Clock::now(), complete = Clock::time_point::max();
+  explicit TrnsThreadsSeenStop(int n) : counted(probing_threads(n)) {}
+  static int probe(TRNSprob, void *data) {
+    TrnsThreadsSeenStop *w = (TrnsThreadsSeenStop *)data;
+    w->seen.stay();
+    Clock::time_point now = Clock::now();
+    std::lock_guard<std::mutex> g(w->seen.mu);
+    if (w->seen.threads.size() < w->counted) return 0;
+    if (w->complete == Clock::time_point::max()) w->complete = now;
+    return now - w->start >= std::chrono::duration<double>(settle) &&
+           now - w->complete >= std::chrono::duration<double>(grace);
+  }
+};
 
 /* The processors of the calling thread's mask, which threads it starts
  * inherit; the first n of them kept for the scope of a case. */
@@ -112,21 +146,39 @@ static double cbc_optimum(const std::string &file) {
   return optimal ? obj : NAN;
 }
 
+/* bell5, whose tree of tens of thousands of nodes runs for a long while,
+ * and its published optimum */
+static std::string bell5() { return std::string(VORLA_SOURCE_DIR) + "/optimizer/tests/data/bell5.mps.gz"; }
+static const double bell5_optimum = 8966406.49152;
+
+/* lseu, whose tree of some 30 nodes outlasts the racer's start and whose
+ * racer gives CBC's threads nodes soonest, and its optimum */
+static const std::string lseu = std::string(TRNS_SAMPLES) + "lseu.mps";
+static const double lseu_optimum = 1120;
+
 class TrnsMipThreads : public TrnsTest {
  protected:
   TrnsSeen seen;
-  /* p0201 needs a tree of some 50 nodes: room for every thread */
+  /* p0201's tree of some 50 nodes gives every thread nodes, and the race
+     is decided soon after CBC's threads have joined it: a race that goes
+     on long enough sees CBC make threads of its tree anew */
   std::string file = std::string(TRNS_SAMPLES) + "p0201.mps";
+  double optimum = 7615;
   void SetUp() override {
     TrnsTest::SetUp();
     ASSERT_EQ(TRNSreadprob(p, file.c_str(), ""), 0) << lasterror();
     TRNSsetintcontrol(p, TRNS_OUTPUTLOG, 1);
     ASSERT_EQ(TRNSaddcbmessage(p, seen_message, &seen, 0), 0);
   }
+  /* the problem of the file with the optimum given, for the searches after */
+  void use(const std::string &f, double opt) {
+    ASSERT_EQ(TRNSreadprob(p, f.c_str(), ""), 0) << lasterror();
+    optimum = opt;
+  }
   void search() {
     ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
     EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
-    EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), 7615, 1e-6);
+    EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), optimum, 1e-6);
   }
 };
 
@@ -148,8 +200,11 @@ TEST_F(TrnsMipThreads, CoresDetectedAreTheProcessorsOfTheMask) {
 
 /* MIPTHREADS above 0 decides, else THREADS above 0, else one thread,
  * whatever the detected cores (here the calling thread's mask narrowed to
- * two processors); one thread shows no thread of CBC's in the log. The
- * optimum is the same each time. */
+ * two processors). Each search is stopped by its probe once the threads
+ * counted have called it (TrnsThreadsSeenStop): it reports the stop, and
+ * the point it holds is no better than the optimum. A search on one
+ * thread runs bell5, whose tree never ends before the stop; a raced one
+ * lseu, whose racer gives CBC's threads nodes soonest. */
 TEST_F(TrnsMipThreads, TheControlsGiveTheSearchItsThreads) {
   TrnsAffinity all;
   ASSERT_GE(all.count(), 2) << "the cases narrow the processors to two";
@@ -161,16 +216,28 @@ TEST_F(TrnsMipThreads, TheControlsGiveTheSearchItsThreads) {
   for (const Case &c : cases) {
     SCOPED_TRACE(::testing::Message() << "MIPTHREADS " << c.mipthreads << ", THREADS " << c.threads
                                       << ", cores " << c.cores);
+    bool raced = c.used > 1;
+    ASSERT_EQ(TRNSreadprob(p, (raced ? lseu : bell5()).c_str(), ""), 0) << lasterror();
     TrnsAffinity mask(c.cores);
     if (c.cores) {
       ASSERT_EQ(intattr(1260), c.cores);
     }
     TRNSsetintcontrol(p, 8079, c.mipthreads);
     TRNSsetintcontrol(p, 8278, c.threads);
-    ASSERT_EQ(TRNSsetstopprobe(p, seen_probe, &seen), 0);
+    TrnsThreadsSeenStop watch(c.used);
+    ASSERT_EQ(TRNSsetstopprobe(p, TrnsThreadsSeenStop::probe, &watch), 0);
     seen.threads.clear();
-    search();
-    EXPECT_EQ(seen.threads.size(), probing_threads(c.used));
+    ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+    /* the threads of the probe's calls and of the messages */
+    std::set<std::thread::id> threads = watch.seen.threads;
+    threads.insert(seen.threads.begin(), seen.threads.end());
+    EXPECT_EQ(threads.size(), probing_threads(c.used));
+    EXPECT_EQ(intattr(TRNS_STOPSTATUS), TRNS_STOP_USER) << "the search ended before its probe stopped it";
+    int st = intattr(TRNS_MIPSTATUS);
+    EXPECT_TRUE(st == TRNS_MIP_SOLUTION || st == TRNS_MIP_NO_SOL_FOUND) << st;
+    if (st == TRNS_MIP_SOLUTION) {
+      EXPECT_GE(dblattr(TRNS_MIPOBJVAL), (raced ? lseu_optimum : bell5_optimum) - 1e-6);
+    }
   }
 }
 
@@ -192,6 +259,7 @@ TEST_F(TrnsMipThreads, CallbacksOfAParallelSearchRunOneAtATime) {
  * caller's, whatever threads the controls ask for, and ends at the
  * optimum of the unwatched parallel search. */
 TEST_F(TrnsMipThreads, AWatchedSearchRunsOnTheCallersThread) {
+  use(lseu, lseu_optimum);
   TRNSsetintcontrol(p, 8278, 4);
   search();
   double parallel = dblattr(TRNS_MIPOBJVAL);
@@ -214,15 +282,15 @@ TEST_F(TrnsMipThreads, AWatchedSearchRunsOnTheCallersThread) {
 }
 
 /* Parallel searches end at the optimum the cbc command line proves, and
- * say so; an interrupt from another thread stops one, which then never
- * reports optimality. */
+ * say so (lseu's and fixnet6's race: their trees outlast the racer's
+ * start; p0548's and p0033's end first); an interrupt from another thread
+ * stops one, which then never reports optimality. */
 TEST_F(TrnsMipThreads, ParallelSearchesEndAtTheOptimumOrStop) {
   TRNSsetintcontrol(p, TRNS_OUTPUTLOG, 0);
   TRNSsetintcontrol(p, 8278, 4);
-  std::string data = std::string(VORLA_SOURCE_DIR) + "/optimizer/tests/data/";
-  for (const std::string &f : {std::string(TRNS_SAMPLES) + "lseu.mps",
-                               std::string(TRNS_SAMPLES) + "p0548.mps",
-                               std::string(TRNS_SAMPLES) + "p0033.mps", file}) {
+  for (const std::string &f : {lseu, std::string(TRNS_SAMPLES) + "p0548.mps",
+                               std::string(TRNS_SAMPLES) + "p0033.mps",
+                               std::string(VORLA_SOURCE_DIR) + "/optimizer/tests/data/fixnet6.mps.gz"}) {
     SCOPED_TRACE(f);
     ASSERT_EQ(TRNSreadprob(p, f.c_str(), ""), 0) << lasterror();
     ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
@@ -232,14 +300,15 @@ TEST_F(TrnsMipThreads, ParallelSearchesEndAtTheOptimumOrStop) {
   }
   /* the interrupt comes once the probe has seen some hundred events of
      the search's threads: the tree is under way */
-  ASSERT_EQ(TRNSreadprob(p, (data + "bell5.mps.gz").c_str(), ""), 0) << lasterror();
+  ASSERT_EQ(TRNSreadprob(p, bell5().c_str(), ""), 0) << lasterror();
   struct Watch {
     std::atomic<int> events{0};
     std::atomic<bool> over{false};
   } w;
   ASSERT_EQ(TRNSsetstopprobe(p, [](TRNSprob, void *d) { return ++((Watch *)d)->events, 0; }, &w), 0);
   std::thread stopper([&] {
-    while (w.events.load() < 500 && !w.over.load()) std::this_thread::yield();
+    while (w.events.load() < 500 && !w.over.load())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     TRNSinterrupt(p, TRNS_STOP_USER);
   });
   EXPECT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
