@@ -35,17 +35,26 @@ import tempfile
 VORLA = os.environ.get("VORLA", "vorla")
 TOL = 1e-5
 
+# The console's readprob on the file F, then on G when given: one run
+# reads the LP and the MPS file of one export, each into the problem anew.
 READER = """model reader
 uses "vltrns"
 parameters
   F = ""
+  G = ""
   MAX = 1
 end-parameters
+procedure optimum(file: string)
+  command("readprob " + file)
+  if MAX = 1 then command("maxim g") else command("minim g") end-if
+  command("get MIPSTATUS")
+  command("get MIPOBJVAL")
+end-procedure
 setparam("trns_verbose", true)
-command("readprob " + F)
-if MAX = 1 then command("maxim g") else command("minim g") end-if
-command("get MIPSTATUS")
-command("get MIPOBJVAL")
+optimum(F)
+if G <> "" then
+  optimum(G)
+end-if
 end-model
 """
 
@@ -72,13 +81,24 @@ def run_vorla(workdir, name, source, args=()):
     return p.stdout, p.stderr, p.returncode
 
 
+def project_optima(workdir, paths, maximise):
+    """The optimum the optimizer's reader finds on each file (one or two),
+    None for a file without a proven one. A file the reader cannot read
+    ends the run: the files after it are read again in a run of their own."""
+    args = ["F=" + paths[0]] + (["G=" + paths[1]] if len(paths) > 1 else [])
+    out, err, _ = run_vorla(workdir, "reader", READER, args + ["MAX=%d" % maximise])
+    said = out + err
+    status = re.findall(r"MIPSTATUS = (\d+)", said)
+    value = re.findall(r"MIPOBJVAL = (\S+)", said)
+    done = min(len(status), len(value))
+    got = [float(v) if st == "6" else None for st, v in zip(status[:done], value[:done])]
+    if done < len(paths):
+        got += [None] + (project_optima(workdir, paths[done + 1:], maximise) if done + 1 < len(paths) else [])
+    return got
+
+
 def project_optimum(workdir, path, maximise):
-    out, err, _ = run_vorla(workdir, "reader", READER, ["F=" + path, "MAX=%d" % maximise])
-    status = re.search(r"MIPSTATUS = (\d+)", out + err)
-    value = re.search(r"MIPOBJVAL = (\S+)", out + err)
-    if not status or status.group(1) != "6" or not value:
-        return None
-    return float(value.group(1))
+    return project_optima(workdir, [path], maximise)[0]
 
 
 def cbc_optimum(path, maximise):
@@ -151,8 +171,9 @@ def check_roundtrip(fails, workdir, what, body, objective, maximise, n, uses, le
         fails.check("left out" not in res["err"], "%s: unexpected message %s" % (what, res["err"]))
     if want is None:
         return
-    for path in (res["lp"], res["mps"]):
-        fails.near(project_optimum(workdir, path, maximise), want, "%s: reader on %s" % (what, path))
+    paths = (res["lp"], res["mps"])
+    for path, got in zip(paths, project_optima(workdir, paths, maximise)):
+        fails.near(got, want, "%s: reader on %s" % (what, path))
         if cbc_reads:
             fails.near(cbc_optimum(path, maximise), want, "%s: cbc on %s" % (what, path))
 
