@@ -10,9 +10,11 @@
  * one of them has been freed: each such array then comes back as fresh
  * pages, every page a fault the kernel zeroes (fixnet6: 30000 faults in
  * a search of one second, 4000 with the settings below; khb05250 and
- * fixnet6 end a tenth sooner). The settings are those glibc's own dynamic
- * thresholds reach once a block of 32 MB has been freed: blocks up to
- * 32 MB come from the heap, and up to 64 MB free at its top stay there.
+ * fixnet6 end a tenth sooner, searches of many nodes such as stein45,
+ * blend2 and rgn a quarter to a third). The settings are those glibc's
+ * own dynamic thresholds reach once a block of 32 MB has been freed:
+ * blocks up to 32 MB come from the heap, and up to 64 MB free at its top
+ * stay there.
  * A process that chose its heap settings itself (GLIBC_TUNABLES naming
  * one) keeps them. */
 #include "trns_internal.h"
