@@ -212,7 +212,7 @@ class TrnsMipEvents : public CbcEventHandler {
         abscutoff_(trns_dctl(p, TRNS_MIPABSCUTOFF)) {}
   CbcEventHandler *clone() const override { return new TrnsMipEvents(*this); }
   CbcAction event(CbcEvent e) override {
-    if (quit_ && quit_->load()) return stop;
+    if (quit_ && quit_->load()) return quitting();
     TrnsCallbackTurn turn(p_);
     /* the limits go to the search model on the thread that runs it */
     if (!trns_on_search_worker(p_)) followLimits(e);
@@ -291,6 +291,19 @@ class TrnsMipEvents : public CbcEventHandler {
     CoinMessageHandler *parent = model_->parentModel()->messageHandler();
     int level = trns_ictl(p_, TRNS_OUTPUTLOG) ? 1 : 0;
     if (dynamic_cast<TrnsHandler *>(parent) && parent->logLevel() > level) parent->setLogLevel(level);
+  }
+
+  /* A search told to give up stops. One that has not yet started the
+   * threads of its tree (a racer still at its root, whose events come from
+   * the thread that runs it; not a model of those threads, which have a
+   * master thread and no threads of their own) starts none: CBC would
+   * first copy the model, its cuts and its solver for each of them (p0201:
+   * 0.15 s), and only then stop. */
+  CbcAction quitting() {
+    if (model_ && !model_->parentModel() && !model_->master() && !model_->masterThread() &&
+        model_->getNumberThreads() > 0)
+      model_->setNumberThreads(0);
+    return stop;
   }
 
   TRNSprob p_;

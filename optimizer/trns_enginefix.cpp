@@ -299,7 +299,10 @@ static bool trns_removed_general_integer(TRNSprob p, const CbcModel &model) {
  * pointer to it); a preprocessing of the same kind, CGL's own with its
  * probing, on a copy of the problem shows its passes. Problems
  * with integers off 0 are preprocessed without probing
- * (trns_integers_off_zero): their passes fix nothing so. */
+ * (trns_integers_off_zero): their passes fix nothing so. The copy starts
+ * at the problem's root optimum, the vertex the driver's preprocessing
+ * starts from, when the root LP holds it (it does whenever a search
+ * asks): solved again only when not. */
 static bool trns_preprocessing_fixes_lifted_integer(TRNSprob p) {
   if (!p->lp || trns_integers_off_zero(p)) return false;
   /* the copy's own handler: a copy of the LP shares p's, which p's
@@ -311,7 +314,7 @@ static bool trns_preprocessing_fixes_lifted_integer(TRNSprob p) {
   copy.getModelPtr()->setLogLevel(0);
   for (int j = 0; j < p->m.ncols; ++j)
     if (strchr("IB", p->m.coltype[j])) copy.setInteger(j);
-  copy.initialSolve();
+  if (!copy.isProvenOptimal()) copy.initialSolve();
   if (!copy.isProvenOptimal()) return false;
   CglPreProcess pre;
   pre.messageHandler()->setLogLevel(0);

@@ -85,6 +85,7 @@ extern "C" TRNS_API int TRNSinit(const char *path) {
   std::lock_guard<std::mutex> g(g_lock);
   if (!g_live) g_live = new (std::nothrow) std::unordered_set<TRNSprob>();
   if (!g_live) return TRNS_ERR_NOMEM;
+  trns_tune_heap();
   ++g_initcount;
   return 0;
 }

@@ -189,6 +189,9 @@ int trns_set_lpstatus(TRNSprob p, int value);
 /* trns_init.cpp */
 bool trns_live(TRNSprob p);
 bool trns_initialised();
+/* The C library's heap settings for the searches, set once per process at
+ * the first TRNSinit (trns_heap.cpp). */
+void trns_tune_heap();
 void trns_register(TRNSprob p);
 void trns_unregister(TRNSprob p);
 int trns_fail(TRNSprob p, int code, const char *fmt, ...)

@@ -8,7 +8,7 @@ caret's line run on to that line; F5 runs the model to its end.
 The source file stays as it was."""
 import os
 
-from gui_run_control import type_watch
+from gui_run_control import retry, type_watch
 from qen_driver import FRAME, check, entity_rect, entity_tip, Failure, main, menu_at, open_entity, Qen, quit_cleanly, scratch
 
 MODEL = """model Dbg
@@ -41,14 +41,14 @@ def body(exe, source, artifacts, started):
     # a click in the margin beside line 6 sets a breakpoint there
     mx, my, lh, first = [int(v) for v in s["margin"].split()]
     check(first == 0, "the model's top is shown")
-    q.click(mx + 6, my + 5 * lh + lh // 2)
-    s = q.wait("a breakpoint on line 6", lambda s: s["breakpoints"] == "5 ")
+    # (clicked again only while none shows: a loaded display can lose it)
+    s = retry(q, "a breakpoint on line 6", lambda: q.click(mx + 6, my + 5 * lh + lh // 2),
+              lambda s: s["breakpoints"] == "5 ", timeout=15)
 
     # a watch on x: the "Debug Watch" tab, its first row, the name typed
     tx, ty = [int(v) for v in s["watchtab"].split()]
     check(tx > 0, "the watch tab found: " + s["watchtab"])
-    q.click(tx, ty)
-    s = q.wait("the watch table shown", lambda s: s["infotab"] == "2")
+    s = retry(q, "the watch table shown", lambda: q.click(tx, ty), lambda s: s["infotab"] == "2")
     for _ in range(3):
         type_watch(q, 0, "x")
         try:
@@ -91,8 +91,7 @@ def body(exe, source, artifacts, started):
     s = entity_tip(q, "..x", "15", away, "explorer-after-step")
     q.click(mx + 200, my + 1 * lh + lh // 2)
     tx, ty = [int(v) for v in s["watchtab"].split()]
-    q.click(tx, ty)
-    s = q.wait("the watch table shown", lambda s: s["infotab"] == "2")
+    s = retry(q, "the watch table shown", lambda: q.click(tx, ty), lambda s: s["infotab"] == "2")
     q.shot("after-step")
     # the trace lines of the stops, their values drawn apart
     check("16:0:LINE:    6(dbg.vrl):  x[=10] := x[=10] + 5" in s["outhead"], "trace lines: " + s["outhead"])

@@ -459,13 +459,21 @@ def entity_tip(q, text, want, away, label):
                          timeout=30, step=TIP_REST)
     except Failure:
         raise Failure("the value tip of %s: %r, not %s" % (name, q.state()["entitytip"], want))
-    end = time.time() + 15
+    # the tree took the tip, but the toolkit hides a tip shown while the tree
+    # is rebuilt (the explorer follows a stop) and shows it again only after
+    # a new motion: the pointer moves a step over the item when none is drawn
+    end, nudge, k = time.time() + 15, time.time() + 4, 0
+    points = resting_points(x + w // 2, y + h // 2)
     while True:
         png = q.shot(label)
         below = q.pixels(png, x + w // 2 - 8, y + h + 16, 16, 16)
         if len([p for p in below if min(p) < 235]) > len(below) * 0.7:
             return s
         check(time.time() < end, "no tooltip drawn below the pointer in " + png)
+        if time.time() > nudge:
+            k += 1
+            move_pointer(*points[k % len(points)])
+            nudge = time.time() + 4
         time.sleep(0.3)
 
 
