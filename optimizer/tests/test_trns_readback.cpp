@@ -1,11 +1,13 @@
-/* Problem files written by TRNSwriteprob hold every column kind: a
- * partial-integer column (integer below its limit, any value from it up
- * to its bound) was written as a continuous one in both formats, so the
- * file read back was another problem (-2.333 where -5 is right). Each
- * problem here, read from the LP form the runtime's export writes, is
- * written in LP and MPS form, read back by the library and searched
- * again: every column keeps its kind, both bounds, and the problem its
- * optimum. */
+/* Problem files the system writes, read back by the library. Files
+ * written by TRNSwriteprob hold every column kind: a partial-integer
+ * column (integer below its limit, any value from it up to its bound) was
+ * written as a continuous one in both formats, so the file read back was
+ * another problem (-2.333 where -5 is right). Each problem here, read
+ * from the LP form the runtime's export writes, is written in LP and MPS
+ * form, read back and searched again: every column keeps its kind, both
+ * bounds, and the problem its optimum. And an LP file of the export for
+ * a problem without objective ("\ No objective defined" and no objective
+ * section) is read as one with a zero objective: the reader refused it. */
 #include "trns_test_util.h"
 
 #include <fstream>
@@ -35,7 +37,7 @@ const char *k_negative_lower =
     "Bounds\n -2 <= x <= 4\n s <= 6\n t <= 5\nSemi Continuous\n s > 2\nSemi Integers\n t > 1\n"
     "Partial Integers\n x > 1\nEnd\n";
 
-class TrnsWriteKinds : public TrnsTest {
+class TrnsReadBack : public TrnsTest {
  protected:
   std::string dir = trns_tempdir();
 
@@ -66,7 +68,7 @@ class TrnsWriteKinds : public TrnsTest {
   }
 };
 
-TEST_F(TrnsWriteKinds, WrittenProblemsKeepEveryColumnKindAndTheirOptimum) {
+TEST_F(TrnsReadBack, WrittenProblemsKeepEveryColumnKindAndTheirOptimum) {
   const KindCase cases[] = {
       {"two partial integers at their limit", k_two_partial, -5},
       {"a partial integer below its limit", k_below_limit, 3},
@@ -88,6 +90,32 @@ TEST_F(TrnsWriteKinds, WrittenProblemsKeepEveryColumnKindAndTheirOptimum) {
       EXPECT_EQ(columns(), kinds);
       EXPECT_NEAR(searched(), c.optimum, 1e-9);
       read(source);
+    }
+  }
+}
+
+TEST_F(TrnsReadBack, AnExportWithoutObjectiveIsReadWithAZeroObjective) {
+  const char *head =
+      "\\ Using Tarnel-MP extensions\n\\ No objective defined\n\nSubject To\n"
+      "_R1: 3 x(1) - 2 x(2) >= 0\nR(1): x(1) + x(2) + x(3) <= ";
+  const char *tail =
+      "\nQ(1): [ 2 x(2)^2 - 2 x(2) * x(3) + 2 x(3)^2 ] <= 9\n\nBounds\nx(1) <= 1\n"
+      "-1 <= x(2) <= 1\nx(3) <= 1\n\nIntegers\nx(1) x(2) x(3) \n\nEnd\n";
+  struct Case {
+    const char *what, *rhs;
+    int status;
+  } cases[] = {{"feasible (x = 0, -1, 0)", "-1", TRNS_MIP_OPTIMAL},
+               {"infeasible", "-3", TRNS_MIP_INFEAS}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string file = dir + "/export.lp";
+    std::ofstream(file) << head << c.rhs << tail;
+    read(file);
+    EXPECT_EQ(intattr(TRNS_COLS), 3);
+    EXPECT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+    EXPECT_EQ(intattr(TRNS_MIPSTATUS), c.status);
+    if (c.status == TRNS_MIP_OPTIMAL) {
+      EXPECT_EQ(dblattr(TRNS_MIPOBJVAL), 0);
     }
   }
 }
