@@ -186,12 +186,15 @@ void gap_init(search &s) {
 /* The best bound of the search in the library's objective (infinite
  * while the root is unsolved): the least bound of the node being
  * processed (curbound, infinite when none is), of the waiting nodes and
- * of those dropped within the gap; the incumbent when none is left. */
+ * of those dropped within the gap; the incumbent when none is left, and
+ * when it is better than all of them (a node limit can stop the search
+ * with waiting nodes that the incumbent prunes: their bound came back as
+ * the search's, past its incumbent and optimum). */
 double search_bound(const search &s) {
   if (s.finished && s.prunedBound >= s.best) return s.p->mipobj;
   double b = std::min(s.curbound, s.prunedBound);
   for (const node &n : s.open) b = std::min(b, n.bound);
-  if (b == k_inf) b = s.best;
+  b = std::min(b, s.best);
   return s.p->sense * b;
 }
 
