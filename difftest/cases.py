@@ -341,6 +341,33 @@ def make_limits(seed):
     return case
 
 
+def make_status_wide(seed):
+    """Models where features meet pushed to the edge: a linear objective
+    and either a continuous column made free that the objective drives
+    (unbounded unless the rows hold it) or a row over two integer
+    columns that no integer point meets (2 x + 2 y = odd: infeasible);
+    the verdict must be reported as such."""
+    case = fresh("status_wide", seed)
+    rng = case.rng
+    m = base_model(case, rng, ("mixed", "mixed", "sos", "semi", "indicator", "logic"))
+    m.obj.quad = {}
+    held = {i.b for i in m.indicators} | {j for i in m.indicators for j in i.row.columns()}
+    held |= {j for s in m.sos for j, _ in s.members}
+    free = [j for j, c in enumerate(m.cols) if c.kind == "C" and j not in held]
+    ints = [j for j, c in enumerate(m.cols) if c.kind in ("I", "B")]
+    quad_rows = any(r.quad for r in m.rows)
+    if free and not quad_rows and (len(ints) < 2 or rng.random() < 0.5):
+        j = rng.choice(free)
+        m.cols[j] = Col("C", None, None)
+        m.obj.lin[j] = rng.choice((1, 2, 3)) * (1 if m.obj.sense == "max" else -1)
+    elif len(ints) >= 2:
+        a, b = rng.sample(ints, 2)
+        m.rows.append(Row({a: 2, b: 2}, "=", rng.choice((1, 3))))
+    case.n = len(m.cols)
+    case.state_model(m, 0)
+    return case
+
+
 def make_state(seed, cls="state", picks=("mip", "lp", "semi", "sos", "qp", "indicator")):
     """A solve, then savestate: the problem the state file holds, read by
     the tester, has the model's verdict. Logical constraints are left out:
@@ -361,6 +388,7 @@ def make_state(seed, cls="state", picks=("mip", "lp", "semi", "sos", "qp", "indi
 STEP_CLASSES = {"resolve": make_resolve, "problems": make_problems, "export": make_export,
                 "export_logic": make_export_logic, "export_wide": make_export_wide,
                 "copy": make_copy, "mipstart": make_mipstart, "limits": make_limits,
+                "status_wide": make_status_wide,
                 "stop": make_stop, "state": make_state,
                 "resolve_wide": lambda seed: make_resolve(seed, "resolve_wide", WIDE),
                 "problems_wide": lambda seed: make_problems(seed, "problems_wide", WIDE),
