@@ -1,10 +1,11 @@
-/* The best bound of a search over a quadratic objective stopped by a node
- * limit: the least bound of its open nodes, some of them worse than the
+/* Searches over a quadratic objective. The best bound of one stopped by a
+ * node limit: the least bound of its open nodes, some of them worse than the
  * incumbent (their bound, in the minimised form, above it), came back as
  * the bound, past the incumbent and the optimum (-18 for a maximum of
  * -16). A stopped search's bound is no worse than its incumbent and than
  * the optimum, in both senses and under every node limit; the optimum
- * here is known by hand (x1 = 5, x2 = 1, x3 = 3). */
+ * here is known by hand (x1 = 5, x2 = 1, x3 = 3). And integer columns in
+ * no row (but free ones) and not in the objective leave the search small. */
 #include "trns_test_util.h"
 
 #include <fstream>
@@ -49,6 +50,41 @@ TEST_F(TrnsMiqpBound, AStoppedSearchsBoundIsNoWorseThanItsIncumbent) {
       if (status != TRNS_MIP_NO_SOL_FOUND || bound != 0) {
         EXPECT_GE(s * bound, s * optimum - 1e-6);
       }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+/* Binaries in no row and not in the objective, as a problem file exported
+ * beside logical constraints holds (their rows left out, or written as
+ * free rows): the QP's interior point put each at 0.5 and the search
+ * branched on every one, 28 seconds for 13 of them. Any value is optimal
+ * for them; the search reaches its optimum well within the time limit. */
+TEST_F(TrnsMiqpBound, IntegersInNoRowLeaveTheSearchSmall) {
+  for (bool maximise : {true, false})
+    for (bool free_row : {false, true}) {
+      SCOPED_TRACE(std::string(maximise ? "maximised" : "minimised negated") +
+                   (free_row ? ", the binaries in a free row" : ""));
+      std::string text = bound_problem(maximise);
+      std::string binaries = "Binaries\n", row = " f:";
+      for (int k = 0; k < 24; ++k) {
+        binaries += " b" + std::to_string(k) + "\n";
+        row += " + b" + std::to_string(k);
+      }
+      text.insert(text.find("End\n"), binaries);
+      if (free_row) text.insert(text.find("Bounds\n"), row + " >= -infinity\n");
+      std::string file = dir + "/free.lp";
+      std::ofstream(file) << text;
+      ASSERT_EQ(TRNSreadprob(p, file.c_str(), ""), 0) << lasterror();
+      ASSERT_EQ(intattr(TRNS_COLS), 27);
+      TRNSsetdblcontrol(p, TRNS_MIPRELSTOP, 0);
+      TRNSsetdblcontrol(p, TRNS_MIPABSSTOP, 0);
+      TRNSsetintcontrol(p, TRNS_MAXTIME, 30);
+      ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+      EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+      EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), maximise ? -16 : 16, 1e-6);
     }
 }
 
