@@ -142,6 +142,55 @@ def make_problems(seed, cls="problems", picks=PLAIN):
     return case
 
 
+def make_copy(seed):
+    """A wider model stated and solved in a problem P(1), copied into P(2)
+    (P(2) := P(1)) and changed there (a row added, a bound tightened, a
+    new objective, or nothing), P(2) solved; then P(1) solved again, which
+    the copy and its change must have left as it was, and P(2)'s solution
+    printed once more, which P(1)'s solve must have left alone."""
+    case = fresh("copy", seed)
+    rng = case.rng
+    m = base_model(case, rng, WIDE)
+    case.n = len(m.cols)
+    case.params.append("P: array(1..2) of mpproblem")
+    gap = ['setparam("trns_miprelstop", 0)', 'setparam("trns_mipabsstop", 0)']
+    case.body += ["with P(1) do"] + gap
+    case.state_model(m, 0)
+    case.body += ["end-do", "P(2) := P(1)", "with P(2) do"] + gap
+    c = copy_change(case, rng, m)
+    case.solve(c, 1)
+    case.body += ["end-do", "with P(1) do"]
+    case.solve(m, 2)
+    case.body += ["end-do", "with P(2) do"] + vrl.report(3) + ["end-do"]
+    case.solves[3] = c
+    return case
+
+
+def copy_change(case, rng, m):
+    """The copy's change, stated in the copy: the model it then holds."""
+    c = m.copy()
+    what = rng.choice(("row", "bound", "objective", "none"))
+    if what == "row":
+        p = gen.reference(rng, c.cols)
+        r = gen.random_row(rng, c.cols, sorted(rng.sample(range(len(c.cols)), 2)), p)
+        case.body.append(vrl.row(r))
+        c.rows.append(r)
+    elif what == "bound":
+        j = rng.randrange(len(c.cols))
+        col = c.cols[j]
+        if col.kind not in ("I", "C") or col.lb is None:
+            return copy_change(case, rng, m)
+        ub = col.ub if col.ub is not None else col.lb + 5
+        col.ub = rng.randint(col.lb, max(col.lb, ub - 1))
+        case.body.append("x(%d) <= %d" % (j + 1, col.ub))
+    elif what == "objective":
+        lin = gen.linear_objective(rng, len(c.cols))
+        if c.obj.quad:
+            lin.sense, lin.quad = c.obj.sense, c.obj.quad
+        c.obj = lin
+    return c
+
+
 def export_case(cls, seed, picks, kept):
     """A solve, then the problem written by exportprob (LP and MPS) and
     writeprob (LP and MPS); each file is solved by a peer, and the solution
@@ -187,6 +236,79 @@ def make_export_logic(seed):
     return export_case("export_logic", seed, ("indicator", "logic"), without_logic)
 
 
+def make_export_wide(seed):
+    """The wider models written by exportprob (where the objective can be
+    given: a linear one, or a qexp of vlquad) and writeprob, LP and MPS,
+    after a solve: the solution is printed again after the files are
+    written; each file is read back by the optimizer's own reader into a
+    problem of its own and searched there, and must hold the model
+    without its indicator and logical constraints (which the files have no
+    form for, and the run says so): sets, semi-continuous kinds, quadratic
+    rows and a quadratic objective included; then the solution of the
+    model is printed once more and the model solved again."""
+    case = fresh("export_wide", seed)
+    rng = case.rng
+    m = base_model(case, rng, WIDE)
+    m.obj.const = 0
+    case.n = len(m.cols)
+    case.state_model(m, 0)
+    flags = "EP_MAX" if m.obj.sense == "max" else "EP_MIN"
+    paths = []
+    if not (m.obj.quad and "vlnl" in case.uses):
+        obj = "Obj" if m.obj.quad else vrl.expr(m.obj.lin)
+        case.body += ['exportprob(%s, "e.lp", %s)' % (flags, obj),
+                      'exportprob(%s + EP_MPS, "e.mps", %s)' % (flags, obj)]
+        paths += ["e.lp", "e.mps"]
+    case.body += ['writeprob("w.lp", "l")', 'writeprob("w.mps", "")']
+    paths += ["w.lp", "w.mps"]
+    case.body += vrl.report(1)
+    case.solves[1] = m
+    kept = without_logic(m)
+    case.params.append("P: array(1..%d) of mpproblem" % len(paths))
+    for k, path in enumerate(paths, 1):
+        case.body += vrl.read_back(k, path)
+        case.readback.append((k, path, kept))
+    case.body += vrl.report(2)
+    case.solves[2] = m
+    case.solve(m, 3)
+    return case
+
+
+def make_mipstart(seed):
+    """A wider model searched from a start solution given by loadmipsol
+    after loadprob: the discrete columns at the optimum the enumeration
+    found, or at a point drawn at random (which may break the model, and
+    must then be refused); half of the searches stopped at their first
+    integer solution, which the start may be. The answer is judged as any
+    other (a stopped search's point feasible, no better than the
+    optimum)."""
+    import oracle
+    case = fresh("mipstart", seed)
+    rng = case.rng
+    m = base_model(case, rng, WIDE)
+    while m.obj.quad and "vlnl" in case.uses:
+        # loadprob takes a linear objective or a qexp of vlquad
+        case = fresh("mipstart", seed)
+        case.rng = rng
+        m = base_model(case, rng, WIDE)
+    case.n = len(m.cols)
+    case.params.append("Start: mpsol")
+    case.body += vrl.problem_statements(m, rng, case.arrays)
+    if rng.random() < 0.5:
+        case.stop = True
+        case.body.append('setparam("trns_maxmipsol", 1)')
+    v = oracle.solve(m)
+    if v.status == "OPT" and rng.random() < 0.7:
+        point = v.point
+    else:
+        point = gen.reference(rng, m.cols)
+    start = [(j, x) for j, x in enumerate(point) if isinstance(x, int) and m.cols[j].kind != "C"]
+    if start:       # a start of no column is refused ("No solution provided.")
+        case.body += vrl.start(m, start)
+    case.solve(m, 0)
+    return case
+
+
 def make_stop(seed, cls="stop", picks=PLAIN):
     """MIP searches stopped at their first integer solution: the status is
     optimal or stopped, a stopped search's point is feasible, its
@@ -197,6 +319,51 @@ def make_stop(seed, cls="stop", picks=PLAIN):
     case.n = len(m.cols)
     case.stop = True
     case.body.append('setparam("trns_maxmipsol", 1)')
+    case.state_model(m, 0)
+    return case
+
+
+def make_limits(seed):
+    """Wider models searched under a node limit (1 to 5 nodes) or a limit
+    of two integer solutions: stopped, the search returns a feasible
+    point no better than the optimum and a bound no worse (or no point
+    and a bound no worse), as the other stopped classes."""
+    case = fresh("limits", seed)
+    rng = case.rng
+    m = base_model(case, rng, WIDE)
+    case.n = len(m.cols)
+    case.stop = True
+    if rng.random() < 0.7:
+        case.body.append('setparam("trns_maxnode", %d)' % rng.choice((1, 2, 3, 5)))
+    else:
+        case.body.append('setparam("trns_maxmipsol", 2)')
+    case.state_model(m, 0)
+    return case
+
+
+def make_status_wide(seed):
+    """Models where features meet pushed to the edge: a linear objective
+    and either a continuous column made free that the objective drives
+    (unbounded unless the rows hold it) or a row over two integer
+    columns that no integer point meets (2 x + 2 y = odd: infeasible);
+    the verdict must be reported as such."""
+    case = fresh("status_wide", seed)
+    rng = case.rng
+    m = base_model(case, rng, ("mixed", "mixed", "sos", "semi", "indicator", "logic"))
+    m.obj.quad = {}
+    held = {i.b for i in m.indicators} | {j for i in m.indicators for j in i.row.columns()}
+    held |= {j for s in m.sos for j, _ in s.members}
+    free = [j for j, c in enumerate(m.cols) if c.kind == "C" and j not in held]
+    ints = [j for j, c in enumerate(m.cols) if c.kind in ("I", "B")]
+    quad_rows = any(r.quad for r in m.rows)
+    if free and not quad_rows and (len(ints) < 2 or rng.random() < 0.5):
+        j = rng.choice(free)
+        m.cols[j] = Col("C", None, None)
+        m.obj.lin[j] = rng.choice((1, 2, 3)) * (1 if m.obj.sense == "max" else -1)
+    elif len(ints) >= 2:
+        a, b = rng.sample(ints, 2)
+        m.rows.append(Row({a: 2, b: 2}, "=", rng.choice((1, 3))))
+    case.n = len(m.cols)
     case.state_model(m, 0)
     return case
 
@@ -219,7 +386,9 @@ def make_state(seed, cls="state", picks=("mip", "lp", "semi", "sos", "qp", "indi
 
 
 STEP_CLASSES = {"resolve": make_resolve, "problems": make_problems, "export": make_export,
-                "export_logic": make_export_logic,
+                "export_logic": make_export_logic, "export_wide": make_export_wide,
+                "copy": make_copy, "mipstart": make_mipstart, "limits": make_limits,
+                "status_wide": make_status_wide,
                 "stop": make_stop, "state": make_state,
                 "resolve_wide": lambda seed: make_resolve(seed, "resolve_wide", WIDE),
                 "problems_wide": lambda seed: make_problems(seed, "problems_wide", WIDE),

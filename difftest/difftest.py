@@ -99,6 +99,7 @@ def judge_case(case, verdict, rc, out, err, work):
             faults.append("solve %d: %s" % (k, f))
     if rc == 0:
         faults += roundtrip.check_files(case, verdict, got, work)
+        faults += roundtrip.check_readbacks(case, out)
         faults += roundtrip.check_states(case, verdict, work)
     return faults
 
@@ -162,7 +163,8 @@ def judge_one(cls, seed, vorla, outdir):
                "status": verdict[0].status, "seconds": time.time() - t0}
         if faults and outdir:
             rec["repro"] = write_repro(case, verdict, out, err, faults, vorla, outdir)
-            if shrinking and len(case.solves) == 1 and not case.files and not case.state:
+            if shrinking and len(case.solves) == 1 and not case.files and not case.state \
+                    and not case.readback:
                 rec["shrunk"] = write_shrunk(case, vorla, rec["repro"])
         return rec
     finally:

@@ -1,8 +1,9 @@
 """Round trips through files: the problem files a program wrote (exportprob
 and writeprob, LP and MPS) solved by a peer that reads them, glpsol for
-linear problems and clp for quadratic MPS files, each optimum compared
-with the oracle's verdict of the model; and the whole-model twin a
-mismatch's folder holds.
+linear problems and clp for quadratic MPS files, or read back by the
+optimizer itself and searched again, each optimum compared with the
+oracle's verdict of the model; and the whole-model twin a mismatch's
+folder holds.
 """
 import os
 import re
@@ -10,6 +11,7 @@ import subprocess
 
 import oracle
 import peers
+import vrl
 
 
 def without_objsense(path):
@@ -143,6 +145,48 @@ def check_files(case, verdict, got, work):
             faults.append("%s: the peer says %s, oracle %r" % (name, status, v))
         elif status == "OPT" and abs(value - float(v.obj)) > 1e-6 * max(1, abs(float(v.obj))):
             faults.append("%s: the peer's optimum %.12g, oracle %r" % (name, value, v))
+    return faults
+
+
+# The optimizer's MIP statuses that end a search, and its LP statuses of
+# a problem without a search (MIP status 0 to 2: none loaded, the root LP
+# not optimal, the root LP optimal and no search)
+MIP_VERDICTS = {6: "OPT", 5: "INF", 7: "UNB"}
+LP_VERDICTS = {1: "OPT", 2: "INF", 5: "UNB"}
+
+
+def read_verdict(r):
+    """(status, objective) of a file the optimizer read back and searched,
+    or (None, what it said)."""
+    if r.mipstatus in MIP_VERDICTS:
+        return MIP_VERDICTS[r.mipstatus], r.mipobj
+    if r.mipstatus in (0, 1, 2) and r.lpstatus in LP_VERDICTS:
+        return LP_VERDICTS[r.lpstatus], r.lpobj
+    return None, "MIP status %d, LP status %d" % (r.mipstatus, r.lpstatus)
+
+
+def check_readbacks(case, out):
+    """Each problem file the optimizer read back and searched (the READ
+    lines of the run's output) has the verdict of the model it must hold."""
+    faults = []
+    reads = vrl.read_backs(out)
+    verdicts = {}
+    for k, name, m in case.readback:
+        r = reads.get(k)
+        if r is None:
+            faults.append("%s: no result of its read-back" % name)
+            continue
+        status, value = read_verdict(r)
+        if status is None:
+            faults.append("%s read back: %s" % (name, value))
+            continue
+        if id(m) not in verdicts:
+            verdicts[id(m)] = oracle.solve(m)
+        v = verdicts[id(m)]
+        if status != v.status:
+            faults.append("%s read back: the optimizer says %s, oracle %r" % (name, status, v))
+        elif status == "OPT" and abs(value - float(v.obj)) > 1e-6 * max(1, abs(float(v.obj))):
+            faults.append("%s read back: the optimizer's optimum %.12g, oracle %r" % (name, value, v))
     return faults
 
 

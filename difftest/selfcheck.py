@@ -215,7 +215,35 @@ def check_file_reader():
     os.rmdir(work)
 
 
+def check_read_backs():
+    """The judge of files the optimizer read back: the oracle's optimum
+    passes; an objective 1 off, a wrong status, a search stopped short and
+    a file with no READ line are caught."""
+    import cases
+    import roundtrip
+    case = cases.make("export_wide", 1)
+    k, name, m = case.readback[0]
+    v = oracle.solve(m)
+    value = float(v.obj) if v.status == "OPT" else 0
+    mip = {"OPT": 6, "INF": 5, "UNB": 7}[v.status]
+    def faults(mipstatus, obj, lpstatus=1, lines=None):
+        text = lines if lines is not None else "READ %d %d %r %d %r\n" % (k, mipstatus, obj, lpstatus, obj)
+        return [f for f in roundtrip.check_readbacks(case, text) if f.startswith(name + " ") or
+                f.startswith(name + ":")]
+    if faults(mip, value):
+        failures.append("read back: the oracle's verdict judged wrong: %r" % faults(mip, value))
+    if v.status == "OPT" and not faults(mip, value + 1):
+        failures.append("read back: an objective 1 off not caught")
+    if not faults(5 if v.status != "INF" else 6, value):
+        failures.append("read back: a wrong status not caught")
+    if not faults(4, value):
+        failures.append("read back: a search stopped short (MIP status 4) not caught")
+    if not faults(0, 0, lines=""):
+        failures.append("read back: a file without result not caught")
+
+
 def main():
+    check_read_backs()
     check_file_reader()
     check_known()
     check_oracles_agree()

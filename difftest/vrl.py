@@ -1,6 +1,8 @@
 """The model file: a case's program written as a Vorla model over the
 columns x(1..N), and the reader of what the model prints after each solve
-("SOLVE k status objective bound" and "X k j value" lines).
+("SOLVE k status objective bound" and "X k j value" lines) and after each
+problem file read back ("READ k" and the optimizer's statuses and
+objectives).
 """
 import re
 
@@ -116,6 +118,28 @@ def report(k):
             'forall(j in 1..N) writeln("X ", %d, " ", j, " ", getsol(x(j)))' % k]
 
 
+def start(m, values):
+    """loadprob of m's objective, then values (column, value) given as a
+    start solution by loadmipsol of the mpsol Start."""
+    o = m.obj
+    out = ["Obj := %s" % expr(o.lin, o.quad, o.const), "loadprob(Obj)"] if o.quad else \
+        ["loadprob(%s)" % expr(o.lin, None, o.const)]
+    out += ["setsol(Start, x(%d), %s)" % (j + 1, num(v)) for j, v in values]
+    return out + ["if loadmipsol(Start) < 0 then writeln(\"START refused\") end-if"]
+
+
+def read_back(k, path):
+    """Problem file path read by the optimizer's own reader (the console's
+    readprob) into problem P(k) and searched there with no gap allowed;
+    the optimizer's MIP and LP statuses and objectives printed."""
+    return ["with P(%d) do" % k,
+            '  setparam("trns_miprelstop", 0)', '  setparam("trns_mipabsstop", 0)',
+            '  command("readprob %s")' % path, '  command("mipoptimize")',
+            '  writeln("READ ", %d, " ", getparam("trns_mipstatus"), " ", getparam("trns_mipobjval"), '
+            '" ", getparam("trns_lpstatus"), " ", getparam("trns_lpobjval"))' % k,
+            "end-do"]
+
+
 def program(uses, n, body, arrays, params=()):
     """The whole model file."""
     decl = ["  x: array(1..N) of mpvar"]
@@ -132,6 +156,18 @@ def program(uses, n, body, arrays, params=()):
     lines += ["  " + s for s in body]
     lines.append("end-model")
     return "\n".join(lines) + "\n"
+
+
+class Read:
+    """What the optimizer said of a problem file it read back."""
+    def __init__(self, mipstatus, mipobj, lpstatus, lpobj):
+        self.mipstatus, self.mipobj, self.lpstatus, self.lpobj = mipstatus, mipobj, lpstatus, lpobj
+
+
+def read_backs(text):
+    """The READ lines by number."""
+    return {int(m.group(1)): Read(int(m.group(2)), float(m.group(3)), int(m.group(4)), float(m.group(5)))
+            for m in re.finditer(r"^READ (\d+) (\d+) (\S+) (\d+) (\S+)$", text, re.M)}
 
 
 class Solve:

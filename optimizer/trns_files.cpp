@@ -309,6 +309,8 @@ static void trns_write_mps(TRNSprob p, TrnsOut &o) {
     if (ub < TRNS_INF) o.put(" UP BND  %s  %s\n", cn.c_str(), trns_mpsnum(o, ub).c_str());
     else if (t != 'C') o.put(" PL BND  %s\n", cn.c_str());
     if (ub < 0 && lb == 0) o.put(" LO BND  %s  0\n", cn.c_str());
+    /* a partial integer: integral below its limit */
+    if (t == 'P') o.put(" PI BND  %s  %s\n", cn.c_str(), trns_mpsnum(o, m.collimit[j]).c_str());
   }
   if (!m.qval.empty()) {
     o.put("QUADOBJ\n");
@@ -478,6 +480,13 @@ static void trns_write_lp(TRNSprob p, TrnsOut &o) {
       any = true;
       o.put(" %s\n", n.cols[j].c_str());
     }
+  }
+  bool partial = false;
+  for (int j = 0; j < m.ncols; ++j) {
+    if (m.coltype[j] != 'P') continue;
+    if (!partial) o.put("Partial Integers\n");
+    partial = true;
+    o.put(" %s > %s\n", n.cols[j].c_str(), trns_num(m.collimit[j]).c_str());
   }
   if (m.nsets()) {
     o.put("SOS\n");

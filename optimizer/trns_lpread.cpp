@@ -9,6 +9,8 @@
  * bounds in every usual form, name lists and SOS lines
  * "name: S1 :: x:1 y:2", or among the constraints (the runtime export's
  * form) "name: 2 x + 5 y = S1" with the weights as coefficients. Columns are numbered in order of appearance.
+ * A file without objective section (the export's form of a problem
+ * without objective) has a zero objective, minimised.
  * Every fault ends the read with a message naming its line. */
 #include "trns_internal.h"
 
@@ -581,7 +583,11 @@ int trns_parse_lp(const char *text, size_t len, TrnsMatrix *m, std::string *name
     if (int rc = tokenize(r, l.c_str(), l.c_str() + l.size(), line)) return rc;
   }
   if (!ended && cur != S_NONE) parts.push_back({cur, r.toks});
-  if (!sawObjective) { *err = "no objective section"; return TRNS_ERR_FORMAT; }
+  /* the export writes a problem without objective as its rows alone
+   * (after the note "\ No objective defined"): a zero objective */
+  bool sawRows = false;
+  for (const auto &part : parts) sawRows = sawRows || part.first == S_ROWS;
+  if (!sawObjective && !sawRows) { *err = "no objective section"; return TRNS_ERR_FORMAT; }
   if (!ended) { *err = "missing End"; return TRNS_ERR_FORMAT; }
   for (auto &part : parts) {
     r.toks = part.second;

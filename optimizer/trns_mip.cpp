@@ -400,7 +400,7 @@ static int trns_search_original(TRNSprob p) {
   trns_setup_model(p, model);
   if (p->mipsolAvail && (int)p->mipx.size() == p->m.ncols)
     model.setBestSolution(p->mipx.data(), p->m.ncols,
-                          p->sense * (p->mipobj + p->m.objrhs), true);
+                          p->sense * (p->mipobj + p->m.objrhs), !trns_has_lot_or_set(p));
   p->miplogCounter = 0;
   {
     TrnsSearchScope callbacks(p, model);  /* search callbacks and MIP starts */
@@ -541,7 +541,7 @@ static bool trns_watch_driver_model(TRNSprob p, CbcModel &model,
   if (model.getSolutionCount() > 0 && trns_cb_any(p, TRNS_CBK_PREINTSOL)) return false;
   if (p->mipsolAvail && (int)p->mipx.size() == p->m.ncols)
     model.setBestSolution(p->mipx.data(), p->m.ncols,
-                          p->sense * (p->mipobj + p->m.objrhs), true);
+                          p->sense * (p->mipobj + p->m.objrhs), !trns_has_lot_or_set(p));
   p->cbc = &model;
   p->miplogCounter = 0;
   scope.reset(new TrnsSearchScope(p, model));

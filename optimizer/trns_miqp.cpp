@@ -186,12 +186,15 @@ void gap_init(search &s) {
 /* The best bound of the search in the library's objective (infinite
  * while the root is unsolved): the least bound of the node being
  * processed (curbound, infinite when none is), of the waiting nodes and
- * of those dropped within the gap; the incumbent when none is left. */
+ * of those dropped within the gap; the incumbent when none is left, and
+ * when it is better than all of them (a node limit can stop the search
+ * with waiting nodes that the incumbent prunes: their bound came back as
+ * the search's, past its incumbent and optimum). */
 double search_bound(const search &s) {
   if (s.finished && s.prunedBound >= s.best) return s.p->mipobj;
   double b = std::min(s.curbound, s.prunedBound);
   for (const node &n : s.open) b = std::min(b, n.bound);
-  if (b == k_inf) b = s.best;
+  b = std::min(b, s.best);
   return s.p->sense * b;
 }
 
@@ -832,10 +835,28 @@ void polish(search &s) {
   }
 }
 
+/* Whether integer column j is in no row but free ones, no set and no
+ * term of the objective: any of its values is optimal, and the node QPs'
+ * interior points put it between its integers (a binary at 0.5), so the
+ * search branched on every such column (a file exported beside logical
+ * constraints holds one for each binary of their left-out rows, in free
+ * rows where writeprob wrote the indicator rows). */
+bool idle_integer(const TrnsMatrix &m, int j) {
+  if (!strchr("IB", m.coltype[j]) || m.obj[j] != 0) return false;
+  for (int k = m.start[j]; k < m.start[j + 1]; ++k)
+    if (m.rowtype[m.index[k]] != 'N') return false;
+  for (size_t k = 0; k < m.qval.size(); ++k)
+    if (m.qcol1[k] == j || m.qcol2[k] == j) return false;
+  for (int c : m.setcol)
+    if (c == j) return false;
+  return true;
+}
+
 /* The root: every entity column and set member with its bounds, those
  * of integer columns whole, those of S, R and P columns narrowed to the
  * span of the values they allow (0 or the integers from the lower bound
- * on, up to the upper bound). */
+ * on, up to the upper bound); an idle integer column held at the value
+ * of its range nearest 0. */
 node root_node(search &s) {
   TRNSprob p = s.p;
   const TrnsMatrix &m = p->m;
@@ -854,6 +875,7 @@ node root_node(search &s) {
     if ((t == 'S' || t == 'R') && m.collimit[j] > 0) lo = std::max(lo, 0.0);
     if (t == 'I' || t == 'B' || t == 'R' || t == 'P') lo = std::ceil(lo - s.inttol);
     if (t == 'I' || t == 'B' || (t == 'R' && up < TRNS_INF)) up = std::floor(up + s.inttol);
+    if (idle_integer(m, j) && lo <= up) lo = up = std::min(std::max(0.0, lo), up);
     root.lb.push_back(lo);
     root.ub.push_back(up);
   }

@@ -573,10 +573,49 @@ void clean_unbounded_slopes(const ClpSimplex &lp, std::vector<double> *g) {
   }
 }
 
-/* f(x) + g.(y - x) in minimised form. */
+/* The least value of g.y over the rows and bounds by the duals of the LP
+ * that found it (weak duality): each row's multiplier times the limit it
+ * pushes to, each reduced cost times the bound it pushes to; a
+ * multiplier within the tolerance on an infinite limit counts as none,
+ * -INFINITY one beyond it. Used where the LP's own point lies far out: its
+ * optimum is a whole face of the rows there, endless along a direction g
+ * is flat on, the simplex stops about 1e10 out on it, and g.y loses the
+ * bound to rounding (2.5e-5 off the exact optimum of a QP proven at it). */
+double dual_least(const ClpSimplex &linear) {
+  const double tol = 1e-7;
+  auto term = [tol](double y, double lo, double up) {
+    double limit = y > 0 ? lo : up;
+    if (std::fabs(limit) < 1e30) return y * limit;
+    return std::fabs(y) <= tol ? 0.0 : -INFINITY;
+  };
+  double v = 0;
+  for (int i = 0; i < linear.numberRows(); ++i)
+    v += term(linear.dualRowSolution()[i], linear.rowLower()[i], linear.rowUpper()[i]);
+  for (int j = 0; j < linear.numberColumns(); ++j)
+    v += term(linear.dualColumnSolution()[j], linear.columnLower()[j], linear.columnUpper()[j]);
+  return v;
+}
+
+/* Whether the LP's point lies beyond any bound of the rows' own scale
+ * (the simplex's stand-in bounds of free columns are 1e10). */
+bool far_out(const ClpSimplex &linear) {
+  const double *y = linear.primalColumnSolution();
+  for (int j = 0; j < linear.numberColumns(); ++j)
+    if (!(std::fabs(y[j]) < 1e8)) return true;
+  return false;
+}
+
+/* f(x) + g.(y - x) in minimised form, y the optimum of the LP min g.y
+ * over the rows and bounds that linear solved. */
 double linearised_least(TRNSprob p, const double *x, const std::vector<double> &g,
-                        const double *y, int n) {
+                        const ClpSimplex &linear) {
+  int n = linear.numberColumns();
   double f = p->sense * trns_objective_of(p, x);
+  if (far_out(linear)) {
+    for (int j = 0; j < n; ++j) f -= g[j] * x[j];
+    return f + dual_least(linear);
+  }
+  const double *y = linear.primalColumnSolution();
   for (int j = 0; j < n; ++j) f += g[j] * (y[j] - x[j]);
   return f;
 }
@@ -600,10 +639,10 @@ double trns_qp_bound(TRNSprob p, const ClpSimplex &lp, const double *x) {
   linear.loadProblem(*lp.matrix(), lp.columnLower(), lp.columnUpper(), g.data(), lp.rowLower(),
                      lp.rowUpper());
   linear.dual();
-  if (linear.status() == 0) return linearised_least(p, x, g, linear.primalColumnSolution(), n);
+  if (linear.status() == 0) return linearised_least(p, x, g, linear);
   if (linear.status() == 1) {
     linear.primal(); /* the dual simplex's verdict of infeasibility needs a second */
-    if (linear.status() == 0) return linearised_least(p, x, g, linear.primalColumnSolution(), n);
+    if (linear.status() == 0) return linearised_least(p, x, g, linear);
   }
   return rows_infeasible(&lp) ? INFINITY : -INFINITY;
 }
@@ -629,7 +668,7 @@ void take_linearised_multipliers(TRNSprob p, ClpSimplex *lp) {
   linear.dual();
   if (linear.status() != 0) return;
   double f = p->sense * trns_objective_of(p, x);
-  double least = linearised_least(p, x, g, linear.primalColumnSolution(), n);
+  double least = linearised_least(p, x, g, linear);
   if (f - least > proof_tolerance(false) * (1 + std::fabs(f))) return;
   double dir = lp->optimizationDirection();
   for (int j = 0; j < n; ++j) lp->dualColumnSolution()[j] = dir * linear.dualColumnSolution()[j];

@@ -315,6 +315,20 @@ static int trns_check_candidate(TrnsBridge *b) {
                                        : CbcEventHandler::noAction;
 }
 
+/* Whether the problem has kinds the search knows only by its objects
+ * (semi-continuous and partial-integer columns, sets). CBC's check of a
+ * solution handed to it before the search fixes the integer columns and
+ * takes the LP's values for the rest, which leaves those kinds broken (a
+ * partial integer at 0.5): it then held that point as its incumbent,
+ * called it optimal, or asserted, ending the process. Such a solution,
+ * which the library has checked whole, is given as it is. */
+bool trns_has_lot_or_set(TRNSprob p) {
+  if (p->m.nsets() > 0) return true;
+  for (int j = 0; j < p->m.ncols; ++j)
+    if (trns_is_lot_column(p->m, j)) return true;
+  return false;
+}
+
 /* A solution offered by the library (MIP starts, user solutions). Before
  * branchAndBound it becomes the model's first solution; during the
  * search it goes through CBC's own acceptance (and so preintsol). */
@@ -330,7 +344,14 @@ int trns_search_offer(TRNSprob p, const double *x) {
   int before = model->getSolutionCount();
   if (!b->running) {
     if (trns_preintsol(b, x, 1)) return 3;
-    model->setBestSolution(x, p->m.ncols, trns_cbc_objective(p, obj), true);
+    /* a maximisation given its first solution here ended its search at
+     * once, that solution called optimal: it waits for the first node
+     * event, as a solution offered during the search does */
+    if (p->sense < 0) {
+      b->queued.emplace_back(x, x + p->m.ncols);
+      return 0;
+    }
+    model->setBestSolution(x, p->m.ncols, trns_cbc_objective(p, obj), !trns_has_lot_or_set(p));
     if (!model->bestSolution() || !trns_same_point(x, model->bestSolution(), p->m.ncols))
       return 3;
     if (model->getSolutionCount() <= before) b->solsSeen = model->getSolutionCount() - 1;

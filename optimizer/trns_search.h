@@ -85,6 +85,11 @@ struct TrnsStarts {
 };
 /* Whether x satisfies bounds, rows, entities and sets within tolerances. */
 bool trns_solution_feasible(TRNSprob p, const double *x);
+/* Whether the problem has kinds CBC knows only by its objects
+ * (semi-continuous and partial-integer columns, sets): a solution handed
+ * to CBC before its search is then given unchecked, as CBC's check moves
+ * those columns off their kinds (trns_search.cpp). */
+bool trns_has_lot_or_set(TRNSprob p);
 /* Hands the waiting starts to the search about to run (statuses to the
  * usersolnotify callbacks); called by the scope's constructor. */
 void trns_starts_apply(TRNSprob p);

@@ -651,6 +651,7 @@ int vltrns_postlogctrs(TRNMcontext *ctx, trnsctx *tc, trnsprob *rec, TRNMmpvar *
 void vltrns_hidelogrows(TRNMcontext *ctx, trnsprob *rec);
 int vltrns_loadindicators(TRNMcontext *ctx, trnsprob *rec);
 void vltrns_detachlogctrs(TRNMcontext *ctx, trnsprob *rec);
+int vltrns_copylogctrs(TRNMcontext *ctx, trnsprob *d, const trnsprob *s);
 /* exportprob's part of the module: the rows of the stated objects. */
 extern const TRNMexportext vltrns_exportext;
 int vltrns_lc_dup(TRNMcontext *ctx, void *libctx);

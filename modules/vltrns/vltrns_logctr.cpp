@@ -1087,6 +1087,47 @@ static void export_end(TRNMcontext *ctx, void *libctx)
 const TRNMexportext vltrns_exportext = {export_begin, export_ready, export_end, nullptr};
 
 /* Problem reset: every stated object leaves the record's list. */
+/* The logical constraints of s stated anew in d (a problem copy), after
+ * d's own and in s's order: each a new object holding a deep copy of the
+ * expression, hidden when its source is (a hidden constraint is no part
+ * of the problem copied), with d the current record meanwhile so that
+ * the private copies of its rows are d's. One without expression, or
+ * whose expression cannot be copied (after the copy's message), is left
+ * out. 0, or 1 after the message when no cell is left (the copies made so
+ * far stay stated). */
+int vltrns_copylogctrs(TRNMcontext *ctx, trnsprob *d, const trnsprob *s)
+{
+    trnsctx *tc = d->owner;
+    std::vector<const lccell *> newest_first;
+    for (const lccell *o = s->logctrs; o; o = (const lccell *)o->c)
+        newest_first.push_back(o);
+    void **slot = ctx && tc->probslot >= 0 && ctx->curprobs ? &ctx->curprobs[tc->probslot] : nullptr;
+    void *was = slot ? *slot : nullptr;
+    if (slot)
+        *slot = d;
+    int rc = 0;
+    for (auto it = newest_first.rbegin(); it != newest_first.rend(); ++it) {
+        const lccell *src = *it;
+        if (!src->a)
+            continue;
+        lccell *o = new_object(ctx, tc);
+        if (!o) {
+            nomem(ctx);
+            rc = 1;
+            break;
+        }
+        o->a = dup_checked(ctx, tc, (const lccell *)src->a);
+        if (o->a) {
+            o->w0 |= src->w0 & LC_HIDDEN;
+            state(d, o);
+        }
+        unref(ctx, tc, o);
+    }
+    if (slot)
+        *slot = was;
+    return rc;
+}
+
 void vltrns_detachlogctrs(TRNMcontext *ctx, trnsprob *rec)
 {
     trnsctx *tc = rec->owner;

@@ -144,6 +144,7 @@ int trnsprob_copy(TRNMcontext *ctx, void *libctx, void *dst, void *src, int flag
 {
     trnsctx *tc = (trnsctx *)libctx;
     trnsprob *d = (trnsprob *)dst;
+    trnsprob *s = (trnsprob *)src;
     if (!tc || !d)
         return 0;
     if (d->threads != 0) {
@@ -154,8 +155,10 @@ int trnsprob_copy(TRNMcontext *ctx, void *libctx, void *dst, void *src, int flag
     int k = flags & 0x1F000;
     if (k < 0x2000)
         vltrns_resetprob(ctx, d);
-    /* Logical constraints are the only state copied between records. */
-    return 0;
+    if (k == 0x1000 || !s || s == d)
+        return 0;
+    /* logical constraints are the only state copied between records */
+    return vltrns_copylogctrs(ctx, d, s);
 }
 
 /* ---- Problem reset -------------------------------------------------------------------- */

@@ -922,18 +922,40 @@ int showprob_mps(TRNMcontext *ctx, void *objarg, int anon, int maximise, void **
 /* The modules' rows are taken in for the file and put back after it (the
  * solution the problem had comes back with the names when the file's
  * matrix is the one the solver holds, vlsol_back). */
-static int run_writer(TRNMcontext *ctx, void *obj, int flags)
+static int run_writer(TRNMcontext *ctx, void *obj, int flags, const std::vector<void *> &keep)
 {
     vlexpmods mods;
     int rc = vlexp_modulesbegin(ctx, &mods);
+    std::vector<void *> cols = keep;
+    for (void **p = mods.extra; p && *p; p++)
+        cols.push_back(*p);
+    cols.push_back(nullptr);
+    void **extra = cols.size() > 1 ? cols.data() : nullptr;
     if (rc == 0)
-        rc = (flags & 2) ? showprob_mps(ctx, obj, flags & 4, flags & 1, mods.extra)
-                         : writelp(ctx, obj, flags & 4, flags & 1, mods.extra);
+        rc = (flags & 2) ? showprob_mps(ctx, obj, flags & 4, flags & 1, extra)
+                         : writelp(ctx, obj, flags & 4, flags & 1, extra);
     vlexp_modulesend(ctx, &mods);
     return rc;
 }
 
-static int export_to(TRNMcontext *ctx, int flags, const char *fname, void *obj)
+/* The columns of the current problem's matrix: a module that writes the
+ * objective itself (vlquad's quadratic one) names its variables as
+ * columns before it asks for the file, and they stay columns when the
+ * other modules' rows make the export generate the matrix anew (they
+ * were dropped, the file then named no column for them, and the solution
+ * was lost with the numbering). */
+static std::vector<void *> named_columns(TRNMcontext *ctx)
+{
+    std::vector<void *> cols;
+    vlmpproblem *pb = vlcurprob(ctx);
+    for (int32_t j = 0; pb && pb->colmap && j < pb->ncols; j++)
+        if (pb->colmap[j] && pb->colmap[j] != &pb->placeholder)
+            cols.push_back(pb->colmap[j]);
+    return cols;
+}
+
+static int export_to(TRNMcontext *ctx, int flags, const char *fname, void *obj,
+                     const std::vector<void *> &keep = {})
 {
     /* The name comes from the stack: a crafted model's integer is none. */
     if (fname && !vlrefstr(fname)) {
@@ -942,7 +964,7 @@ static int export_to(TRNMcontext *ctx, int flags, const char *fname, void *obj)
     }
     vlstreamstate *st = vlgetstreamstate(ctx);
     if ((!fname || !*fname) && st && st->curout)
-        return run_writer(ctx, obj, flags) ? VLST_ERROR : 0;
+        return run_writer(ctx, obj, flags, keep) ? VLST_ERROR : 0;
     char *name = nullptr;
     if (fname && *fname) {
         size_t n = strlen(fname);
@@ -957,7 +979,7 @@ static int export_to(TRNMcontext *ctx, int flags, const char *fname, void *obj)
         ctx->iostatus |= 2;
         return VLST_IO;
     }
-    int failed = run_writer(ctx, obj, flags) != 0;
+    int failed = run_writer(ctx, obj, flags, keep) != 0;
     if (vlclosefile(ctx, VLF_CLOSEDEF | VLF_WRITE | (failed ? VLF_DISCARD : 0)))
         return VLST_IO;
     return failed ? VLST_ERROR : 0;
@@ -1017,5 +1039,5 @@ int vlexportprob(TRNMcontext *ctx, const char *options, const char *fname, void 
         flags |= *p == 'p' ? 1 : *p == 'm' ? 2 : *p == 's' ? 4 : 0;
     if (!ctx || !vlcurprob(ctx))
         return VLST_ERROR;
-    return export_to(ctx, flags, fname, obj);
+    return export_to(ctx, flags, fname, obj, obj ? std::vector<void *>() : named_columns(ctx));
 }

@@ -412,24 +412,32 @@ void pbcomp_release(TRNMcontext *ctx, void *, void *obj, int index)
     vlrecyclemem(vlmpmem(ctx->model), arr, (uint32_t)n * sizeof(void *));
 }
 
-/* Copies the parts of compound src into compound dst of the same type. */
+/* Copies the parts of compound src into compound dst of the same type.
+ * dst's MP part is the current problem meanwhile, so that what a module
+ * part states anew for dst (the private rows of the logical constraints
+ * it copies) belongs to dst, as the copies of the MP part do. */
 static int copy_parts(TRNMcontext *ctx, const uint32_t *words, int n, void **d, void **s, int flags)
 {
     TRNMmodel *m = ctx->model;
-    for (int k = 0; k < n; k++) {
+    void *was = ctx->curprob;
+    for (int k = 0; k < n; k++)
+        if (comp_type(words[k]) == MP_TYPE)
+            ctx->curprob = d[k];
+    int rc = 0;
+    for (int k = 0; k < n && rc == 0; k++) {
         int t = comp_type(words[k]);
         if (t == MP_TYPE) {
-            if (copympproblem(ctx, (vlmpproblem *)d[k], (vlmpproblem *)s[k], flags))
-                return 1;
+            rc = copympproblem(ctx, (vlmpproblem *)d[k], (vlmpproblem *)s[k], flags) ? 1 : 0;
             continue;
         }
         vltypeentry *te = type_entry(m, t);
         int mode = (flags & 0x1F000) | t;
         if (!te || !te->copy ||
             ((TRNMtypcopy)te->copy)(ctx, entry_ctxword(te), d[k], s ? s[k] : nullptr, mode))
-            return 1;
+            rc = 1;
     }
-    return 0;
+    ctx->curprob = was;
+    return rc;
 }
 
 int pbcomp_copy(TRNMcontext *ctx, void *, void *dst, void *src, int flags)

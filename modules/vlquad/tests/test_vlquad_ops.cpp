@@ -4,6 +4,7 @@
  * x^2 + 3xy - 2x + 5 written exactly in LP and MPS, MPS and LP exports
  * read back to the optimum (clp for MPS, the optimizer library's own
  * reader for LP, since clp reads no quadratic LP objective), an export
+ * beside an indicator that keeps the solution and every column, an export
  * onto a full disk that fails and keeps the old file, the refusal
  * of a non-convex objective with its status, and bad input: degree above
  * two, unsupported powers, division by zero and operands of wrong types
@@ -104,6 +105,42 @@ TEST_F(QuadTest, ExportsAreReadBackToTheSameOptimum)
     TRNSgetdblattrib(p, TRNS_LPOBJVAL, &lpobj);
     EXPECT_NEAR(lpobj, obj, 1e-6 * (1 + std::fabs(obj)));
     TRNSdestroyprob(p);
+    TRNSfree();
+}
+
+/* An export of a quadratic objective beside an indicator: the indicator's
+ * rows made the export generate its matrix anew, without the columns that
+ * are in the objective only, so the files named no column for x (" - 4 ^2")
+ * and the solution was wiped (status 0, every value 0). The solution stays,
+ * and each file, read back by the optimizer library, holds the problem
+ * without the indicator (optimum 2; with it, 1). */
+TEST_F(QuadTest, AnExportBesideAnIndicatorKeepsTheSolutionAndEveryColumn)
+{
+    std::string base = dir + "/ind";
+    std::string mps = base + ".mps", lpf = base + ".lp";
+    made.push_back(mps);
+    made.push_back(lpf);
+    std::string show = "writeln(getprobstat, \" \", getobjval, \" \", getsol(x), \" \", getsol(y))\n";
+    std::string out = output(qmodel(
+        "declarations\n b: mpvar\n L: logctr\nend-declarations\n"
+        "x is_binary\nb is_binary\ny <= 4\ny + b >= 1\nL := indicator(-1, b, y >= 3)\n"
+        "q := 3*x - 2*x^2 + 2*y - y^2 - b\nmaximize(q)\n" + show +
+        "exportprob(EP_MAX, \"" + base + "\", q)\nexportprob(EP_MAX + EP_MPS, \"" + base + "\", q)\n" +
+        show));
+    EXPECT_EQ(out, "2 1 1 1\n2 1 1 1\n");
+    ASSERT_EQ(TRNSinit(nullptr) == 0 || true, true);
+    for (const std::string &f : {lpf, mps}) {
+        SCOPED_TRACE(f);
+        TRNSprob p = nullptr;
+        ASSERT_EQ(TRNScreateprob(&p), 0);
+        TRNSsetintcontrol(p, TRNS_OUTPUTLOG, 0);
+        EXPECT_EQ(TRNSreadprob(p, f.c_str(), ""), 0);
+        EXPECT_EQ(TRNSmipoptimize(p, ""), 0);
+        double obj = 0;
+        TRNSgetdblattrib(p, TRNS_MIPOBJVAL, &obj);
+        EXPECT_NEAR(obj, 2, 1e-6);
+        TRNSdestroyprob(p);
+    }
     TRNSfree();
 }
 

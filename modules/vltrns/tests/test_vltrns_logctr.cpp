@@ -7,8 +7,9 @@
  * column; implications, exclusive or and negations without `trns_post`
  * give the package message, and with a `trns_post` of the test's own
  * (written in the language, walking the tree) solve to the optimum of a
- * hand-linearised model; the walk functions and hiding; enumeration into
- * the pool with `selectsol` and its edge cases.
+ * hand-linearised model; the walk functions and hiding; a copied problem
+ * holding its source's logical constraints; enumeration into the pool
+ * with `selectsol` and its edge cases.
  */
 #include <cmath>
 #include <cstdio>
@@ -191,6 +192,36 @@ TEST_F(VltrnsLogctr, IndicatorOnAnUnusedBinaryIsAColumn)
         "writeln(ishidden(L), \" \", getobjval)\n"));
     /* z = 0 leaves x free up to 10; hidden, the indicator is gone too */
     EXPECT_EQ(out, "true 10 0\ntrue 10\n");
+}
+
+/* A problem copied (Q := P) holds P's logical constraints as its own: a
+ * copy lost them, so Q's search ran without its indicators (17 where 14
+ * is right). The copies keep a hidden one hidden, the source keeps its
+ * own, and a change of the copy's leaves P as it was. Indicators on b:
+ * b = 1 asks x <= 2, b = 0 asks y <= 3, with x + y <= 15. */
+TEST_F(VltrnsLogctr, ACopiedProblemHoldsTheLogicalConstraintsOfItsSource)
+{
+    struct Case {
+        const char *what, *statements, *in_copy;
+        const char *want; /* the optimum of P, of Q, of P again */
+    } cases[] = {
+        {"both indicators", "", "", "14 14 14\n"},
+        {"one of them hidden", "sethidden(H, true)\n", "", "15 15 15\n"},
+        {"the copy with a row of its own", "", "y <= 9\n", "14 13 14\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out = output(trnsmodel(
+            std::string("declarations\n  x, y, b: mpvar\n  P, Q: mpproblem\n  L, H: logctr\n"
+                        "  v: array(1..3) of real\nend-declarations\n"
+                        "with P do\n  b is_binary\n  x <= 10\n  y <= 10\n  x + y <= 15\n"
+                        "  L := indicator(1, b, x <= 2)\n  H := indicator(-1, b, y <= 3)\n") +
+            c.statements + "  maximize(x + y + 2*b)\n  v(1) := getobjval\nend-do\n"
+            "Q := P\nwith Q do\n" + c.in_copy + "  maximize(x + y + 2*b)\n  v(2) := getobjval\nend-do\n"
+            "with P do\n  maximize(x + y + 2*b)\n  v(3) := getobjval\nend-do\n"
+            "writeln(v(1), \" \", v(2), \" \", v(3))\n"));
+        EXPECT_EQ(out, c.want);
+    }
 }
 
 /* A linearisation of the test's own for trees over leaves "e >= 0" with

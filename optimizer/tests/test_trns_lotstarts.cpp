@@ -1,0 +1,117 @@
+/* Start solutions of searches. Over partial-integer and semi-continuous
+ * columns the search checked a start by fixing its integer columns and
+ * solving the LP over the rest, which left a partial integer between its
+ * integers (0.5 where it takes 0, 1 or [2, 2]): CBC's lot-size object
+ * then asserted, ending the process, or that point stayed the incumbent.
+ * And a maximisation given a start that is not optimal ended at once,
+ * the start (its continuous columns completed) called optimal: -9 where
+ * the maximum is 0. Each start here (whole or partial, at the optimum,
+ * elsewhere, or breaking a row) ends in the optimum the problem has
+ * without a start, in both senses, with the lot-size kinds and with
+ * plain integer and continuous columns in their place. */
+#include "trns_test_util.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+/* x1, x3 integer in 0..3, x2 and x4 of the kinds given (the lot-size
+ * ones: x2 semi-continuous, 0 or [1, 4], x4 partial integer, 0, 1 or
+ * [2, 2]); c4 the objective's coefficient of x4, b the right-hand side of
+ * the row x2 + 2 x4 <= b. */
+const char *k_lot_kinds = "Semi Continuous\n x2 > 1\nPartial Integers\n x4 > 2\n";
+std::string lot_term(double c, const char *name) {
+  char buf[64];
+  snprintf(buf, sizeof buf, " %c %g %s", c < 0 ? '-' : '+', c < 0 ? -c : c, name);
+  return buf;
+}
+
+std::string lot_problem(bool maximise, int c4, double b, const char *kinds) {
+  double s = maximise ? 1 : -1;
+  char row[64];
+  snprintf(row, sizeof row, "\n r1: x2 + 2 x4 <= %g", b);
+  return std::string(maximise ? "Maximize\n" : "Minimize\n") + lot_term(-5 * s, "x1") +
+         lot_term(-3 * s, "x2") + lot_term(-3 * s, "x3") + lot_term(c4 * s, "x4") +
+         "\nSubject To" + row +
+         "\n r2: - 2 x1 - x2 + x3 >= -3\nBounds\n x1 <= 3\n x2 <= 4\n x3 <= 3\n x4 <= 2\n"
+         "Generals\n x1 x3\n" + kinds + "End\n";
+}
+
+class TrnsLotStarts : public TrnsTest {
+ protected:
+  std::string dir = trns_tempdir();
+
+  void load(const std::string &text) {
+    std::string file = dir + "/lot.lp";
+    std::ofstream(file) << text;
+    ASSERT_EQ(TRNSreadprob(p, file.c_str(), ""), 0) << lasterror();
+    TRNSsetdblcontrol(p, TRNS_MIPRELSTOP, 0);
+    TRNSsetdblcontrol(p, TRNS_MIPABSSTOP, 0);
+  }
+
+  double optimum() {
+    EXPECT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+    EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+    return dblattr(TRNS_MIPOBJVAL);
+  }
+};
+
+TEST_F(TrnsLotStarts, StartsOfSearchesOverLotSizeColumnsEndInTheOptimum) {
+  struct Case {
+    const char *what, *kinds;
+    int c4;
+    double b, best; /* the maximum */
+  } problems[] = {{"x4 held at 0 by its row", k_lot_kinds, 1, 1, 0},
+                  {"x4 at 1, not 1.25", k_lot_kinds, 4, 2.5, 4},
+                  {"x4 integer", "Generals\n x4\n", 4, 2.5, 4},
+                  {"x2 and x4 continuous", "", 1, 1, 0.5}};
+  struct Start {
+    const char *what;
+    std::vector<double> x; /* x1..x4 */
+    bool whole;            /* TRNSloadmipsol, else x1 and x3 by TRNSaddmipsol */
+  } starts[] = {{"whole, at zero", {0, 0, 0, 0}, true},
+                {"whole, breaking r2", {3, 0, 0, 0}, true},
+                {"whole, another point", {0, 1, 2, 0}, true},
+                {"the integers only", {0, 0, 0, 0}, false},
+                {"the integers only, elsewhere", {1, 0, 2, 0}, false}};
+  for (const Case &c : problems)
+    for (bool maximise : {true, false})
+      for (const Start &s : starts) {
+        SCOPED_TRACE(std::string(c.what) + (maximise ? ", maximised" : ", minimised negated") +
+                     ", start " + s.what);
+        load(lot_problem(maximise, c.c4, c.b, c.kinds));
+        if (s.whole) {
+          int status = -1;
+          ASSERT_EQ(TRNSloadmipsol(p, s.x.data(), &status), 0) << lasterror();
+        } else {
+          const int cols[] = {0, 2};
+          const double vals[] = {s.x[0], s.x[2]};
+          ASSERT_EQ(TRNSaddmipsol(p, 2, vals, cols, "ints"), 0) << lasterror();
+        }
+        EXPECT_NEAR(optimum(), maximise ? c.best : -c.best, 1e-9);
+      }
+}
+
+}  // namespace
+
+namespace {
+
+/* A maximisation stopped at its first solution and continued: the
+ * incumbent goes back to the search as its start. */
+TEST_F(TrnsLotStarts, AStoppedMaximisationContinuesToItsOptimum) {
+  for (const char *kinds : {"", "Generals\n x4\n", k_lot_kinds}) {
+    SCOPED_TRACE(*kinds ? kinds : "continuous x2 and x4");
+    load(lot_problem(true, 4, 2.5, kinds));
+    TRNSsetintcontrol(p, TRNS_MAXMIPSOL, 1);
+    ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+    TRNSsetintcontrol(p, TRNS_MAXMIPSOL, 0);
+    ASSERT_EQ(TRNSglobal(p), 0) << lasterror();
+    EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+    EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), *kinds == 0 ? 5 : 4, 1e-9);
+  }
+}
+
+}  // namespace
