@@ -248,7 +248,11 @@ TEST_F(TrnsMipThreads, CallbacksOfAParallelSearchRunOneAtATime) {
   ASSERT_EQ(TRNSsetstopprobe(p, seen_probe, &seen), 0);
   TRNSsetintcontrol(p, 8278, 4);
   search();
-  EXPECT_EQ(seen.threads.size(), probing_threads(4));
+  /* at least the threads of a race on four called the probe (so calls
+     could have overlapped): CBC starts a fresh set of threads for its tree
+     once a race runs several seconds past the racer's start, as a loaded
+     machine makes it, and those are counted too */
+  EXPECT_GE(seen.threads.size(), probing_threads(4));
   EXPECT_EQ(seen.most.load(), 1);
   size_t completed = seen.log.find("Search completed");
   ASSERT_NE(completed, std::string::npos) << seen.log;
