@@ -16,6 +16,7 @@ import shutil
 import time
 
 from gui_run import run_key, start
+from gui_run_control import retry
 from qen_driver import FRAME, TIMEOUT, Failure, check, file_dialog_path, main, Qen, quit_cleanly, rect, scratch, sh
 
 AFIRO = "/usr/share/coin/Data/Sample/afiro.mps"
@@ -146,14 +147,17 @@ def strategies_and_stop(exe, artifacts, config, work, started):
     # a name of the control list dragged into the strategy editor
     lx, ly, lw, lh, name = rect(s, "mxlistfirst")
     ex, ey, ew, eh = rect(s, "mxeditor1")[:4]
-    q.click(lx + 20, ly + lh // 2)
-    sh("xdotool", "mousedown", "1")
-    for k in range(1, 11):
-        q.sh_mouse(lx + 20 + (ex + 40 - lx - 20) * k // 10, ly + lh // 2 + (ey + 8 - ly - lh // 2) * k // 10)
-        time.sleep(0.05)
-    time.sleep(0.3)
-    sh("xdotool", "mouseup", "1")
-    s = q.wait("the dropped name", lambda s: name in s.get("mxeditor1", "").split(" ", 4)[-1])
+    # dragged again while the editor does not show it: a loaded display can
+    # lose the press or the drop (the editor's text is typed over below)
+    def drag():
+        q.click(lx + 20, ly + lh // 2)
+        sh("xdotool", "mousedown", "1")
+        for k in range(1, 11):
+            q.sh_mouse(lx + 20 + (ex + 40 - lx - 20) * k // 10, ly + lh // 2 + (ey + 8 - ly - lh // 2) * k // 10)
+            time.sleep(0.05)
+        time.sleep(0.3)
+        sh("xdotool", "mouseup", "1")
+    s = retry(q, "the dropped name", drag, lambda s: name in s.get("mxeditor1", "").split(" ", 4)[-1], timeout=15)
     # the strategy the search runs with: a time limit far beyond the stop;
     # the name typed in lower case takes its own case
     for _ in range(4):
