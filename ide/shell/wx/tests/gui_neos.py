@@ -10,6 +10,7 @@ import os
 import shutil
 import socket
 import struct
+import subprocess
 import threading
 import time
 
@@ -19,6 +20,30 @@ from qen_driver import FRAME, TIMEOUT, check, Failure, main, Qen, quit_cleanly, 
 
 def archived(*texts):
     return b"".join(bytes([len(t)]) + t.encode() for t in texts)
+
+
+def confirm_each(q, title, done):
+    """Return in each window of that title as it shows (the newest first: a
+    box over the dialog it came from), until the state shows done. Return
+    is pressed again only in a window that stayed 10 s after it (a loaded
+    display can lose the key), never while none is shown: a key let fall
+    on the frame would type into the model's editor."""
+    end, pressed = time.time() + 3 * TIMEOUT, []
+    while time.time() < end and not done(q.state()):
+        shown = q.windows(title)
+        if not shown:
+            time.sleep(0.3)
+            continue
+        fresh = [w for w in shown if w not in pressed]
+        w = fresh[-1] if fresh else shown[-1]
+        if subprocess.run(["timeout", "10", "xdotool", "windowfocus", "--sync", w],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode:
+            continue
+        q.key("Return")
+        pressed.append(w)
+        stayed = time.time() + 10
+        while time.time() < stayed and w in q.windows(title):
+            time.sleep(0.2)
 
 
 def body(exe, source, artifacts, started):
@@ -100,12 +125,9 @@ def body(exe, source, artifacts, started):
     time.sleep(0.8)
     q.shot("neos-dialog")
     # Submit, then Yes to both confirmations (each a box of the same title)
-    for step in range(3):
-        q.focus(title)
-        q.key("Return")
-        time.sleep(0.6)
-    s = q.wait("the server's output in the run pane",
-               lambda s: "result line from the stand-in" in s["outtail"] + s["outhead"])
+    output = lambda s: "result line from the stand-in" in s["outtail"] + s["outhead"]
+    confirm_each(q, title, output)
+    s = q.wait("the server's output in the run pane", output)
     q.wait("the submission's end", lambda s: s["run"].startswith("0 1"))
     time.sleep(0.5)
     q.shot("neos-output")
