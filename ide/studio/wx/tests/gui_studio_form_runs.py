@@ -62,9 +62,20 @@ def body(exe, vorla, source, artifacts, started):
     bx, by = xy(s, "palette_BUTTON")
     drag(bx, by, fx + 40, fy + 60)
     s = q.wait("the button", lambda s: "object_TAD_BUTTON_1" in s)
-    drag(fx + 90, fy + 75, fx + fw + 150, fy + fh + 150, steps=20)
-    s = q.wait("the button in the corner",
-               lambda s: obj(s, "TAD_BUTTON_1")[1:3] == [fw - 100, fh - 30])
+    # pushed from where the state has it, again while it is not in the
+    # corner: a press a loaded display took before the button was there
+    # drew a selection band instead
+    corner = lambda s: obj(s, "TAD_BUTTON_1")[1:3] == [fw - 100, fh - 30]
+    for attempt in range(3):
+        _, x, y, w, h = obj(s, "TAD_BUTTON_1")[:5]
+        drag(fx + x + w // 2, fy + y + h // 2, fx + fw + 150, fy + fh + 150, steps=20)
+        try:
+            s = q.wait("the button in the corner", corner, timeout=15)
+            break
+        except Exception:
+            if attempt == 2 or q.proc.poll() is not None:
+                raise
+            s = q.state()
     q.shot("button-in-corner")
 
     # 3. the form placed left of the screen's edge
