@@ -9,6 +9,7 @@ import os
 
 from studio_driver import (ModelRun, check, click, click_handled, close_studio, drag, form_model, main, obj, save_form,
                            sh, start_studio, xy)
+from gui_run_control import retry
 
 MODEL = form_model("FormRuns", opening='writeln("loaded ", w <> -1)\nif w <> -1 then\n  TADwindowopen(w)\nend-if\n')
 
@@ -65,17 +66,11 @@ def body(exe, vorla, source, artifacts, started):
     # pushed from where the state has it, again while it is not in the
     # corner: a press a loaded display took before the button was there
     # drew a selection band instead
-    corner = lambda s: obj(s, "TAD_BUTTON_1")[1:3] == [fw - 100, fh - 30]
-    for attempt in range(3):
-        _, x, y, w, h = obj(s, "TAD_BUTTON_1")[:5]
+    def push():
+        _, x, y, w, h = obj(q.state(), "TAD_BUTTON_1")[:5]
         drag(fx + x + w // 2, fy + y + h // 2, fx + fw + 150, fy + fh + 150, steps=20)
-        try:
-            s = q.wait("the button in the corner", corner, timeout=15)
-            break
-        except Exception:
-            if attempt == 2 or q.proc.poll() is not None:
-                raise
-            s = q.state()
+    s = retry(q, "the button in the corner", push,
+              lambda s: obj(s, "TAD_BUTTON_1")[1:3] == [fw - 100, fh - 30], timeout=15)
     q.shot("button-in-corner")
 
     # 3. the form placed left of the screen's edge
