@@ -263,8 +263,10 @@ bool trns_integers_off_zero(TRNSprob p) {
  * takes a column lifted off 0 to two values (in that pass or an earlier
  * one) for one with the values 0 and 1, and fixes it, with the columns it
  * relates to it, at values that cut off the optimum. Each pass keeps its
- * model before and after the probing, in the same columns. */
+ * model before and after the probing, in the same columns; a
+ * preprocessing that ran one plain presolve (99 passes) probed nothing. */
 static bool trns_pass_fixed_general_integer(const CglPreProcess &pre) {
+  if (pre.numberSolvers() == 99) return false;
   for (int pass = 0; pass < pre.numberSolvers(); ++pass) {
     const OsiSolverInterface *before = pre.modelAtPass(pass), *after = pre.modifiedModel(pass);
     if (!before || !after || before->getNumCols() != after->getNumCols()) continue;
@@ -304,7 +306,7 @@ static bool trns_removed_general_integer(TRNSprob p, const CbcModel &model) {
  * starts from, when the root LP holds it (it does whenever a search
  * asks): solved again only when not. */
 static bool trns_preprocessing_fixes_lifted_integer(TRNSprob p) {
-  if (!p->lp || trns_integers_off_zero(p)) return false;
+  if (!p->lp) return false;
   /* the copy's own handler: a copy of the LP shares p's, which p's
      searches print through, on other threads too (trns_mippre.cpp) */
   CoinMessageHandler quiet;
@@ -340,11 +342,24 @@ static bool trns_preprocessed_to_asserting_shape(const CbcModel &model) {
   return trns_crunch_asserting_shape(si->getNumRows(), inFirst);
 }
 
-bool trns_preprocessing_declined(TRNSprob p, const CbcModel &model) {
+bool trns_preprocessing_declined_at_start(TRNSprob p, const CbcModel &model) {
   if (model.solver()->getNumCols() == 0 && p->m.ncols > 0) return true;
   if (trns_preprocessed_to_asserting_shape(model)) return true;
-  if (trns_made_integer(p, model)) return true;
-  return trns_removed_general_integer(p, model) && trns_preprocessing_fixes_lifted_integer(p);
+  return trns_made_integer(p, model);
+}
+
+bool trns_lifted_integer_question(TRNSprob p, const CbcModel &model) {
+  return !trns_integers_off_zero(p) && trns_removed_general_integer(p, model);
+}
+
+bool trns_driver_fixed_lifted_integer(const CbcModel &model) {
+  const CglPreProcess *pre = model.preProcess();
+  return pre && trns_pass_fixed_general_integer(*pre);
+}
+
+bool trns_preprocessing_declined(TRNSprob p, const CbcModel &model) {
+  if (trns_preprocessing_declined_at_start(p, model)) return true;
+  return trns_lifted_integer_question(p, model) && trns_preprocessing_fixes_lifted_integer(p);
 }
 
 /* Columns in no row whose cost improves the objective without end. */

@@ -37,6 +37,21 @@ CbcObject *trns_lotsize_object(CbcModel *model, int column, int nranges, const d
  * shape). */
 bool trns_preprocessing_declined(TRNSprob p, const CbcModel &model);
 
+/* The part of that decision a search through the driver takes before its
+ * branch and bound: every column removed, a continuous column made
+ * integer, the two-row shape. */
+bool trns_preprocessing_declined_at_start(TRNSprob p, const CbcModel &model);
+
+/* Whether the lifted-integer question is asked of a preprocessed model:
+ * the problem's integers all start at 0 (the others are preprocessed
+ * without probing) and the model left out a general integer column. */
+bool trns_lifted_integer_question(TRNSprob p, const CbcModel &model);
+
+/* Its answer from the driver's own preprocessing, which the search model
+ * holds from its branch and bound on: whether one of its passes fixed an
+ * integer column that had two values or more other than just 0 and 1. */
+bool trns_driver_fixed_lifted_integer(const CbcModel &model);
+
 /* Whether the problem has integer columns whose lower bound is not 0,
  * which the preprocessing's probing can tighten to two values other than
  * 0 and 1. */

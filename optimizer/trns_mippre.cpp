@@ -180,7 +180,7 @@ struct TrnsDriverHooks {
   const std::function<void(CbcModel &)> *after = nullptr;
   /* called first when the branch and bound has ended, before the run
      waits for the words' lock again */
-  const std::function<void()> *ended = nullptr;
+  const std::function<void(CbcModel &)> *ended = nullptr;
   TrnsDriverHooks *outer = nullptr;
   TrnsDriver *driver = nullptr;  /* the driver of the run */
   TrnsWordsHeld *words = nullptr; /* the run's hold on the words' lock */
@@ -216,7 +216,7 @@ static int trns_driver_hook(CbcModel *model, int where) {
     if (go && h->words) h->words->give();
     return go ? 0 : 1;
   }
-  if (where == 4 && h->ended) (*h->ended)();
+  if (where == 4 && h->ended) (*h->ended)(*model);
   if (where == 4 && h->words) h->words->take();
   if (where == 4) trns_driver_note_end(h->driver, *model);
   if (where == 4 && h->after) (*h->after)(*model);
@@ -452,25 +452,31 @@ struct TrnsRace {
  * model that removed every column or made continuous columns integer may
  * have lost the problem's optimum (trns_enginefix.cpp): it is declined at
  * the hook (and wins no race), and the search runs again without
- * preprocessing. */
+ * preprocessing. So is one whose preprocessing fixed an integer it lifted
+ * off 0, which only the driver's own passes show: the search model holds
+ * them from its branch and bound on, so that question is answered when
+ * the branch and bound has ended (before, CGL's preprocessing ran again on
+ * a copy of the problem to show them, 15 of gen's 120 ms). */
 static bool trns_mippre_side(TRNSprob p, TrnsDriver &d, int threads, TrnsRace *race,
                              const std::function<void()> &branching = nullptr) {
-  bool declined = false;
+  bool declined = false, liftedQuestion = false;
   std::function<bool(CbcModel &)> before = [&](CbcModel &model) {
     if (d.quit) {  /* the other side has ended first */
       trns_driver_model_abandon(model);
       return true;
     }
-    if (trns_preprocessing_declined(p, model)) {
+    if (trns_preprocessing_declined_at_start(p, model)) {
       trns_driver_model_abandon(model);
       declined = true;
-    } else if (branching) {
-      branching();
+    } else {
+      liftedQuestion = trns_lifted_integer_question(p, model);
+      if (branching) branching();
     }
     return true;
   };
   std::function<void(CbcModel &)> after = [](CbcModel &) {};
-  std::function<void()> ended = [&] {
+  std::function<void(CbcModel &)> ended = [&](CbcModel &model) {
+    if (liftedQuestion && trns_driver_fixed_lifted_integer(model)) declined = true;
     if (race && !declined) race->claim(&d);
   };
   TrnsDriverHooks h;
