@@ -30,9 +30,11 @@
  *   general integer off 0 to two values, its probing takes the column
  *   for one with the values 0 and 1 and fixes it at a value that loses
  *   the optimum: a preprocessed model that left out a general integer is
- *   declined when CGL's preprocessing with probing, run on a copy of the
- *   problem, shows a pass that fixed an integer with two values or more
- *   other than just 0 and 1 (trns_preprocessing_fixes_lifted_integer).
+ *   declined when a pass of the driver's own preprocessing (read once
+ *   its branch and bound has ended, trns_driver_fixed_lifted_integer) or,
+ *   for a watched search, of CGL's preprocessing with probing run on a
+ *   copy of the problem (trns_preprocessing_fixes_lifted_integer) fixed
+ *   an integer with two values or more other than just 0 and 1.
  * - A preprocessing that removes every column decides the answer by its
  *   own reductions, which lost optima of integers they fixed (at the bound
  *   the objective does not want): such a model is declined too.
@@ -297,9 +299,10 @@ static bool trns_removed_general_integer(TRNSprob p, const CbcModel &model) {
   return false;
 }
 
-/* The driver keeps its preprocessing to itself (its model holds no
- * pointer to it); a preprocessing of the same kind, CGL's own with its
- * probing, on a copy of the problem shows its passes. Problems
+/* Before its branch and bound the driver keeps its preprocessing to
+ * itself (its model holds no pointer to it yet); for a watched search,
+ * which must decide there, a preprocessing of the same kind, CGL's own
+ * with its probing, on a copy of the problem shows its passes. Problems
  * with integers off 0 are preprocessed without probing
  * (trns_integers_off_zero): their passes fix nothing so. The copy starts
  * at the problem's root optimum, the vertex the driver's preprocessing

@@ -412,15 +412,34 @@ static int trns_search_original(TRNSprob p) {
   return 0;
 }
 
+/* The basis the driver ends with, when its solver holds the problem's
+ * own rows and columns solved at the incumbent (its last solve, with the
+ * integer columns fixed there): the settling LP below then starts from
+ * that optimum instead of the root's, which its integers, fixed, leave
+ * many iterations away (rentacar: 46 ms from the root's basis). */
+static void trns_start_at_driver_basis(ClpSimplex &lp, const CbcModel &driver) {
+  auto *osi = dynamic_cast<const OsiClpSolverInterface *>(driver.solver());
+  const ClpSimplex *end = osi ? osi->getModelPtr() : nullptr;
+  int n = lp.numberColumns(), m = lp.numberRows();
+  if (!end || !osi->isProvenOptimal() || !end->statusExists()) return;
+  if (end->numberColumns() != n || end->numberRows() != m) return;
+  if (!lp.statusExists()) lp.createStatus();
+  memcpy(lp.statusArray(), end->statusArray(), (size_t)(n + m));
+  memcpy(lp.primalColumnSolution(), end->primalColumnSolution(), (size_t)n * sizeof(double));
+  memcpy(lp.primalRowSolution(), end->primalRowSolution(), (size_t)m * sizeof(double));
+}
+
 /* The driver's incumbent as the problem's solution: integer columns
- * rounded and fixed, the continuous ones re-solved on a copy of the root
- * LP (as CBC settles its own incumbents), so that the values carry no
- * round-off of the preprocessing's way back. x stays as it is when that
- * LP does not end optimal. */
-static void trns_settle_incumbent(TRNSprob p, std::vector<double> &x) {
+ * rounded and fixed, the continuous ones re-solved on an unscaled copy of
+ * the root LP (as CBC settles its own incumbents, which it solves
+ * scaled), from the driver's last basis, so that the values carry no
+ * round-off of the scaling or the preprocessing's way back. x stays as it
+ * is when that LP does not end optimal. */
+static void trns_settle_incumbent(TRNSprob p, const CbcModel &driver, std::vector<double> &x) {
   ClpSimplex lp(*p->lp);
   lp.setLogLevel(0);
   lp.scaling(0);  /* unscaled: integral data give exact values */
+  trns_start_at_driver_basis(lp, driver);
   for (int j = 0; j < p->m.ncols; ++j) {
     if (!strchr("IB", p->m.coltype[j])) continue;
     double v = std::floor(x[j] + 0.5);
@@ -453,7 +472,7 @@ static bool trns_take_driver_results(TRNSprob p, TrnsDriver &d) {
   bool stopped = trns_stop_requested(p) || p->cbStopped;
   if (model.bestSolution()) {
     std::vector<double> x(model.bestSolution(), model.bestSolution() + p->m.ncols);
-    trns_settle_incumbent(p, x);
+    trns_settle_incumbent(p, model, x);
     if (!trns_solution_feasible(p, x.data())) return false;
     trns_take_incumbent(p, x.data());
   } else if (!stopped && !model.isSecondsLimitReached() && !model.isNodeLimitReached()) {
