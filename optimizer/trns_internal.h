@@ -442,9 +442,11 @@ bool trns_qcqp_loaded(const TRNSprob p);
 int trns_qcqp_run_lp(TRNSprob p);
 int trns_qcqp_run_mip(TRNSprob p);
 /* A QP of p's rows with the column bounds lb, ub solved by Ipopt (no
- * quadratic rows): its point and multipliers; false without an optimum. */
-bool trns_ipopt_qp(TRNSprob p, const double *lb, const double *ub, std::vector<double> *x,
-                   std::vector<double> *dual, std::vector<double> *dj);
+ * quadratic rows), its bounds and rows relaxed by tol (the tolerance the
+ * point is checked at, scaled by 1 + |limit|): its point and multipliers;
+ * false without an optimum. */
+bool trns_ipopt_qp(TRNSprob p, const double *lb, const double *ub, double tol,
+                   std::vector<double> *x, std::vector<double> *dual, std::vector<double> *dj);
 
 /* trns_names.cpp */
 std::string trns_name(const TRNSprob p, int type, int index);

@@ -355,10 +355,20 @@ struct interior_answer {
   double obj = 0;
 };
 
+/* Ipopt's bound relaxation: a node's, the tolerance its point is checked
+ * at (the rows of a node at an indicator's boundary hold only within it,
+ * and Ipopt at its own 1e-8 called them infeasible); a QP of its own
+ * keeps Ipopt's, its answer settled exactly afterwards. */
+double interior_relaxation(const ClpSimplex &lp, bool node) {
+  return node ? point_tolerance(lp, node) : 1e-8;
+}
+
 void solve_interior(TRNSprob p, ClpSimplex *lp, bool node, interior_answer *a) {
   a->tried = true;
   if (lp->numberRows() != p->m.nrows) return;
-  if (!trns_ipopt_qp(p, lp->columnLower(), lp->columnUpper(), &a->x, &a->dual, &a->dj)) return;
+  if (!trns_ipopt_qp(p, lp->columnLower(), lp->columnUpper(), interior_relaxation(*lp, node),
+                     &a->x, &a->dual, &a->dj))
+    return;
   if (!feasible(p->m, a->x.data(), lp->columnLower(), lp->columnUpper(),
                 std::max(1e-9, lp->primalTolerance())))
     return;
