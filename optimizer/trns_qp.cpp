@@ -615,6 +615,19 @@ bool far_out(const ClpSimplex &linear) {
   return false;
 }
 
+/* The row limits of linear moved outwards by tol, scaled by 1 + |limit|
+ * as a point's rows are checked (judge): its least value then bounds every
+ * point that passes that check. False when no limit is finite. */
+bool widen_rows(ClpSimplex *linear, double tol) {
+  bool any = false;
+  for (int i = 0; i < linear->numberRows(); ++i) {
+    double lo = linear->rowLower()[i], up = linear->rowUpper()[i];
+    if (lo > -1e30) linear->setRowLower(i, lo - tol * (1 + std::fabs(lo))), any = true;
+    if (up < 1e30) linear->setRowUpper(i, up + tol * (1 + std::fabs(up))), any = true;
+  }
+  return any;
+}
+
 /* f(x) + g.(y - x) in minimised form, y the optimum of the LP min g.y
  * over the rows and bounds that linear solved. */
 double linearised_least(TRNSprob p, const double *x, const std::vector<double> &g,
@@ -639,7 +652,12 @@ double linearised_least(TRNSprob p, const double *x, const std::vector<double> &
  * rows alone decide that: the dual simplex can call a problem without a
  * least value infeasible, and the primal simplex after it has agreed
  * (on a free column with a steep slope), which made a point a thousand
- * units out "proven" by a bound of +inf. */
+ * units out "proven" by a bound of +inf. Rows that hold only within lp's
+ * tolerance (a node at an indicator's boundary) can leave that LP without
+ * a point while the rows alone have one: it is solved again over the rows
+ * widened by that tolerance, whose least value bounds every point a node
+ * accepts (it gave no bound at all, and the node took an unproven point's
+ * objective as its bound). */
 double trns_qp_bound(TRNSprob p, const ClpSimplex &lp, const double *x) {
   int n = lp.numberColumns();
   std::vector<double> g = trns_qp_gradient(p, x, n);
@@ -649,12 +667,17 @@ double trns_qp_bound(TRNSprob p, const ClpSimplex &lp, const double *x) {
   linear.loadProblem(*lp.matrix(), lp.columnLower(), lp.columnUpper(), g.data(), lp.rowLower(),
                      lp.rowUpper());
   linear.dual();
+  if (linear.status() == 1) linear.primal(); /* the dual's infeasibility needs a second */
   if (linear.status() == 0) return linearised_least(p, x, g, linear);
-  if (linear.status() == 1) {
-    linear.primal(); /* the dual simplex's verdict of infeasibility needs a second */
+  bool called_infeasible = linear.status() == 1;
+  if (rows_infeasible(&lp)) return INFINITY;
+  if (called_infeasible && widen_rows(&linear, lp.primalTolerance())) {
+    /* the rows hold only within lp's tolerance */
+    linear.dual();
+    if (linear.status() == 1) linear.primal();
     if (linear.status() == 0) return linearised_least(p, x, g, linear);
   }
-  return rows_infeasible(&lp) ? INFINITY : -INFINITY;
+  return -INFINITY;
 }
 
 /* The multipliers of lp's answer x, an optimum of a convex QP, made those

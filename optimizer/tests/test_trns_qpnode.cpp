@@ -1,15 +1,21 @@
-/* Node QPs of the MIQP search solved by Ipopt at the tolerance the search
- * checks a node's point at. The nodes are those of models with logical
- * constraints whose branches fixed the integers at an indicator's
+/* Node QPs of the MIQP search solved and bounded at the tolerance the
+ * search checks a node's point at. The nodes are those of models with
+ * logical constraints whose branches fixed the integers at an indicator's
  * boundary, which its rows exclude by a shift of 1e-5: the rows then hold
  * only to within the primal tolerance (or on a single point with no
- * interior), Ipopt at its own tighter bound relaxation ended "infeasible
- * problem detected" on them, and each such node went on to the QP primal
- * simplex, run twice in a child process. Each case's answer holds the
- * rows and bounds at the node's tolerance and has the node's optimum,
- * worked out by hand from the values the rows force. */
+ * interior). Ipopt at its own tighter bound relaxation ended "infeasible
+ * problem detected" on such nodes, and the LP of the objective's
+ * linearisation, solved at the simplex's tighter default, had no point,
+ * so that no answer was proven: each such node went on to the QP primal
+ * simplex, run twice in a child process, and took its bound from an
+ * unproven point's objective. Each case's answer holds the rows and
+ * bounds at the node's tolerance, has the node's optimum (worked out by
+ * hand from the values the rows force), and its linearisation gives a
+ * bound at most that optimum and near it. */
 #include "trns_internal.h"
 #include "trns_test_util.h"
+
+#include "ClpSimplex.hpp"
 
 #include <cmath>
 #include <string>
@@ -139,6 +145,25 @@ TEST_F(TrnsQpNode, NodesWhoseRowsHoldOnlyAtTheToleranceAreSolvedByIpopt) {
     /* the rows relaxed by tol leave the objective within tol of the
      * optimum, relative to its size */
     EXPECT_NEAR(trns_objective_of(p, x.data()), c.optimum, tol * (1 + std::fabs(c.optimum)));
+  }
+}
+
+TEST_F(TrnsQpNode, TheLinearisationOfANodeAtTheToleranceBoundsItsOptimum) {
+  const double tol = 1e-6;
+  for (const NodeQp &c : nodes()) {
+    SCOPED_TRACE(c.what);
+    load(p, c);
+    std::vector<double> x, dual, dj;
+    ASSERT_TRUE(trns_ipopt_qp(p, c.lb.data(), c.ub.data(), tol, &x, &dual, &dj));
+    ASSERT_NE(p->lp, nullptr);
+    ClpSimplex lp(*p->lp); /* a node's copy, checked at the tolerance */
+    lp.setPrimalTolerance(tol);
+    double bound = trns_qp_bound(p, lp, x.data()); /* minimised: the optimum negated */
+    /* a bound never above the optimum, and near it: the rows widened by
+     * the tolerance take a little off */
+    double size = 1 + std::fabs(c.optimum);
+    EXPECT_LE(bound, -c.optimum + 1e-9 * size);
+    EXPECT_GT(bound, -c.optimum - 10 * tol * size);
   }
 }
 
