@@ -432,7 +432,17 @@ bool trns_qp_settle(TRNSprob p, ClpSimplex *lp);
 /* trns_qpwatch.cpp: solve run on lp in a child process, its answer taken
  * back into lp; false, lp unchanged, when the problem's interrupt,
  * TRNS_MAXTIME or deadline seconds came first (the child is ended) or the
- * child could not run. */
+ * child could not run. trns_watched_solves runs several so, one after
+ * another in one child, each with its own deadline: taken says which
+ * answers came back (after an interrupt or TRNS_MAXTIME none of the rest
+ * runs; after a deadline the rest run in a new child). */
+struct TrnsWatchedSolve {
+  ClpSimplex *lp;
+  double deadline;
+  std::function<void(ClpSimplex *)> solve;
+  bool taken = false;
+};
+void trns_watched_solves(TRNSprob p, std::vector<TrnsWatchedSolve> &jobs);
 bool trns_watched_solve(TRNSprob p, ClpSimplex *lp, double deadline,
                         const std::function<void(ClpSimplex *)> &solve);
 int trns_run_qpsearch(TRNSprob p);
@@ -442,9 +452,11 @@ bool trns_qcqp_loaded(const TRNSprob p);
 int trns_qcqp_run_lp(TRNSprob p);
 int trns_qcqp_run_mip(TRNSprob p);
 /* A QP of p's rows with the column bounds lb, ub solved by Ipopt (no
- * quadratic rows): its point and multipliers; false without an optimum. */
-bool trns_ipopt_qp(TRNSprob p, const double *lb, const double *ub, std::vector<double> *x,
-                   std::vector<double> *dual, std::vector<double> *dj);
+ * quadratic rows), its bounds and rows relaxed by tol (the tolerance the
+ * point is checked at, scaled by 1 + |limit|): its point and multipliers;
+ * false without an optimum. */
+bool trns_ipopt_qp(TRNSprob p, const double *lb, const double *ub, double tol,
+                   std::vector<double> *x, std::vector<double> *dual, std::vector<double> *dj);
 
 /* trns_names.cpp */
 std::string trns_name(const TRNSprob p, int type, int index);

@@ -371,10 +371,11 @@ struct relax {
 };
 
 /* Ipopt's answer at bounds lb..ub from start (the origin when null),
- * after at most max_iter iterations. */
+ * after at most max_iter iterations, the bounds and row limits relaxed by
+ * relax_factor times their size, at least 1 (Ipopt's own factor 1e-8). */
 relax ipopt_solve(TRNSprob p, const nlp &q, const std::vector<double> &lb,
                   const std::vector<double> &ub, const std::vector<double> *start, int *st,
-                  int max_iter = 3000) {
+                  int max_iter = 3000, double relax_factor = 1e-8) {
   const TrnsMatrix &m = p->m;
   int n = m.ncols, nr = m.nrows;
   relax r;
@@ -403,6 +404,7 @@ relax ipopt_solve(TRNSprob p, const nlp &q, const std::vector<double> &lb,
   ipopt->num_option(ip, (char *)"nlp_lower_bound_inf", -kInf);
   ipopt->num_option(ip, (char *)"nlp_upper_bound_inf", kInf);
   ipopt->int_option(ip, (char *)"max_iter", max_iter);
+  ipopt->num_option(ip, (char *)"bound_relax_factor", relax_factor);
   ipopt->intermediate(ip, keep_going);
   if (q.deadline > 0)
     ipopt->num_option(ip, (char *)"max_cpu_time", std::max(q.deadline - steady_seconds(), 0.01));
@@ -971,9 +973,14 @@ extern "C" TRNS_API int TRNScheckqconvexity(TRNSprob p, int n, const int *col1, 
 /* A QP over the problem's rows with other column bounds (a node of the
  * MIQP search) solved by Ipopt: the point, with the rows' and columns'
  * multipliers in the library's sign; false when Ipopt is not at hand or
- * ends without an optimum that holds the rows. */
-bool trns_ipopt_qp(TRNSprob p, const double *lb, const double *ub, std::vector<double> *x,
-                   std::vector<double> *dual, std::vector<double> *dj) {
+ * ends without an optimum that holds the rows. Ipopt relaxes the bounds
+ * and row limits by tol, the tolerance the caller checks the point at:
+ * at its own tighter relaxation it ended "infeasible problem detected" on
+ * nodes whose rows hold only within that tolerance (an indicator's
+ * boundary, shifted by 1e-5, met at the integers the branches fixed),
+ * and such a node went on to the QP primal simplex. */
+bool trns_ipopt_qp(TRNSprob p, const double *lb, const double *ub, double tol,
+                   std::vector<double> *x, std::vector<double> *dual, std::vector<double> *dj) {
   if (!trns_ipopt_api(nullptr)) return false;
   const TrnsMatrix &m = p->m;
   nlp q;
@@ -983,7 +990,7 @@ bool trns_ipopt_qp(TRNSprob p, const double *lb, const double *ub, std::vector<d
    * more is left to the other methods (thousands of iterations on a node
    * of a model with logical constraints took seconds each) */
   int st = 0;  /* only a verified optimum is taken: no verdict is needed here */
-  relax r = ipopt_solve(p, q, l, u, nullptr, &st, 200);
+  relax r = ipopt_solve(p, q, l, u, nullptr, &st, 200, tol);
   if (r.status != TRNS_LP_OPTIMAL) return false;
   *x = r.x;
   dual->resize((size_t)m.nrows);

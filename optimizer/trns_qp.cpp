@@ -319,23 +319,48 @@ bool primal_cycles(const ClpSimplex &lp) {
   return !upper_only_columns(lp).empty() || !half_bounded_empty_columns(lp).empty();
 }
 
-/* The QP primal simplex on a copy of start, its point judged; not run
- * where it is known to cycle without end, and stopped after a number of
- * iterations far beyond what its problem needs when it does not cycle,
- * within the iteration limit asked for. Where it cycles all the same it
- * heeds no limit: it runs under a watchdog (trns_watched_solve) that
- * ends it at an interrupt, at TRNS_MAXTIME or when it has run a
- * millisecond per iteration of that cap and five seconds more. */
+/* Whether the answer a (status sa) is to be preferred to b (status sb):
+ * a proven optimum first, then a feasible point, then the better
+ * objective. */
+bool preferred(TRNSprob p, const outcome &a, int sa, const outcome &b, int sb) {
+  bool aok = sa == 0 && a.ok, bok = sb == 0 && b.ok;
+  if (aok != bok) return aok;
+  if (!aok) return false;
+  if (a.proven != b.proven) return a.proven;
+  return p->sense * a.obj < p->sense * b.obj;
+}
+
+/* The QP primal simplex on copies of start, with CLP's presolve as asked
+ * and then the other way (either way alone has ended "optimal" at a
+ * feasible point far from the optimum), each point judged and the
+ * preferred answer kept; not run where it is known to cycle without end,
+ * and stopped after a number of iterations far beyond what its problem
+ * needs when it does not cycle, within the iteration limit asked for.
+ * Where it cycles all the same it heeds no limit: both ways run in one
+ * child process under a watchdog (trns_watched_solves) that ends a way
+ * at an interrupt, at TRNS_MAXTIME or when it has run a millisecond per
+ * iteration of that cap and five seconds more. */
 std::unique_ptr<ClpSimplex> primal_optimum(TRNSprob p, const ClpSimplex &start, bool presolve,
                                            bool node, outcome *judged) {
-  std::unique_ptr<ClpSimplex> lp(new ClpSimplex(start));
   int cap = 1000 + 50 * (start.numberRows() + start.numberColumns());
-  lp->setMaximumIterations(std::min(cap, start.maximumIterations()));
-  auto primal = [presolve](ClpSimplex *model) { run(model, ClpSolve::usePrimal, presolve); };
-  if (primal_cycles(start) || !trns_watched_solve(p, lp.get(), 5 + 1e-3 * cap, primal))
-    lp->setProblemStatus(4); /* not run or ended: the others decide */
-  *judged = judge(p, lp.get(), node);
-  return lp;
+  std::unique_ptr<ClpSimplex> way[2];
+  std::vector<TrnsWatchedSolve> jobs;
+  for (int k = 0; k < 2; ++k) {
+    way[k].reset(new ClpSimplex(start));
+    way[k]->setMaximumIterations(std::min(cap, start.maximumIterations()));
+    bool pre = k == 0 ? presolve : !presolve;
+    jobs.push_back({way[k].get(), 5 + 1e-3 * cap,
+                    [pre](ClpSimplex *model) { run(model, ClpSolve::usePrimal, pre); }});
+  }
+  if (!primal_cycles(start)) trns_watched_solves(p, jobs);
+  outcome o[2];
+  for (int k = 0; k < 2; ++k) {
+    if (!jobs[k].taken) way[k]->setProblemStatus(4); /* not run or ended: the others decide */
+    o[k] = judge(p, way[k].get(), node);
+  }
+  int pick = preferred(p, o[1], way[1]->status(), o[0], way[0]->status()) ? 1 : 0;
+  *judged = o[pick];
+  return std::move(way[pick]);
 }
 
 /* A QP whose barrier and primal have no proven optimum solved by Ipopt:
@@ -355,10 +380,20 @@ struct interior_answer {
   double obj = 0;
 };
 
+/* Ipopt's bound relaxation: a node's, the tolerance its point is checked
+ * at (the rows of a node at an indicator's boundary hold only within it,
+ * and Ipopt at its own 1e-8 called them infeasible); a QP of its own
+ * keeps Ipopt's, its answer settled exactly afterwards. */
+double interior_relaxation(const ClpSimplex &lp, bool node) {
+  return node ? point_tolerance(lp, node) : 1e-8;
+}
+
 void solve_interior(TRNSprob p, ClpSimplex *lp, bool node, interior_answer *a) {
   a->tried = true;
   if (lp->numberRows() != p->m.nrows) return;
-  if (!trns_ipopt_qp(p, lp->columnLower(), lp->columnUpper(), &a->x, &a->dual, &a->dj)) return;
+  if (!trns_ipopt_qp(p, lp->columnLower(), lp->columnUpper(), interior_relaxation(*lp, node),
+                     &a->x, &a->dual, &a->dj))
+    return;
   if (!feasible(p->m, a->x.data(), lp->columnLower(), lp->columnUpper(),
                 std::max(1e-9, lp->primalTolerance())))
     return;
@@ -390,30 +425,6 @@ bool interior_point(TRNSprob p, ClpSimplex *lp, const outcome &other, bool node,
   return true;
 }
 
-/* Whether the answer a (status sa) is to be preferred to b (status sb):
- * a proven optimum first, then a feasible point, then the better
- * objective. */
-bool preferred(TRNSprob p, const outcome &a, int sa, const outcome &b, int sb) {
-  bool aok = sa == 0 && a.ok, bok = sb == 0 && b.ok;
-  if (aok != bok) return aok;
-  if (!aok) return false;
-  if (a.proven != b.proven) return a.proven;
-  return p->sense * a.obj < p->sense * b.obj;
-}
-
-/* The better of the primal's two ways when the barrier has no optimum
- * to weigh it against: CLP's QP primal can end "optimal" at a feasible
- * point far from the optimum, with its presolve or without it, so the
- * other way runs too and the preferred answer is kept. */
-void better_primal(TRNSprob p, const ClpSimplex &start, bool presolve, bool node,
-                   std::unique_ptr<ClpSimplex> *primal, outcome *pri) {
-  outcome other;
-  std::unique_ptr<ClpSimplex> second = primal_optimum(p, start, presolve, node, &other);
-  if (preferred(p, other, second->status(), *pri, (*primal)->status())) {
-    primal->swap(second);
-    *pri = other;
-  }
-}
 
 /* The barrier stops once its complementarity is small, which leaves a
  * column whose optimum is at a bound short of it by much more than the
@@ -605,6 +616,19 @@ bool far_out(const ClpSimplex &linear) {
   return false;
 }
 
+/* The row limits of linear moved outwards by tol, scaled by 1 + |limit|
+ * as a point's rows are checked (judge): its least value then bounds every
+ * point that passes that check. False when no limit is finite. */
+bool widen_rows(ClpSimplex *linear, double tol) {
+  bool any = false;
+  for (int i = 0; i < linear->numberRows(); ++i) {
+    double lo = linear->rowLower()[i], up = linear->rowUpper()[i];
+    if (lo > -1e30) linear->setRowLower(i, lo - tol * (1 + std::fabs(lo))), any = true;
+    if (up < 1e30) linear->setRowUpper(i, up + tol * (1 + std::fabs(up))), any = true;
+  }
+  return any;
+}
+
 /* f(x) + g.(y - x) in minimised form, y the optimum of the LP min g.y
  * over the rows and bounds that linear solved. */
 double linearised_least(TRNSprob p, const double *x, const std::vector<double> &g,
@@ -629,7 +653,12 @@ double linearised_least(TRNSprob p, const double *x, const std::vector<double> &
  * rows alone decide that: the dual simplex can call a problem without a
  * least value infeasible, and the primal simplex after it has agreed
  * (on a free column with a steep slope), which made a point a thousand
- * units out "proven" by a bound of +inf. */
+ * units out "proven" by a bound of +inf. Rows that hold only within lp's
+ * tolerance (a node at an indicator's boundary) can leave that LP without
+ * a point while the rows alone have one: it is solved again over the rows
+ * widened by that tolerance, whose least value bounds every point a node
+ * accepts (it gave no bound at all, and the node took an unproven point's
+ * objective as its bound). */
 double trns_qp_bound(TRNSprob p, const ClpSimplex &lp, const double *x) {
   int n = lp.numberColumns();
   std::vector<double> g = trns_qp_gradient(p, x, n);
@@ -639,12 +668,17 @@ double trns_qp_bound(TRNSprob p, const ClpSimplex &lp, const double *x) {
   linear.loadProblem(*lp.matrix(), lp.columnLower(), lp.columnUpper(), g.data(), lp.rowLower(),
                      lp.rowUpper());
   linear.dual();
+  if (linear.status() == 1) linear.primal(); /* the dual's infeasibility needs a second */
   if (linear.status() == 0) return linearised_least(p, x, g, linear);
-  if (linear.status() == 1) {
-    linear.primal(); /* the dual simplex's verdict of infeasibility needs a second */
+  bool called_infeasible = linear.status() == 1;
+  if (rows_infeasible(&lp)) return INFINITY;
+  if (called_infeasible && widen_rows(&linear, lp.primalTolerance())) {
+    /* the rows hold only within lp's tolerance */
+    linear.dual();
+    if (linear.status() == 1) linear.primal();
     if (linear.status() == 0) return linearised_least(p, x, g, linear);
   }
-  return rows_infeasible(&lp) ? INFINITY : -INFINITY;
+  return -INFINITY;
 }
 
 /* The multipliers of lp's answer x, an optimum of a convex QP, made those
@@ -708,7 +742,6 @@ static void solve_proven(TRNSprob p, ClpSimplex *lp, bool node) {
   }
   outcome pri;
   std::unique_ptr<ClpSimplex> found = primal_optimum(p, start, presolve, node, &pri);
-  if (!bar.proven) better_primal(p, start, !presolve, node, &found, &pri);
   ClpSimplex &primal = *found;
   bool primal_verified = primal.status() == 0 && pri.ok;
   if (!barrier_point && !primal_verified && rows_infeasible(lp)) {

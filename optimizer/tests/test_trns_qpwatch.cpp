@@ -2,7 +2,8 @@
  * primal in a child process ends it at an interrupt, at TRNS_MAXTIME or
  * at its deadline (a solve that never returns stands for the primal's
  * cycle, which heeds no limit), and passes a finished solve's answer
- * back whole; and the model on which the primal cycled for minutes,
+ * back whole, each of several solves run in one child watched so on its
+ * own; and the model on which the primal cycled for minutes,
  * solved as a QP and as a MIQP in both senses, with the presolve and
  * without, ends well within a time bound. */
 #include "trns_internal.h"
@@ -15,6 +16,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -76,6 +79,47 @@ TEST_F(TrnsQpWatch, ASolveWithoutEndIsEndedByEachWatch) {
     EXPECT_LT(t, c.within);
     EXPECT_EQ(lp.primalColumnSolution()[0], 0); /* left as it was */
     TRNSsetintcontrol(p, TRNS_MAXTIME, 0);
+    TRNSdestroyprob(p);
+    ASSERT_EQ(TRNScreateprob(&p), 0);
+  }
+}
+
+/* Solves run one after another in one child: a solve without end is
+ * ended at its own deadline and those after it still run (in a new
+ * child); after an interrupt none of them is taken. */
+TEST_F(TrnsQpWatch, SolvesInOneChildAreEachWatched) {
+  auto finish = [](ClpSimplex *m) { m->primal(); };
+  auto forever = [](ClpSimplex *) {
+    for (volatile bool on = true; on;) {
+    }
+  };
+  struct Case {
+    const char *what;
+    std::vector<bool> ends; /* each solve finishes, or runs without end */
+    bool interrupt;
+    std::vector<bool> taken;
+  } cases[] = {
+      {"all finish", {true, true}, false, {true, true}},
+      {"the first without end", {false, true}, false, {false, true}},
+      {"the middle one without end", {true, false, true}, false, {true, false, true}},
+      {"interrupted", {true, true}, true, {false, false}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.interrupt) TRNSinterrupt(p, TRNS_STOP_USER);
+    std::vector<ClpSimplex> lps(c.ends.size());
+    std::vector<TrnsWatchedSolve> jobs;
+    for (size_t k = 0; k < lps.size(); ++k) {
+      small_lp(&lps[k]);
+      std::function<void(ClpSimplex *)> solve = finish;
+      if (!c.ends[k]) solve = forever;
+      jobs.push_back({&lps[k], 0.5, solve});
+    }
+    trns_watched_solves(p, jobs);
+    for (size_t k = 0; k < jobs.size(); ++k) {
+      EXPECT_EQ(jobs[k].taken, c.taken[k]) << "solve " << k;
+      EXPECT_DOUBLE_EQ(lps[k].primalColumnSolution()[0], c.taken[k] ? 3 : 0) << "solve " << k;
+    }
     TRNSdestroyprob(p);
     ASSERT_EQ(TRNScreateprob(&p), 0);
   }

@@ -3,6 +3,7 @@
 #include <wx/app.h>
 #include <wx/menu.h>
 
+#include "clipboard_watch.h"
 #include "editor_assist.h"
 #include "extension_languages.h"
 #include "ids.h"
@@ -333,7 +334,7 @@ void EditorCtrl::onContextMenu(wxContextMenuEvent &e) {
   menu.Enable(MenuCopy, hasSel);
   menu.Enable(MenuPrintSel, hasSel && static_cast<bool>(printSelection()));
   menu.Enable(MenuProperties, static_cast<bool>(propertiesDialog()));
-  menu.Enable(MenuPaste, CanPaste());
+  menu.Enable(MenuPaste, !GetReadOnly() && ClipboardWatch::held().hasText());
   menu.Enable(MenuUndo, CanUndo());
   menu.Enable(MenuRedo, CanRedo());
 

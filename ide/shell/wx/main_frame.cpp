@@ -1,5 +1,7 @@
 #include "main_frame.h"
 
+#include "clipboard_watch.h"
+
 #include "editor_analysis.h"
 #include "editor_assist.h"
 #include "editor_settings.h"
@@ -987,8 +989,10 @@ void MainFrame::updateStatus() {
 void MainFrame::onStatusTimer(wxTimerEvent &) { updateStatus(); }
 
 // The state the update rules look at, taken at most every 200 ms: every menu
-// and toolbar item asks for it, and asking the clipboard whether it can paste
-// runs a nested event loop. A command and a menu's opening take it afresh.
+// and toolbar item asks for it. Whether Paste can paste is the clipboard
+// watch's last answer (asking the clipboard itself would wait for its owner
+// with the user's input held back). A command and a menu's opening take it
+// afresh.
 void MainFrame::forgetUiState() { uiCacheTime_ = 0; }
 
 UiState MainFrame::uiState() {
@@ -1010,7 +1014,7 @@ UiState MainFrame::uiState() {
     u.canRedo = ed->CanRedo();
     u.canCopy = ed->GetSelectionStart() != ed->GetSelectionEnd();
     u.canCut = u.canCopy && !ed->GetReadOnly();
-    u.canPaste = ed->CanPaste();
+    u.canPaste = !ed->GetReadOnly() && ClipboardWatch::held().hasText();
     u.bookmarks = static_cast<int>(ed->bookmarks().size());
     u.lineNumbers = ed->GetMarginWidth(0) > 0;
     u.leftMargin = ed->GetMarginWidth(1) > 0;

@@ -126,6 +126,9 @@ std::string TestProbe::state() {
   // whether the Wizards button takes a click (its update rule's answer)
   if (auto *tb = dynamic_cast<wxAuiToolBar *>(f->panes().GetPane("ExecutionToolbar").window))
     if (tb->FindTool(ids::WizardMore)) o << "wizardtool=" << (tb->GetToolEnabled(ids::WizardMore) ? 1 : 0) << "\n";
+  // whether the Paste button takes a click (its update rule's answer)
+  if (auto *tb = dynamic_cast<wxAuiToolBar *>(f->panes().GetPane("NavigationToolbar").window))
+    if (tb->FindTool(ids::EditPaste)) o << "pastetool=" << (tb->GetToolEnabled(ids::EditPaste) ? 1 : 0) << "\n";
   wxStatusBar *sb = f->GetStatusBar();
   o << "statusfields=" << (sb ? sb->GetFieldsCount() : 0) << "\n";
   o << "status=";
