@@ -98,7 +98,7 @@ bool write_all(int fd, const std::vector<char> &out) {
 
 /* Whether the watch is stopped for good: an interrupt, the stop probe or
  * the time limit, counted from the start of the watch. */
-bool stopped(TRNSprob p, std::chrono::steady_clock::time_point watch) {
+bool watch_stopped(TRNSprob p, std::chrono::steady_clock::time_point watch) {
   if (trns_stop_requested(p) || p->cbStopped || trns_probe_stops(p)) return true;
   int maxtime = trns_ictl(p, TRNS_MAXTIME);
   return maxtime > 0 && seconds_since(watch) >= maxtime;
@@ -114,7 +114,7 @@ read_end collect(TRNSprob p, pid_t pid, int fd, double deadline,
   auto t0 = std::chrono::steady_clock::now();
   size_t got = 0;
   while (got < in->size()) {
-    read_end end = stopped(p, watch) ? r_stopped : seconds_since(t0) >= deadline ? r_deadline : r_whole;
+    read_end end = watch_stopped(p, watch) ? r_stopped : seconds_since(t0) >= deadline ? r_deadline : r_whole;
     if (end != r_whole) {
       kill(pid, SIGKILL);
       return end;
