@@ -604,6 +604,49 @@ static uint32_t *join_chain(TRNMcontext *ctx, uint32_t *ip, vlcell *top)
     return ip;
 }
 
+/* ---- Values added to a set variable ------------------------------------------ */
+
+#define BI_NEWSET 26 /* values, table, count, type: a new set */
+#define BI_ADDSET 31 /* set, variable: the variable's set += the set */
+
+/* The constructor of a constant general set of values on the stack
+ * (`{i}', `{i, j}': values, a null table, their count, the type) with the
+ * += of a set variable right after it (PUSHR global or LOCADDR n; BUILTIN
+ * 31), as one step that adds the values to the variable's set without
+ * making the set between (vlset_varaddcells). Neither built-in can fail
+ * when the variable holds a modifiable general set of the values' type,
+ * so no state between them is ever observed. ip: the constructor's word,
+ * top: its type cell, fp: the frame. The last word taken, the cells of
+ * both built-ins taken from the stack; null when the step is no such
+ * addition: the built-ins then run as always. */
+static uint32_t *add_to_setvar(TRNMcontext *ctx, uint32_t *ip, vlcell *top, vlcell *fp)
+{
+    uint32_t type = top->u;
+    int32_t n = top[-1].i;
+    if (!(type & VLTY_GENERAL) || (type & VLTY_MODIF) || n < 1 || top[-2].p ||
+        top - 3 - ctx->base < n)
+        return nullptr;
+    const uint32_t addset = vlop_word(VLOP_BUILTIN, VLK_NONE, BI_ADDSET);
+    void *var;
+    uint32_t *last;
+    /* the words after a built-in and after a push with its operand are
+     * there: every subroutine ends with a return, an end or a jump */
+    if (ip[1] == vlop_word(VLOP_PUSHR, VLK_REF, 0) && ip[3] == addset) {
+        var = word_addr(ip[2]);
+        last = ip + 3;
+    } else if ((ip[1] & 0xFFFF) == VLOP_LOCADDR && ip[2] == addset) {
+        var = fp + (ip[1] >> 16);
+        last = ip + 2;
+    } else {
+        return nullptr;
+    }
+    uint32_t was = ctx->flags & VLCTX_CODECALL;
+    ctx->flags |= VLCTX_CODECALL;
+    int done = vlset_varaddcells(ctx, var, type, n, top - 3);
+    ctx->flags = (ctx->flags & ~VLCTX_CODECALL) | was;
+    return done ? last : nullptr;
+}
+
 /* ---- Arithmetic and comparisons ----------------------------------------------- */
 
 static int div_int(TRNMcontext *ctx, vlcell *a, int32_t b)
@@ -1694,7 +1737,7 @@ op_pushi: {
         case VLOP_INLINE:
             if ((next >> 16) != 13 || c == 0 || c == -1)
                 break;
-            top->i %= c;
+            set_int(top, top->i % c);
             ip += 2;
             goto int_result;
         /* a comparison with the constant and the conditional jump after
@@ -1989,6 +2032,26 @@ op_builtin: {
                 NEXT();
             }
         }
+        if (n == BI_NEWSET) {
+            R->cur = ip;
+            ctx->top = top;
+            uint32_t *last = add_to_setvar(ctx, ip, top, fp);
+            if (last) {
+                top -= 3 + top[-1].i;
+                ip = last;
+                if (__builtin_expect(!stop_requested(m) && !(R->toplevel && vltemps_due(m)), 1))
+                    NEXT();
+                SYNC();
+                R->cur = ip;
+                st = call_status(R, 0);
+                if (!st && R->toplevel && vltemps_due(R->model))
+                    vltemps_collect(ctx);
+                RELOAD();
+                if (st)
+                    return st;
+                NEXT();
+            }
+        }
         if (n >= VL_NBUILTINS || !vlbuiltins[n])
             goto op_slow;
         R->ip = ip;
@@ -2100,7 +2163,7 @@ op_dec: INTOP(__builtin_sub_overflow, top->i, 1, set_int(top, r), 0, 1);
         int32_t r;                                                                                 \
         if (__builtin_add_overflow(fp[n].i, 1, &r))                                                \
             goto op_slow;                                                                          \
-        fp[n].i = r;                                                                               \
+        set_int(fp + n, r);                                                                        \
         if (ip[1] != vlop_word(VLOP_PUSHLI, VLK_NONE, n) ||                                        \
             ip[2] != vlop_word(VLOP_PUSHI, VLK_IMM, 0) || ip[4] != vlop_word(VLOP_LEI, VLK_NONE, 0) || \
             ip[5] != vlop_word(VLOP_JNZ, VLK_REF, 0))                                              \
@@ -2161,7 +2224,7 @@ held_loop: {
             ip = step;
             goto op_slow;
         }
-        fp[n].i = i;
+        set_int(fp + n, i);
         if (i > last) {
             ip = cur + 1;
             if (stop_requested(m))

@@ -81,6 +81,18 @@ typedef struct vljoinpiece {
 } vljoinpiece;
 const char *vljoinpieces(TRNMcontext *ctx, const vljoinpiece *pieces, int n);
 
+/* ---- Sets (vlsetopsbi.cpp) ----------------------------------------------- */
+/* `S += {v1, ..., vn}' as the constructor of a set of values (26) and the
+ * += on a set variable (31) after it do it, without the set between: the
+ * set variable at var (a reference slot) and the values of the
+ * constructor's cells (the first at cells[0], the next below it), of
+ * element type `type'. 1 when done, each value looked up with insertion
+ * as the union would add it; 0, nothing changed, when the variable holds
+ * no modifiable general set of that element type (the built-ins then run
+ * and report what they report). */
+int vlset_varaddcells(TRNMcontext *ctx, void *var, uint32_t type, int32_t n,
+                      const vlcell *cells);
+
 /* ---- Text of a real (vlfmtreal.cpp) ------------------------------------- */
 /* "nan", "inf" or "-inf" for non-finite values; otherwise the value printed
  * with fmt (the run's real format when null), a value within the run's
