@@ -609,22 +609,21 @@ static uint32_t *join_chain(TRNMcontext *ctx, uint32_t *ip, vlcell *top)
 #define BI_NEWSET 26 /* values, table, count, type: a new set */
 #define BI_ADDSET 31 /* set, variable: the variable's set += the set */
 
-/* The constructor of a constant general set of values on the stack
- * (`{i}', `{i, j}': values, a null table, their count, the type) with the
- * += of a set variable right after it (PUSHR global or LOCADDR n; BUILTIN
- * 31), as one step that adds the values to the variable's set without
- * making the set between (vlset_varaddcells). Neither built-in can fail
- * when the variable holds a modifiable general set of the values' type,
- * so no state between them is ever observed. ip: the constructor's word,
- * top: its type cell, fp: the frame. The last word taken, the cells of
- * both built-ins taken from the stack; null when the step is no such
- * addition: the built-ins then run as always. */
+/* The constructor of a constant general set (`{i}', `{i, j}', `{3, 5}':
+ * the values on the stack or in a packed table, the table or null, their
+ * count, the type) with the += of a set variable right after it (PUSHR
+ * global or LOCADDR n; BUILTIN 31), as one step that adds the values to
+ * the variable's set without making the set between (vlset_varaddvalues).
+ * Neither built-in can fail when the variable holds a modifiable general
+ * set of the values' type, so no state between them is ever observed. ip:
+ * the constructor's word, top: its type cell, fp: the frame. The last
+ * word taken, when done: the cells of both built-ins are then to be taken
+ * from the stack; null when the step is no such addition: the built-ins
+ * then run as always. */
 static uint32_t *add_to_setvar(TRNMcontext *ctx, uint32_t *ip, vlcell *top, vlcell *fp)
 {
     uint32_t type = top->u;
-    int32_t n = top[-1].i;
-    if (!(type & VLTY_GENERAL) || (type & VLTY_MODIF) || n < 1 || top[-2].p ||
-        top - 3 - ctx->base < n)
+    if (!(type & VLTY_GENERAL) || (type & VLTY_MODIF) || top - ctx->base < 3)
         return nullptr;
     const uint32_t addset = vlop_word(VLOP_BUILTIN, VLK_NONE, BI_ADDSET);
     void *var;
@@ -642,7 +641,7 @@ static uint32_t *add_to_setvar(TRNMcontext *ctx, uint32_t *ip, vlcell *top, vlce
     }
     uint32_t was = ctx->flags & VLCTX_CODECALL;
     ctx->flags |= VLCTX_CODECALL;
-    int done = vlset_varaddcells(ctx, var, type, n, top - 3);
+    int done = vlset_varaddvalues(ctx, var, type, top[-1].i, top[-2].p, top - 3);
     ctx->flags = (ctx->flags & ~VLCTX_CODECALL) | was;
     return done ? last : nullptr;
 }
@@ -2037,7 +2036,7 @@ op_builtin: {
             ctx->top = top;
             uint32_t *last = add_to_setvar(ctx, ip, top, fp);
             if (last) {
-                top -= 3 + top[-1].i;
+                top -= top[-2].p ? 3 : 3 + top[-1].i; /* the table, else the values */
                 ip = last;
                 if (__builtin_expect(!stop_requested(m) && !(R->toplevel && vltemps_due(m)), 1))
                     NEXT();
