@@ -1050,6 +1050,42 @@ static int step(vlrun *R)
     }
 }
 
+/* How the passes of held_passes ended. */
+enum { HELD_REFUSED, HELD_OVERFLOW, HELD_DONE, HELD_STOP };
+
+/* The passes of a range loop whose body is one statement on a global
+ * integer (held_body), from the second pass on: each pass the operations
+ * on v (the global's value) with their locals or constants, the store of
+ * v to the global, the step of the index (local n), the test against its
+ * last value and the stop poll of the closing jump. HELD_REFUSED when
+ * int_fold refuses an operation (the global holds the value before that
+ * pass, which is left to the instructions), HELD_OVERFLOW when the step
+ * overflows (left to the general step), HELD_DONE when the index passed
+ * last, HELD_STOP when a stop is asked after a pass. A function of its
+ * own, so that the loop keeps its layout whatever the dispatch loop
+ * around it becomes: its time is that of its taken jumps. */
+__attribute__((noinline)) static int held_passes(const held_step *ops, int nops, vlcell *fp,
+                                                 int n, int32_t last, void *global, int32_t v,
+                                                 const TRNMmodel *m)
+{
+    for (;;) {
+        for (int k = 0; k < nops; k++) {
+            const held_step *o = &ops[k];
+            if (!int_fold(o->op, v, o->local >= 0 ? fp[o->local].i : o->c, &v))
+                return HELD_REFUSED;
+        }
+        memcpy(global, &v, 4);
+        int32_t i;
+        if (__builtin_add_overflow(fp[n].i, 1, &i))
+            return HELD_OVERFLOW;
+        fp[n].i = i;
+        if (i > last)
+            return HELD_DONE;
+        if (stop_requested(m))
+            return HELD_STOP;
+    }
+}
+
 /* A cell copy as two 4-byte words. */
 static inline void copy_cell(vlcell *to, const vlcell *from)
 {
@@ -1286,9 +1322,12 @@ op_call: {
     if (top - ctx->base < nargs)
         goto op_slow;
     int nslots = (nlocals > nargs ? nlocals : nargs) + 1;
-    SYNC();
-    int ncells = VLFRAME_HDRCELLS + nslots;
-    vlcell *hdr = (vlcell *)vlmem_push(&ctx->runmem, (uint32_t)ncells * sizeof(vlcell));
+    uint32_t bytes = (uint32_t)(VLFRAME_HDRCELLS + nslots) * sizeof(vlcell);
+    vlcell *hdr = (vlcell *)vlmem_trypush(&ctx->runmem, bytes);
+    if (!hdr) {
+        SYNC(); /* a new block may be asked for, or memory be lacking */
+        hdr = (vlcell *)vlallocmem(&ctx->runmem, bytes, 0);
+    }
     vlcell *nfp = hdr + VLFRAME_HDRCELLS;
     /* The frame starts zeroed. Rather than a call of memset, each cell is
      * cleared here unless it is written whole below: the header cells get
@@ -1333,8 +1372,10 @@ op_ret: {
     void *mark = fp[VLFRAME_MARK].p;
     fp = (vlcell *)fp[VLFRAME_CALLER].p;
     ctx->frame = fp;
-    SYNC();
-    vlmem_pop(&ctx->runmem, mark);
+    if (!vlmem_trypop(&ctx->runmem, mark)) {
+        SYNC();
+        vlfreemem(&ctx->runmem, mark);
+    }
     ctx->lndx = -1;
     NEXT();
 }
@@ -1609,44 +1650,25 @@ pushl_plain:
     NEXT();
 
     /* A local with a constant as the right operand of an integer
-     * comparison, +, -, * or `mod': one step for the three instructions,
+     * comparison, +, -, *, div or `mod': one step for the three instructions,
      * or the four when a conditional jump follows the comparison (the same
      * jump and stop poll, the jump being the instruction executed). What
      * would take the general step (an overflow, a divisor 0 or -1) runs
      * as the plain instructions do. */
 pushl_const: {
+    /* conditional jumps on the operation, not a jump table: one site that
+     * takes a comparison here and a subtraction there (`n < 2', `n - 2')
+     * predicts worse as an indirect jump */
     int32_t c = (int32_t)ip[2];
     uint32_t next = ip[3];
-    switch (next & 0xFF) {
-    case VLOP_LTI: r = a < c; goto pushl_cmp;
-    case VLOP_LEI: r = a <= c; goto pushl_cmp;
-    case VLOP_GEI: r = a >= c; goto pushl_cmp;
-    case VLOP_GTI: r = a > c; goto pushl_cmp;
-    case VLOP_EQI: r = a == c; goto pushl_cmp;
-    case VLOP_NEI: r = a != c; goto pushl_cmp;
-    case VLOP_ADDI:
-        if (__builtin_add_overflow(a, c, &r))
-            break;
+    uint32_t k = (next & 0xFF) - VLOP_LTI;
+    if (k <= VLOP_NEI - VLOP_LTI && int_holds[k]) {
+        r = (int_holds[k] >> ((a > c) * 2 + (a == c))) & 1;
+        goto pushl_cmp;
+    }
+    if (int_fold(next, a, c, &r)) {
         ip += 3;
         goto pushl_result;
-    case VLOP_SUBI:
-        if (__builtin_sub_overflow(a, c, &r))
-            break;
-        ip += 3;
-        goto pushl_result;
-    case VLOP_MULI:
-        if (__builtin_mul_overflow(a, c, &r))
-            break;
-        ip += 3;
-        goto pushl_result;
-    case VLOP_INLINE:
-        if ((next >> 16) != 13 || c == 0 || c == -1)
-            break;
-        r = a % c;
-        ip += 3;
-        goto pushl_result;
-    default:
-        break;
     }
     copy_cell(top + 1, slot);
     top++;
@@ -2162,7 +2184,7 @@ op_dec: INTOP(__builtin_sub_overflow, top->i, 1, set_int(top, r), 0, 1);
         int32_t r;                                                                                 \
         if (__builtin_add_overflow(fp[n].i, 1, &r))                                                \
             goto op_slow;                                                                          \
-        set_int(fp + n, r);                                                                        \
+        fp[n].i = r;                                                                               \
         if (ip[1] != vlop_word(VLOP_PUSHLI, VLK_NONE, n) ||                                        \
             ip[2] != vlop_word(VLOP_PUSHI, VLK_IMM, 0) || ip[4] != vlop_word(VLOP_LEI, VLK_NONE, 0) || \
             ip[5] != vlop_word(VLOP_JNZ, VLK_REF, 0))                                              \
@@ -2203,35 +2225,24 @@ incl_held:
      * closing jump, as the instructions do them. An operation that
      * int_fold refuses (an overflow, a divisor 0 or -1) leaves the pass
      * to the instructions from its start, which report it; an overflow of
-     * the step leaves it to the general step. ip: the word before the body,
-     * cur: the closing jump, held_r: the global's value. */
+     * the step leaves it to the general step (held_passes). ip: the word
+     * before the body, cur: the closing jump, held_r: the global's value. */
 held_loop: {
     uint32_t *step = cur - 5;
-    int n = (int)(step[0] >> 16);
-    int32_t last = (int32_t)step[3];
-    void *global = word_addr(held_gw);
-    int32_t v = held_r;
-    for (;;) {
-        for (int k = 0; k < held_nops; k++) {
-            const held_step *o = &held_ops[k];
-            if (!int_fold(o->op, v, o->local >= 0 ? fp[o->local].i : o->c, &v))
-                NEXT(); /* the global still holds the value before the pass */
-        }
-        memcpy(global, &v, 4);
-        int32_t i;
-        if (__builtin_add_overflow(fp[n].i, 1, &i)) {
-            ip = step;
-            goto op_slow;
-        }
-        set_int(fp + n, i);
-        if (i > last) {
-            ip = cur + 1;
-            if (stop_requested(m))
-                goto stop_at_jump;
-            NEXT();
-        }
+    switch (held_passes(held_ops, held_nops, fp, (int)(step[0] >> 16), (int32_t)step[3],
+                        word_addr(held_gw), held_r, m)) {
+    case HELD_REFUSED:
+        NEXT(); /* the global still holds the value before the pass */
+    case HELD_OVERFLOW:
+        ip = step;
+        goto op_slow;
+    case HELD_DONE:
+        ip = cur + 1;
         if (stop_requested(m))
             goto stop_at_jump;
+        NEXT();
+    default: /* HELD_STOP */
+        goto stop_at_jump;
     }
 }
 op_decl: INTOP(__builtin_sub_overflow, fp[PARAM()].i, 1, set_int(fp + PARAM(), r), 0, 0);
