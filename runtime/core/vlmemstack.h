@@ -3,10 +3,10 @@
  * interpreter makes of the run memory for its call frames: what
  * vlallocmem (without zeroing) and vlfreemem do, done inline when the
  * piece is cut from, or the mark lies inside, the current block past its
- * start (the try forms say whether they did it); every other case takes
- * those functions. Kept apart from vlmem.h,
- * which nearly every file includes, because only the interpreter's call
- * and return need it.
+ * start; the functions say whether they did it, and the caller takes
+ * vlallocmem or vlfreemem for every other case (after saving what those
+ * may observe). Kept apart from vlmem.h, which nearly every file includes,
+ * because only the interpreter's call and return need it.
  */
 #ifndef VORLA_VLMEMSTACK_H
 #define VORLA_VLMEMSTACK_H
@@ -29,12 +29,6 @@ static inline void *vlmem_trypush(meman *m, uint32_t size)
     return p;
 }
 
-static inline void *vlmem_push(meman *m, uint32_t size)
-{
-    void *p = vlmem_trypush(m, size);
-    return p ? p : vlallocmem(m, size, 0);
-}
-
 /* 1 when the mark lies inside the current block past its start: the
  * block's free position goes back to it. A manager that does not recycle
  * keeps no recycled pieces that the mark could leave behind. */
@@ -46,12 +40,6 @@ static inline int vlmem_trypop(meman *m, void *mark)
         return 0;
     b->freepos = at;
     return 1;
-}
-
-static inline void vlmem_pop(meman *m, void *mark)
-{
-    if (!vlmem_trypop(m, mark))
-        vlfreemem(m, mark);
 }
 
 #endif
