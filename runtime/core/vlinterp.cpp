@@ -1152,6 +1152,9 @@ execute(vlrun *R)
     /* The operations of a range loop's body that held_loop runs. */
     held_step held_ops[HELD_STEPS];
     int held_nops = 0;
+    /* The element code of the array entry whose address entry_stored
+     * finds on top. */
+    uint32_t entry_code = 0;
 
     static void *const table[256] = {
 #define S &&op_slow
@@ -2104,6 +2107,8 @@ array_entry: {
     uint32_t code;
     int ndim;
     char *slot = (char *)arr_fastentry(ctx, top, &code, &ndim);
+    if (!slot && n == 16 && ip[1] - VLOP_STOREB <= VLOP_STORED - VLOP_STOREB)
+        goto entry_store;
     if (!slot || code < VLTY_INT || (code > VLTY_BOOL && (n != 18 || !arr_isobjcode(code))))
         goto op_slow;
     top -= ndim;
@@ -2128,14 +2133,50 @@ array_entry: {
         copy_cell(top, &v);
         NEXT();
     }
+    top->r = 0;
+    top->p = slot;
+    entry_code = code;
+    goto entry_stored;
+}
+
+    /* Built-in 16 on an array that arr_fastentry does not reach (a tree of
+     * entries, an index set that is no range, an index outside its set)
+     * with a store right after it: the built-in gives the entry's address
+     * (making the entry), and the store follows as after a dense entry. */
+entry_store: {
+    SYNC();
+    R->cur = ip;
+    uint32_t was = ctx->flags & VLCTX_CODECALL;
+    ctx->flags |= VLCTX_CODECALL;
+    int got = vlarr_entryref(ctx, &entry_code);
+    ctx->flags = (ctx->flags & ~VLCTX_CODECALL) | was;
+    if (__builtin_expect(got == 0 && ctx->top >= ctx->base && !stop_requested(m) &&
+                             !(R->toplevel && vltemps_due(m)),
+                         1)) {
+        RELOAD();
+        goto entry_stored;
+    }
+    st = call_status(R, after_call(R, got));
+    if (!st && R->toplevel && vltemps_due(R->model))
+        vltemps_collect(R->ctx);
+    RELOAD();
+    if (st)
+        return st;
+    NEXT();
+}
+
+    /* The address of an entry of element code entry_code on top, from the
+     * array (never forged by the code): a store of that type right after
+     * it writes the entry without the check of a cell that the store
+     * instruction makes on an address the code gives it. */
+entry_stored: {
+    char *slot = (char *)top->p;
     int store = (int)(ip[1] & 0xFF);
     static const uint8_t store_code[4] = {VLTY_BOOL, VLTY_INT, VLTY_STRING, VLTY_REAL};
+    uint32_t code = entry_code;
     if (store < VLOP_STOREB || store > VLOP_STORED || store_code[store - VLOP_STOREB] != code ||
-        top - ctx->base < 2 || (code == VLTY_STRING && !storable_ref(top[-1].p))) {
-        top->r = 0;
-        top->p = slot;
+        top - ctx->base < 2 || (code == VLTY_STRING && !storable_ref(top[-1].p)))
         NEXT();
-    }
     ip++;
     if (code == VLTY_BOOL)
         *slot = (char)top[-1].i;

@@ -81,6 +81,12 @@ typedef struct vljoinpiece {
 } vljoinpiece;
 const char *vljoinpieces(TRNMcontext *ctx, const vljoinpiece *pieces, int n);
 
+/* ---- Arrays (vlarrbi.cpp) ------------------------------------------------ */
+/* Built-in 16 (the address of an entry, made when the array makes entries
+ * on a write) with the array's element code in *code when it is not null:
+ * the status, the address in the result cell as the built-in leaves it. */
+int vlarr_entryref(TRNMcontext *ctx, uint32_t *code);
+
 /* ---- Sets (vlsetopsbi.cpp) ----------------------------------------------- */
 /* `S += {v1, ..., vn}' as the constructor of a constant set of values (26)
  * and the += on a set variable (31) after it do it, without the set
