@@ -506,15 +506,54 @@ static int op_condjump(vlrun *R, int when_nonzero)
     return stop_requested(R->model) ? VLST_STOP : 0;
 }
 
+#define BI_ARRREF 16 /* indices, array: the address of the entry */
+
+/* After built-in 16 (the word at R->ip) gave the address of an entry of
+ * element code `code' on top: a store of that type right after it writes
+ * the entry without the check of a cell that the store makes on an
+ * address the code gives it (the array made this one, making the entry
+ * when the array makes entries on a write), and R->ip moves to the store.
+ * Only when nothing is due after the built-in (a stop request, the
+ * collection of temporaries): 1 when done, else 0, the store then
+ * running as always. */
+static int store_entry(vlrun *R, uint32_t code)
+{
+    TRNMcontext *ctx = R->ctx;
+    vlcell *top = ctx->top;
+    static const uint8_t store_code[4] = {VLTY_BOOL, VLTY_INT, VLTY_STRING, VLTY_REAL};
+    uint32_t store = R->ip[1] & 0xFF;
+    if (store - VLOP_STOREB > VLOP_STORED - VLOP_STOREB || store_code[store - VLOP_STOREB] != code ||
+        top - ctx->base < 2 || (code == VLTY_STRING && !storable_ref(top[-1].p)) ||
+        stop_requested(R->model) || (R->toplevel && vltemps_due(R->model)))
+        return 0;
+    char *slot = (char *)top->p;
+    if (code == VLTY_BOOL)
+        *slot = (char)top[-1].i;
+    else if (code == VLTY_STRING)
+        store_ref(ctx, slot, top[-1].p);
+    else if (code == VLTY_REAL)
+        memcpy(slot, top - 1, 8);
+    else
+        memcpy(slot, top - 1, 4);
+    ctx->top = top - 2;
+    R->ip++;
+    return 1;
+}
+
+/* The built-in of number n; the entry built-in (16), which the dispatch
+ * loop leaves here when the entry is no dense array's, with the store
+ * after it (store_entry). */
 static int op_builtin(vlrun *R, int n)
 {
     if (n >= VL_NBUILTINS || !vlbuiltins[n])
         return handle_status(R, VLST_UNKNOWN_INSTR);
     TRNMcontext *ctx = R->ctx;
-    uint32_t was = ctx->flags & VLCTX_CODECALL;
+    uint32_t was = ctx->flags & VLCTX_CODECALL, code = 0;
     ctx->flags |= VLCTX_CODECALL;
-    int got = vlbuiltins[n](ctx);
+    int got = n == BI_ARRREF ? vlarr_entryref(ctx, &code) : vlbuiltins[n](ctx);
     ctx->flags = (ctx->flags & ~VLCTX_CODECALL) | was;
+    if (n == BI_ARRREF && got == 0 && store_entry(R, code))
+        return 0;
     int st = call_status(R, after_call(R, got));
     /* Between two instructions of the main procedure nothing but the run's
      * values holds a temporary string: the place to give back the others. */
@@ -1113,9 +1152,11 @@ static inline void copy_cell(vlcell *to, const vlcell *from)
  * block-copy pattern matching and cross-jumping: these merge the dispatch
  * jumps (one indirect jump that every handler reaches predicts worse than
  * one in each) and spill the stack top to memory, which costs more than
- * they save here. Its labels start on 8-byte boundaries: the handlers'
- * times moved by up to 10 % with the places the code before them left
- * them at; aligned, they stay near the best of those.
+ * they save here. The function starts on a 64-byte boundary and its
+ * labels on 16-byte boundaries: the handlers' times moved by up to 10 %
+ * with the places the code before them left them at (a call and return
+ * took 0.037 or 0.044 s for fib(30) as the code before the loop grew by
+ * some bytes); so placed, they stay near the best of those places.
  *
  * A value that a fused step computes is held in a register while what
  * follows uses it (INT_TAIL, REAL_TAIL: an operation with a constant, a
@@ -1124,7 +1165,7 @@ static inline void copy_cell(vlcell *to, const vlcell *from)
 #if defined(__GNUC__) && !defined(__clang__)
 #define VL_DISPATCH_LOOP                                                                 \
     __attribute__((optimize("no-tree-vectorize", "no-tree-slp-vectorize", "no-gcse",    \
-                            "no-tree-loop-distribute-patterns", "no-crossjumping", "align-labels=8")))
+                            "no-tree-loop-distribute-patterns", "no-crossjumping", "align-labels=16"), aligned(64)))
 #else
 #define VL_DISPATCH_LOOP /* clang (the fuzz build) has no per-function optimisation options */
 #endif
@@ -1152,9 +1193,6 @@ execute(vlrun *R)
     /* The operations of a range loop's body that held_loop runs. */
     held_step held_ops[HELD_STEPS];
     int held_nops = 0;
-    /* The element code of the array entry whose address entry_stored
-     * finds on top. */
-    uint32_t entry_code = 0;
 
     static void *const table[256] = {
 #define S &&op_slow
@@ -2107,8 +2145,6 @@ array_entry: {
     uint32_t code;
     int ndim;
     char *slot = (char *)arr_fastentry(ctx, top, &code, &ndim);
-    if (!slot && n == 16 && ip[1] - VLOP_STOREB <= VLOP_STORED - VLOP_STOREB)
-        goto entry_store;
     if (!slot || code < VLTY_INT || (code > VLTY_BOOL && (n != 18 || !arr_isobjcode(code))))
         goto op_slow;
     top -= ndim;
@@ -2133,50 +2169,14 @@ array_entry: {
         copy_cell(top, &v);
         NEXT();
     }
-    top->r = 0;
-    top->p = slot;
-    entry_code = code;
-    goto entry_stored;
-}
-
-    /* Built-in 16 on an array that arr_fastentry does not reach (a tree of
-     * entries, an index set that is no range, an index outside its set)
-     * with a store right after it: the built-in gives the entry's address
-     * (making the entry), and the store follows as after a dense entry. */
-entry_store: {
-    SYNC();
-    R->cur = ip;
-    uint32_t was = ctx->flags & VLCTX_CODECALL;
-    ctx->flags |= VLCTX_CODECALL;
-    int got = vlarr_entryref(ctx, &entry_code);
-    ctx->flags = (ctx->flags & ~VLCTX_CODECALL) | was;
-    if (__builtin_expect(got == 0 && ctx->top >= ctx->base && !stop_requested(m) &&
-                             !(R->toplevel && vltemps_due(m)),
-                         1)) {
-        RELOAD();
-        goto entry_stored;
-    }
-    st = call_status(R, after_call(R, got));
-    if (!st && R->toplevel && vltemps_due(R->model))
-        vltemps_collect(R->ctx);
-    RELOAD();
-    if (st)
-        return st;
-    NEXT();
-}
-
-    /* The address of an entry of element code entry_code on top, from the
-     * array (never forged by the code): a store of that type right after
-     * it writes the entry without the check of a cell that the store
-     * instruction makes on an address the code gives it. */
-entry_stored: {
-    char *slot = (char *)top->p;
     int store = (int)(ip[1] & 0xFF);
     static const uint8_t store_code[4] = {VLTY_BOOL, VLTY_INT, VLTY_STRING, VLTY_REAL};
-    uint32_t code = entry_code;
     if (store < VLOP_STOREB || store > VLOP_STORED || store_code[store - VLOP_STOREB] != code ||
-        top - ctx->base < 2 || (code == VLTY_STRING && !storable_ref(top[-1].p)))
+        top - ctx->base < 2 || (code == VLTY_STRING && !storable_ref(top[-1].p))) {
+        top->r = 0;
+        top->p = slot;
         NEXT();
+    }
     ip++;
     if (code == VLTY_BOOL)
         *slot = (char)top[-1].i;
