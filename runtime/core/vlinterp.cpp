@@ -506,15 +506,54 @@ static int op_condjump(vlrun *R, int when_nonzero)
     return stop_requested(R->model) ? VLST_STOP : 0;
 }
 
+#define BI_ARRREF 16 /* indices, array: the address of the entry */
+
+/* After built-in 16 (the word at R->ip) gave the address of an entry of
+ * element code `code' on top: a store of that type right after it writes
+ * the entry without the check of a cell that the store makes on an
+ * address the code gives it (the array made this one, making the entry
+ * when the array makes entries on a write), and R->ip moves to the store.
+ * Only when nothing is due after the built-in (a stop request, the
+ * collection of temporaries): 1 when done, else 0, the store then
+ * running as always. */
+static int store_entry(vlrun *R, uint32_t code)
+{
+    TRNMcontext *ctx = R->ctx;
+    vlcell *top = ctx->top;
+    static const uint8_t store_code[4] = {VLTY_BOOL, VLTY_INT, VLTY_STRING, VLTY_REAL};
+    uint32_t store = R->ip[1] & 0xFF;
+    if (store - VLOP_STOREB > VLOP_STORED - VLOP_STOREB || store_code[store - VLOP_STOREB] != code ||
+        top - ctx->base < 2 || (code == VLTY_STRING && !storable_ref(top[-1].p)) ||
+        stop_requested(R->model) || (R->toplevel && vltemps_due(R->model)))
+        return 0;
+    char *slot = (char *)top->p;
+    if (code == VLTY_BOOL)
+        *slot = (char)top[-1].i;
+    else if (code == VLTY_STRING)
+        store_ref(ctx, slot, top[-1].p);
+    else if (code == VLTY_REAL)
+        memcpy(slot, top - 1, 8);
+    else
+        memcpy(slot, top - 1, 4);
+    ctx->top = top - 2;
+    R->ip++;
+    return 1;
+}
+
+/* The built-in of number n; the entry built-in (16), which the dispatch
+ * loop leaves here when the entry is no dense array's, with the store
+ * after it (store_entry). */
 static int op_builtin(vlrun *R, int n)
 {
     if (n >= VL_NBUILTINS || !vlbuiltins[n])
         return handle_status(R, VLST_UNKNOWN_INSTR);
     TRNMcontext *ctx = R->ctx;
-    uint32_t was = ctx->flags & VLCTX_CODECALL;
+    uint32_t was = ctx->flags & VLCTX_CODECALL, code = 0;
     ctx->flags |= VLCTX_CODECALL;
-    int got = vlbuiltins[n](ctx);
+    int got = n == BI_ARRREF ? vlarr_entryref(ctx, &code) : vlbuiltins[n](ctx);
     ctx->flags = (ctx->flags & ~VLCTX_CODECALL) | was;
+    if (n == BI_ARRREF && got == 0 && store_entry(R, code))
+        return 0;
     int st = call_status(R, after_call(R, got));
     /* Between two instructions of the main procedure nothing but the run's
      * values holds a temporary string: the place to give back the others. */
@@ -602,6 +641,48 @@ static uint32_t *join_chain(TRNMcontext *ctx, uint32_t *ip, vlcell *top)
     }
     top[-1].s = vljoinpieces(ctx, p, n);
     return ip;
+}
+
+/* ---- Values added to a set variable ------------------------------------------ */
+
+#define BI_NEWSET 26 /* values, table, count, type: a new set */
+#define BI_ADDSET 31 /* set, variable: the variable's set += the set */
+
+/* The constructor of a constant general set (`{i}', `{i, j}', `{3, 5}':
+ * the values on the stack or in a packed table, the table or null, their
+ * count, the type) with the += of a set variable right after it (PUSHR
+ * global or LOCADDR n; BUILTIN 31), as one step that adds the values to
+ * the variable's set without making the set between (vlset_varaddvalues).
+ * Neither built-in can fail when the variable holds a modifiable general
+ * set of the values' type, so no state between them is ever observed. ip:
+ * the constructor's word, top: its type cell, fp: the frame. The last
+ * word taken, when done: the cells of both built-ins are then to be taken
+ * from the stack; null when the step is no such addition: the built-ins
+ * then run as always. */
+static uint32_t *add_to_setvar(TRNMcontext *ctx, uint32_t *ip, vlcell *top, vlcell *fp)
+{
+    uint32_t type = top->u;
+    if (!(type & VLTY_GENERAL) || (type & VLTY_MODIF) || top - ctx->base < 3)
+        return nullptr;
+    const uint32_t addset = vlop_word(VLOP_BUILTIN, VLK_NONE, BI_ADDSET);
+    void *var;
+    uint32_t *last;
+    /* the words after a built-in and after a push with its operand are
+     * there: every subroutine ends with a return, an end or a jump */
+    if (ip[1] == vlop_word(VLOP_PUSHR, VLK_REF, 0) && ip[3] == addset) {
+        var = word_addr(ip[2]);
+        last = ip + 3;
+    } else if ((ip[1] & 0xFFFF) == VLOP_LOCADDR && ip[2] == addset) {
+        var = fp + (ip[1] >> 16);
+        last = ip + 2;
+    } else {
+        return nullptr;
+    }
+    uint32_t was = ctx->flags & VLCTX_CODECALL;
+    ctx->flags |= VLCTX_CODECALL;
+    int done = vlset_varaddvalues(ctx, var, type, top[-1].i, top[-2].p, top - 3);
+    ctx->flags = (ctx->flags & ~VLCTX_CODECALL) | was;
+    return done ? last : nullptr;
 }
 
 /* ---- Arithmetic and comparisons ----------------------------------------------- */
@@ -1008,6 +1089,42 @@ static int step(vlrun *R)
     }
 }
 
+/* How the passes of held_passes ended. */
+enum { HELD_REFUSED, HELD_OVERFLOW, HELD_DONE, HELD_STOP };
+
+/* The passes of a range loop whose body is one statement on a global
+ * integer (held_body), from the second pass on: each pass the operations
+ * on v (the global's value) with their locals or constants, the store of
+ * v to the global, the step of the index (local n), the test against its
+ * last value and the stop poll of the closing jump. HELD_REFUSED when
+ * int_fold refuses an operation (the global holds the value before that
+ * pass, which is left to the instructions), HELD_OVERFLOW when the step
+ * overflows (left to the general step), HELD_DONE when the index passed
+ * last, HELD_STOP when a stop is asked after a pass. A function of its
+ * own, so that the loop keeps its layout whatever the dispatch loop
+ * around it becomes: its time is that of its taken jumps. */
+__attribute__((noinline)) static int held_passes(const held_step *ops, int nops, vlcell *fp,
+                                                 int n, int32_t last, void *global, int32_t v,
+                                                 const TRNMmodel *m)
+{
+    for (;;) {
+        for (int k = 0; k < nops; k++) {
+            const held_step *o = &ops[k];
+            if (!int_fold(o->op, v, o->local >= 0 ? fp[o->local].i : o->c, &v))
+                return HELD_REFUSED;
+        }
+        memcpy(global, &v, 4);
+        int32_t i;
+        if (__builtin_add_overflow(fp[n].i, 1, &i))
+            return HELD_OVERFLOW;
+        fp[n].i = i;
+        if (i > last)
+            return HELD_DONE;
+        if (stop_requested(m))
+            return HELD_STOP;
+    }
+}
+
 /* A cell copy as two 4-byte words. */
 static inline void copy_cell(vlcell *to, const vlcell *from)
 {
@@ -1035,9 +1152,11 @@ static inline void copy_cell(vlcell *to, const vlcell *from)
  * block-copy pattern matching and cross-jumping: these merge the dispatch
  * jumps (one indirect jump that every handler reaches predicts worse than
  * one in each) and spill the stack top to memory, which costs more than
- * they save here. Its labels start on 8-byte boundaries: the handlers'
- * times moved by up to 10 % with the places the code before them left
- * them at; aligned, they stay near the best of those.
+ * they save here. The function starts on a 64-byte boundary and its
+ * labels on 16-byte boundaries: the handlers' times moved by up to 10 %
+ * with the places the code before them left them at (a call and return
+ * took 0.037 or 0.044 s for fib(30) as the code before the loop grew by
+ * some bytes); so placed, they stay near the best of those places.
  *
  * A value that a fused step computes is held in a register while what
  * follows uses it (INT_TAIL, REAL_TAIL: an operation with a constant, a
@@ -1046,7 +1165,7 @@ static inline void copy_cell(vlcell *to, const vlcell *from)
 #if defined(__GNUC__) && !defined(__clang__)
 #define VL_DISPATCH_LOOP                                                                 \
     __attribute__((optimize("no-tree-vectorize", "no-tree-slp-vectorize", "no-gcse",    \
-                            "no-tree-loop-distribute-patterns", "no-crossjumping", "align-labels=8")))
+                            "no-tree-loop-distribute-patterns", "no-crossjumping", "align-labels=16"), aligned(64)))
 #else
 #define VL_DISPATCH_LOOP /* clang (the fuzz build) has no per-function optimisation options */
 #endif
@@ -1244,9 +1363,12 @@ op_call: {
     if (top - ctx->base < nargs)
         goto op_slow;
     int nslots = (nlocals > nargs ? nlocals : nargs) + 1;
-    SYNC();
-    int ncells = VLFRAME_HDRCELLS + nslots;
-    vlcell *hdr = (vlcell *)vlmem_push(&ctx->runmem, (uint32_t)ncells * sizeof(vlcell));
+    uint32_t bytes = (uint32_t)(VLFRAME_HDRCELLS + nslots) * sizeof(vlcell);
+    vlcell *hdr = (vlcell *)vlmem_trypush(&ctx->runmem, bytes);
+    if (!hdr) {
+        SYNC(); /* a new block may be asked for, or memory be lacking */
+        hdr = (vlcell *)vlallocmem(&ctx->runmem, bytes, 0);
+    }
     vlcell *nfp = hdr + VLFRAME_HDRCELLS;
     /* The frame starts zeroed. Rather than a call of memset, each cell is
      * cleared here unless it is written whole below: the header cells get
@@ -1291,8 +1413,10 @@ op_ret: {
     void *mark = fp[VLFRAME_MARK].p;
     fp = (vlcell *)fp[VLFRAME_CALLER].p;
     ctx->frame = fp;
-    SYNC();
-    vlmem_pop(&ctx->runmem, mark);
+    if (!vlmem_trypop(&ctx->runmem, mark)) {
+        SYNC();
+        vlfreemem(&ctx->runmem, mark);
+    }
     ctx->lndx = -1;
     NEXT();
 }
@@ -1567,44 +1691,25 @@ pushl_plain:
     NEXT();
 
     /* A local with a constant as the right operand of an integer
-     * comparison, +, -, * or `mod': one step for the three instructions,
+     * comparison, +, -, *, div or `mod': one step for the three instructions,
      * or the four when a conditional jump follows the comparison (the same
      * jump and stop poll, the jump being the instruction executed). What
      * would take the general step (an overflow, a divisor 0 or -1) runs
      * as the plain instructions do. */
 pushl_const: {
+    /* conditional jumps on the operation, not a jump table: one site that
+     * takes a comparison here and a subtraction there (`n < 2', `n - 2')
+     * predicts worse as an indirect jump */
     int32_t c = (int32_t)ip[2];
     uint32_t next = ip[3];
-    switch (next & 0xFF) {
-    case VLOP_LTI: r = a < c; goto pushl_cmp;
-    case VLOP_LEI: r = a <= c; goto pushl_cmp;
-    case VLOP_GEI: r = a >= c; goto pushl_cmp;
-    case VLOP_GTI: r = a > c; goto pushl_cmp;
-    case VLOP_EQI: r = a == c; goto pushl_cmp;
-    case VLOP_NEI: r = a != c; goto pushl_cmp;
-    case VLOP_ADDI:
-        if (__builtin_add_overflow(a, c, &r))
-            break;
+    uint32_t k = (next & 0xFF) - VLOP_LTI;
+    if (k <= VLOP_NEI - VLOP_LTI && int_holds[k]) {
+        r = (int_holds[k] >> ((a > c) * 2 + (a == c))) & 1;
+        goto pushl_cmp;
+    }
+    if (int_fold(next, a, c, &r)) {
         ip += 3;
         goto pushl_result;
-    case VLOP_SUBI:
-        if (__builtin_sub_overflow(a, c, &r))
-            break;
-        ip += 3;
-        goto pushl_result;
-    case VLOP_MULI:
-        if (__builtin_mul_overflow(a, c, &r))
-            break;
-        ip += 3;
-        goto pushl_result;
-    case VLOP_INLINE:
-        if ((next >> 16) != 13 || c == 0 || c == -1)
-            break;
-        r = a % c;
-        ip += 3;
-        goto pushl_result;
-    default:
-        break;
     }
     copy_cell(top + 1, slot);
     top++;
@@ -1694,7 +1799,7 @@ op_pushi: {
         case VLOP_INLINE:
             if ((next >> 16) != 13 || c == 0 || c == -1)
                 break;
-            top->i %= c;
+            set_int(top, top->i % c);
             ip += 2;
             goto int_result;
         /* a comparison with the constant and the conditional jump after
@@ -1989,6 +2094,26 @@ op_builtin: {
                 NEXT();
             }
         }
+        if (n == BI_NEWSET) {
+            R->cur = ip;
+            ctx->top = top;
+            uint32_t *last = add_to_setvar(ctx, ip, top, fp);
+            if (last) {
+                top -= top[-2].p ? 3 : 3 + top[-1].i; /* the table, else the values */
+                ip = last;
+                if (__builtin_expect(!stop_requested(m) && !(R->toplevel && vltemps_due(m)), 1))
+                    NEXT();
+                SYNC();
+                R->cur = ip;
+                st = call_status(R, 0);
+                if (!st && R->toplevel && vltemps_due(R->model))
+                    vltemps_collect(ctx);
+                RELOAD();
+                if (st)
+                    return st;
+                NEXT();
+            }
+        }
         if (n >= VL_NBUILTINS || !vlbuiltins[n])
             goto op_slow;
         R->ip = ip;
@@ -2141,35 +2266,24 @@ incl_held:
      * closing jump, as the instructions do them. An operation that
      * int_fold refuses (an overflow, a divisor 0 or -1) leaves the pass
      * to the instructions from its start, which report it; an overflow of
-     * the step leaves it to the general step. ip: the word before the body,
-     * cur: the closing jump, held_r: the global's value. */
+     * the step leaves it to the general step (held_passes). ip: the word
+     * before the body, cur: the closing jump, held_r: the global's value. */
 held_loop: {
     uint32_t *step = cur - 5;
-    int n = (int)(step[0] >> 16);
-    int32_t last = (int32_t)step[3];
-    void *global = word_addr(held_gw);
-    int32_t v = held_r;
-    for (;;) {
-        for (int k = 0; k < held_nops; k++) {
-            const held_step *o = &held_ops[k];
-            if (!int_fold(o->op, v, o->local >= 0 ? fp[o->local].i : o->c, &v))
-                NEXT(); /* the global still holds the value before the pass */
-        }
-        memcpy(global, &v, 4);
-        int32_t i;
-        if (__builtin_add_overflow(fp[n].i, 1, &i)) {
-            ip = step;
-            goto op_slow;
-        }
-        fp[n].i = i;
-        if (i > last) {
-            ip = cur + 1;
-            if (stop_requested(m))
-                goto stop_at_jump;
-            NEXT();
-        }
+    switch (held_passes(held_ops, held_nops, fp, (int)(step[0] >> 16), (int32_t)step[3],
+                        word_addr(held_gw), held_r, m)) {
+    case HELD_REFUSED:
+        NEXT(); /* the global still holds the value before the pass */
+    case HELD_OVERFLOW:
+        ip = step;
+        goto op_slow;
+    case HELD_DONE:
+        ip = cur + 1;
         if (stop_requested(m))
             goto stop_at_jump;
+        NEXT();
+    default: /* HELD_STOP */
+        goto stop_at_jump;
     }
 }
 op_decl: INTOP(__builtin_sub_overflow, fp[PARAM()].i, 1, set_int(fp + PARAM(), r), 0, 0);

@@ -1097,6 +1097,45 @@ TEST_F(Interp, RecursionKeepsFramesApart)
     EXPECT_EQ(probed()[0].i, 3628800);
 }
 
+TEST_F(Interp, DeepRecursionsCrossRunMemoryBlocksAndStartWithClearedLocals)
+{
+    /* sum(n) = n + sum(n - 1) + k, sum(0) = k, where the local k is read
+     * before it is set to 7: 0 in every frame, also where the frames of
+     * the second sum lie where the first one's were. 3000 frames take
+     * many blocks of the run memory, so calls and returns cross them. */
+    RunResult r = run(model_of(
+        [](Asm &a) {
+            a.imm(3000);
+            a.call("sum");
+            a.imm(3000);
+            a.call("sum");
+            a.op(VLOP_ADDI);
+            probe(a);
+        },
+        0,
+        [](Asm &a) {
+            a.sub("sum", 2, 1);
+            a.op(VLOP_PUSHLI, 1);
+            a.jump(VLOP_JNZ, "rec");
+            a.op(VLOP_PUSHLI, 2);
+            a.op(VLOP_RET);
+            a.label("rec");
+            a.op(VLOP_PUSHLI, 1);
+            a.op(VLOP_PUSHLI, 1);
+            a.op(VLOP_DEC);
+            a.call("sum");
+            a.op(VLOP_ADDI);
+            a.op(VLOP_PUSHLI, 2);
+            a.op(VLOP_ADDI);
+            a.imm(7);
+            a.op(VLOP_POPLI, 2);
+            a.op(VLOP_RET);
+        }));
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(probed().size(), 1u);
+    EXPECT_EQ(probed()[0].i, 2 * 4501500);
+}
+
 TEST_F(Interp, StackGrowsForThousandsOfPushes)
 {
     probed().clear();

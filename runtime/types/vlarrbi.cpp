@@ -91,14 +91,16 @@ static void *entry_ref(TRNMcontext *ctx, int *status, uint32_t *code = nullptr)
     return addr;
 }
 
-int scarrref(TRNMcontext *ctx)
+int vlarr_entryref(TRNMcontext *ctx, uint32_t *code)
 {
     int status;
-    void *addr = entry_ref(ctx, &status);
+    void *addr = entry_ref(ctx, &status, code);
     if (!status)
         arr_putref(ctx->top, addr);
     return status;
 }
+
+int scarrref(TRNMcontext *ctx) { return vlarr_entryref(ctx, nullptr); }
 
 int scarrget(TRNMcontext *ctx)
 {

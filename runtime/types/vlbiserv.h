@@ -81,6 +81,25 @@ typedef struct vljoinpiece {
 } vljoinpiece;
 const char *vljoinpieces(TRNMcontext *ctx, const vljoinpiece *pieces, int n);
 
+/* ---- Arrays (vlarrbi.cpp) ------------------------------------------------ */
+/* Built-in 16 (the address of an entry, made when the array makes entries
+ * on a write) with the array's element code in *code when it is not null:
+ * the status, the address in the result cell as the built-in leaves it. */
+int vlarr_entryref(TRNMcontext *ctx, uint32_t *code);
+
+/* ---- Sets (vlsetopsbi.cpp) ----------------------------------------------- */
+/* `S += {v1, ..., vn}' as the constructor of a constant set of values (26)
+ * and the += on a set variable (31) after it do it, without the set
+ * between: the set variable at var (a reference slot), the n values of
+ * element type `type' in the packed table, or without a table in the
+ * constructor's cells (the first at cells[0], the next below it). 1 when
+ * done, each value looked up with insertion as the union would add it;
+ * 0, nothing changed, when the variable holds no modifiable general set
+ * of that element type or the values are not all there (the built-ins
+ * then run and report what they report). */
+int vlset_varaddvalues(TRNMcontext *ctx, void *var, uint32_t type, int32_t n, const void *table,
+                       const vlcell *cells);
+
 /* ---- Text of a real (vlfmtreal.cpp) ------------------------------------- */
 /* "nan", "inf" or "-inf" for non-finite values; otherwise the value printed
  * with fmt (the run's real format when null), a value within the run's

@@ -65,6 +65,21 @@ int scaddset(TRNMcontext *ctx)
     return set_varunion(ctx, s, v);
 }
 
+/* The union with a new set of n values adds, in the values' order, each
+ * value that s does not hold (set_union through set_move_missing or
+ * add_values_of): the lookups with insertion of set_add_values, made on s
+ * directly. */
+int vlset_varaddvalues(TRNMcontext *ctx, void *var, uint32_t type, int32_t n, const void *table,
+                       const vlcell *cells)
+{
+    void *slot = vlrefcell(ctx, var);
+    vlset *s = slot ? vlrefset(ctx, vlrefget(slot)) : nullptr;
+    if (!s || !set_isgeneral(s) || !set_ismodif(s) || VLTY_CODE(s->type) != VLTY_CODE(type) ||
+        n < 1 || !vlbi_valuesok(ctx, n, table, cells, 1, set_isreal(s) ? 8 : 4))
+        return 0;
+    return set_add_values(ctx, s, n, table, cells) == 0;
+}
+
 int scsubset(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;

@@ -60,6 +60,14 @@ TEST_F(GenArrays, EntriesOfEveryElementType)
         {"declarations S: set of string\n d: array(S) of integer end-declarations\n"
          "d(\"u\") := 3; d(\"v\") := 4\nwrite(d, \" \", getsize(S))",
          "[(`u',3),(`v',4)] 2"},
+        /* entries of every element type made by their writes, written again */
+        {"declarations S: set of string\n I: set of integer\n DS: dynamic array(S) of string\n"
+         " DB: dynamic array(S, I) of boolean\n DR: dynamic array(I, I) of real end-declarations\n"
+         "forall(k in 1..3) do\n DS(\"s\" + k) := \"v\" + k\n DB(\"s\" + k, k) := isodd(k)\n"
+         " DR(k, k * 2) := k / 4\nend-do\nDS(\"s2\") := \"w\"; DB(\"s3\", 3) := false; DR(2, 4) := -1\n"
+         "writeln(DS, DB)\nwriteln(DR, \" \", DR(3, 6), \" \", getsize(S), getsize(I))",
+         "[(`s1',v1),(`s2',w),(`s3',v3)][(`s1',1,true),(`s2',2,false),(`s3',3,false)]\n"
+         "[(1,2,0.25),(2,4,-1),(3,6,0.75)] 0.75 35\n"},
         /* the size of an array: its entries */
         {"declarations d: dynamic array(1..9, 1..9) of real\n a: array(1..3, 1..4) of integer end-declarations\n"
          "d(5, 7) := 1; d(9, 1) := 2; d(5, 7) := 3\nwrite(getsize(d), getsize(a))\n"
@@ -158,6 +166,14 @@ TEST_F(GenArrays, FaultsEndTheRunWithAMessage)
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(r.out.find("not reached"), std::string::npos);
     EXPECT_FALSE(r.err.empty());
+    /* the same for an array over a constant set of texts, the write of an
+     * entry taken by the entry built-in itself */
+    r = run(model("declarations N = {\"a\", \"b\"}\n g: array(N) of integer\n s: string end-declarations\n"
+                  "g(\"b\") := 4\ns := \"c\"\ng(s) := 1\nwriteln(\"not reached\")"));
+    EXPECT_EQ(r.rc, 0) << r.msgs;
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.out.find("not reached"), std::string::npos);
+    EXPECT_NE(r.err.find("An index is out of range"), std::string::npos) << r.err;
 }
 
 /* Random writes, deletions and reads of a dynamic 2-index array, printed

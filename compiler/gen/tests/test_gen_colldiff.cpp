@@ -2,7 +2,9 @@
  * Differential test of sets and lists: random sequences of set and list
  * operations are written as a model, compiled and run, and the contents,
  * sizes and comparisons the model prints after every step are compared
- * with the same steps done on std::set and std::vector here.
+ * with the same steps done on std::set and std::vector here; sets built by
+ * additions are compared element by element, in their order, with the
+ * order of first arrival.
  */
 #include <algorithm>
 #include <random>
@@ -112,6 +114,69 @@ TEST_F(GenCollDiff, RandomSequencesMatchTheReference)
             body += step(rng, r) + "\n" + k_print;
             want += state(r);
         }
+        std::string got = output(model(body));
+        EXPECT_EQ(got, want) << "seed " << seed << "\n" << body;
+    }
+}
+
+/* The elements of a set built by additions, in the order a model prints
+ * them (position order): each value where it was first added. */
+struct Ordered {
+    std::vector<std::string> items;
+    void add(const std::string &v)
+    {
+        if (std::find(items.begin(), items.end(), v) == items.end())
+            items.push_back(v);
+    }
+    std::string text() const
+    {
+        std::string t = "{";
+        for (size_t k = 0; k < items.size(); k++)
+            t += (k ? "," : "") + items[k];
+        return t + "}";
+    }
+};
+
+/* Additions of one to three values (constants or computed) to sets of
+ * integers, reals and texts, in globals and in a subroutine's local, with
+ * `+=' and with the union assigned back (`U := U + {...}'), which makes
+ * the set between: both must keep each element where it first came, as
+ * the reference does. */
+TEST_F(GenCollDiff, AdditionsKeepTheOrderOfFirstArrival)
+{
+    for (unsigned seed = 1; seed <= 5; seed++) {
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
+        Ordered s, r, w, l;
+        std::string body = "declarations\n S, U: set of integer\n R: set of real\n"
+                           " W: set of string\n z: integer\n e: string\nend-declarations\n"
+                           "procedure local(k: integer)\n declarations L: set of integer end-declarations\n";
+        std::string main, local, want;
+        /* 30 values on 20 steps: the set's hash table (from 17 elements) is made and used */
+        for (int k = 0; k < 20; k++) {
+            int n = 1 + pick(3);
+            std::string ints, reals, texts;
+            for (int j = 0; j < n; j++) {
+                int v = pick(30) - 10;
+                std::string iv = std::to_string(v), rv = iv + ".5", tv = "`t" + iv + "'";
+                /* constants (a packed table) or values computed on the stack */
+                std::string z = pick(2) ? "z + " : "";
+                ints += (j ? "," : "") + z + iv;
+                reals += (j ? "," : "") + z + rv;
+                texts += std::string(j ? "," : "") + (z.empty() ? "" : "e + ") + "\"t" + iv + "\"";
+                s.add(iv);
+                r.add(rv);
+                w.add(tv);
+                l.add(iv);
+            }
+            main += "S += {" + ints + "}\nU := U + {" + ints + "}\nR += {" + reals + "}\n"
+                    "W += {" + texts + "}\nwriteln(S, \" \", getsize(S), \" \", S = U)\n";
+            local += " L += {" + ints + "}\n";
+            want += s.text() + " " + std::to_string(s.items.size()) + " true\n";
+        }
+        body += local + " writeln(L, \" \", k in L)\nend-procedure\n" + main +
+                "writeln(U)\nwriteln(R)\nwriteln(W)\nlocal(" + l.items[0] + ")\n";
+        want += s.text() + "\n" + r.text() + "\n" + w.text() + "\n" + l.text() + " true\n";
         std::string got = output(model(body));
         EXPECT_EQ(got, want) << "seed " << seed << "\n" << body;
     }

@@ -74,6 +74,26 @@ TEST_F(GenColls, SetOperators)
     CHECK_TABLE(cases);
 }
 
+/* `+=' of a set of values on every kind of set variable: globals, ranges
+ * (which must stay intervals), entries of arrays of sets, record fields,
+ * sets of booleans, duplicates in the values; computed values and
+ * constants alike. */
+TEST_F(GenColls, AdditionsToEveryKindOfSetVariable)
+{
+    const char *decls = "declarations\n R: range\n A: array(1..2) of set of integer\n"
+                        " T = record\n  s: set of integer\n end-record\n r: T\n z: integer\n"
+                        " S: set of integer\n B: set of boolean\nend-declarations\n";
+    const Case cases[] = {
+        {"R += {z + 4}\nR += {z + 5, z + 3}\nR += {4}\nwriteln(R, \" \", getsize(R))", "3..5 3\n"},
+        {"A(2) += {z + 3, z + 1}\nA(2) += {z + 1, 7}\nwriteln(A(1), A(2))", "{}{3,1,7}\n"},
+        {"r.s += {z + 2}\nr.s += {z + 2, 1}\nwriteln(r.s)", "{2,1}\n"},
+        {"S += {z + 2, z + 2, z + 1}\nS += {1, 2, 3}\nwriteln(S, \" \", getsize(S))", "{2,1,3} 3\n"},
+        {"B += {z = 0}\nB += {z = 0, z > 0}\nwriteln(B)", "{true,false}\n"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(output(model(std::string(decls) + c.src)), c.out) << c.src;
+}
+
 TEST_F(GenColls, Lists)
 {
     const Case cases[] = {
@@ -238,6 +258,12 @@ TEST_F(GenColls, RunTimeFaultsEndTheRun)
          "Trying to get an element in an empty set"},
         {"declarations S: set of integer end-declarations\nS := {1}\nfinalize(S)\nS += {2}",
          "Trying to modify a finalized or fixed set"},
+        {"declarations S: set of integer\n z: integer end-declarations\nS := {1}\nfinalize(S)\n"
+         "S += {z + 2}",
+         "Trying to modify a finalized or fixed set"},
+        /* a range variable stays an interval */
+        {"declarations R: range\n z: integer end-declarations\nR += {z + 4}\nR += {z + 9}",
+         "Conflicting types in set operation (+)"},
         /* a set that shrinks under the loop over it */
         {"declarations S: set of integer end-declarations\nS := {1, 2, 3}\nforall(e in S) S -= {e}",
          "An index is out of range"},
