@@ -86,7 +86,7 @@ def glpsol_file(path, fmt, maximise, presolve=True):
     if "NO DUAL FEASIBLE" in text or "UNBOUNDED" in text or "no dual feasible" in text:
         if presolve and "PROBLEM HAS NO DUAL FEASIBLE SOLUTION" in text:
             return glpsol_file(path, fmt, maximise, presolve=False)
-        return "UNB", None
+        return unbounded_relaxation(read, fmt)
     if os.path.exists(out):
         with open(out) as f:
             report = f.read()
@@ -97,6 +97,33 @@ def glpsol_file(path, fmt, maximise, presolve=True):
         if status and "OPTIMAL" in status.group(1) and value:
             return "OPT", float(value.group(1))
     return None, "glpsol gave no verdict on %s: %s" % (os.path.basename(path), text.strip()[-300:])
+
+
+def unbounded_relaxation(read, fmt):
+    """The verdict on a problem file whose relaxation glpsol found
+    unbounded: an LP is unbounded; glpsol's MIP search stops there and
+    decides nothing, so the MIP is unbounded when it has an integer point
+    (rational data: an unbounded relaxation then leaves the MIP unbounded)
+    and infeasible when it has none, which glpsol settles on the problem
+    with a zero objective (its own LP form of the file, the objective
+    replaced)."""
+    own = read + ".own.lp"
+    subprocess.run(["glpsol", fmt, read, "--check", "--wlp", own], capture_output=True, text=True, timeout=120)
+    with open(own) as f:
+        lines = f.read().splitlines()
+    integers = [k for k, line in enumerate(lines) if line in ("Generals", "Binaries")]
+    if not integers:
+        return "UNB", None
+    column = lines[integers[0] + 1].strip()
+    start = next(k for k, line in enumerate(lines) if line in ("Minimize", "Maximize"))
+    end = lines.index("", start)
+    zero = own + ".zero.lp"
+    with open(zero, "w") as f:
+        f.write("\n".join(lines[:start] + ["Minimize", " obj: 0 " + column, ""] + lines[end:]) + "\n")
+    status, why = glpsol_file(zero, "--lp", False)
+    if status == "OPT":
+        return "UNB", None
+    return status, why
 
 
 def offending_line(path, text):

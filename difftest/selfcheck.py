@@ -203,7 +203,15 @@ def check_file_reader():
              "Minimize\n obj: - x3\nSubject To\n r1: x1 + x2 >= 5\nBounds\n x1 <= 2\n x2 <= 2\n"
              "General\n x1\nEnd\n"),
             ("unbounded and feasible", True,
-             "Maximize\n x1 + x2\nSubject To\n r1: x1 - x2 <= 1\nEnd\n")):
+             "Maximize\n x1 + x2\nSubject To\n r1: x1 - x2 <= 1\nEnd\n"),
+            # glpsol's MIP search stops at an unbounded relaxation, which
+            # says nothing of the integer points
+            ("infeasible in integers with an unbounded relaxation", False,
+             "Minimize\n obj: - 2 x1 + 2 x4\nSubject To\n r1: 2 x1 - 2 x2 = 1\nBounds\n x1 <= 1\n"
+             " x2 <= 1\n -inf <= x4 <= 2\nGeneral\n x1\n x2\nEnd\n"),
+            ("unbounded in integers", False,
+             "Minimize\n obj: - 2 x1 + 2 x4\nSubject To\n r1: 2 x1 - 2 x2 = 0\nBounds\n x1 <= 1\n"
+             " x2 <= 1\n -inf <= x4 <= 2\nGeneral\n x1\n x2\nEnd\n")):
         with open(path, "w") as f:
             f.write(text)
         got = roundtrip.glpsol_file(path, "--lp", maximise)
