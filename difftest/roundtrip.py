@@ -194,7 +194,9 @@ def read_verdict(r):
 
 def check_readbacks(case, out):
     """Each problem file the optimizer read back and searched (the READ
-    lines of the run's output) has the verdict of the model it must hold."""
+    lines of the run's output) has the verdict of the model it must hold,
+    both as the model reads it (getprobstat and getobjval) and in the
+    optimizer's own statuses."""
     faults = []
     reads = vrl.read_backs(out)
     verdicts = {}
@@ -203,18 +205,26 @@ def check_readbacks(case, out):
         if r is None:
             faults.append("%s: no result of its read-back" % name)
             continue
-        status, value = read_verdict(r)
-        if status is None:
-            faults.append("%s read back: %s" % (name, value))
-            continue
         if id(m) not in verdicts:
             verdicts[id(m)] = oracle.solve(m)
         v = verdicts[id(m)]
-        if status != v.status:
-            faults.append("%s read back: the optimizer says %s, oracle %r" % (name, status, v))
-        elif status == "OPT" and abs(value - float(v.obj)) > 1e-6 * max(1, abs(float(v.obj))):
-            faults.append("%s read back: the optimizer's optimum %.12g, oracle %r" % (name, value, v))
+        faults += verdict_faults(name + " read back", "the model says", (r.status, r.obj), v)
+        status, value = read_verdict(r)
+        if status is None:
+            faults.append("%s read back: %s" % (name, value))
+        else:
+            faults += verdict_faults(name + " read back", "the optimizer says", (status, value), v)
     return faults
+
+
+def verdict_faults(what, who, got, v):
+    """A status and objective against the oracle's verdict v."""
+    status, value = got
+    if status != v.status:
+        return ["%s: %s %s, oracle %r" % (what, who, status, v)]
+    if status == "OPT" and abs(value - float(v.obj)) > 1e-6 * max(1, abs(float(v.obj))):
+        return ["%s: %s the optimum is %.12g, oracle %r" % (what, who, value, v)]
+    return []
 
 
 def write_twin(m, prefix):
