@@ -60,7 +60,11 @@
  *   do not. Such a problem is searched by the library's own branch and
  *   bound (trns_search_asserts_on); a larger problem that the driver's
  *   preprocessing reduces to that shape is searched without it (its
- *   preprocessed model is declined). */
+ *   preprocessed model is declined).
+ * - CBC's search of a problem with sets loses optima when its probing
+ *   gives row cuts: the set branching then keeps arms that miss the
+ *   optimum's support. With sets the search's probing tightens bounds
+ *   only (trns_mip.cpp). */
 #include "trns_enginefix.h"
 #include "trns_revise.h"
 

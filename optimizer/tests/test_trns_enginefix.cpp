@@ -555,6 +555,61 @@ TEST_F(TrnsEngineFix, RandomSetModelsAgainstEnumeration) {
   }
 }
 
+/* A set of type 1 over a continuous column (0..2, 4 in the objective)
+ * and two integers (0..3 and 0..1, 1 and 5) in a row 2 x1 + 2 x2 <= 3,
+ * maximised: 8 with the continuous member at 2. CBC's strong branching on
+ * the set, on a solver made on a copy of the solved root LP, kept the arm
+ * of the first incumbent (5, x2 = 1) and dropped the other. */
+TEST_F(TrnsEngineFix, ASetBesideARowOverItsIntegersKeepsBothArms) {
+  SetModel m;
+  m.obj = {4, 1, 5};
+  m.lb = {0, 0, 0};
+  m.ub = {2, 3, 1};
+  m.integer = {false, true, true};
+  m.rows = {{0, 2, 2, 3}};
+  m.sense = {'L'};
+  std::pair<int, double> got = mip(writeLp(m.lp()));
+  EXPECT_EQ(got.first, TRNS_MIP_OPTIMAL);
+  EXPECT_NEAR(got.second, 8, 1e-9);
+}
+
+/* Seeded random set models whose rows hold the integer members only
+ * (the rows CBC's probing tightens), of both types, against the
+ * enumeration of the supports. */
+TEST_F(TrnsEngineFix, RandomSetModelsWithRowsOverTheirIntegersAgainstEnumeration) {
+  std::mt19937 rng(6113);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int k = 0; k < 150; ++k) {
+    SetModel m;
+    m.type = pick(1, 2);
+    int n = pick(3, 4);
+    for (int j = 0; j < n; ++j) {
+      m.obj.push_back(pick(1, 5));
+      m.lb.push_back(0);
+      m.ub.push_back(pick(1, 3));
+      m.integer.push_back(pick(0, 1) == 0);
+    }
+    for (int i = 0; i < pick(1, 2); ++i) {
+      std::vector<double> r;
+      for (int j = 0; j < n; ++j) r.push_back(m.integer[j] ? pick(0, 3) : 0);
+      r.push_back(pick(1, 5));
+      m.rows.push_back(r);
+      m.sense.push_back('L');
+    }
+    std::string text = m.lp();
+    SCOPED_TRACE(text);
+    Glpk want = enumerate_supports(dir, m);
+    if (want.status.empty()) continue;
+    std::pair<int, double> got;
+    {
+      EngineLeaksIgnored engine;
+      got = mip(writeLp(text));
+    }
+    EXPECT_EQ(got.first, TRNS_MIP_OPTIMAL);
+    EXPECT_NEAR(got.second, want.obj, 1e-6);
+  }
+}
+
 /* A partial-integer column (whole below 3, any value from 3 to 4) in a
  * set of type 1 beside an indicator row, whose rewritten copy holds a
  * second set: the search tightened the column's bounds inside one of its
