@@ -166,6 +166,36 @@ def make_copy(seed):
     return case
 
 
+def make_copy_export(seed):
+    """A wider model stated and solved in P(1), copied into P(2) and
+    changed there (or not) and solved; then the copy written by writeprob
+    (LP or MPS), the file read by the console into P(3) of its own and
+    searched there: it must hold the copy's model without its indicator
+    and logical constraints; then P(1) solved again and the copy's
+    solution printed once more."""
+    case = fresh("copy_export", seed)
+    rng = case.rng
+    m = base_model(case, rng, WIDE)
+    m.obj.const = 0
+    case.n = len(m.cols)
+    case.params.append("P: array(1..3) of mpproblem")
+    gap = ['setparam("trns_miprelstop", 0)', 'setparam("trns_mipabsstop", 0)']
+    case.body += ["with P(1) do"] + gap
+    case.state_model(m, 0)
+    case.body += ["end-do", "P(2) := P(1)", "with P(2) do"] + gap
+    c = copy_change(case, rng, m)
+    case.solve(c, 1)
+    path = rng.choice(("c.lp", "c.mps"))
+    case.body += ['writeprob("%s", "%s")' % (path, "l" if path.endswith(".lp") else ""), "end-do"]
+    case.body += vrl.read_back(3, path)
+    case.readback.append((3, path, without_logic(c)))
+    case.body += ["with P(1) do"]
+    case.solve(m, 2)
+    case.body += ["end-do", "with P(2) do"] + vrl.report(3) + ["end-do"]
+    case.solves[3] = c
+    return case
+
+
 def copy_change(case, rng, m):
     """The copy's change, stated in the copy: the model it then holds."""
     c = m.copy()
@@ -270,6 +300,39 @@ def make_export_wide(seed):
         case.readback.append((k, path, kept))
     case.body += vrl.report(2)
     case.solves[2] = m
+    case.solve(m, 3)
+    return case
+
+
+def make_console(seed):
+    """A wider model solved by the model, then by the optimizer's console
+    on the problem the model loaded (mipoptimize, or the sense's minim or
+    maxim with a search), one-shot or interactive: the model's status,
+    objective and columns are that search's. Then the problem written by
+    writeprob (LP or MPS) and read by the console in place of the loaded
+    one, and searched: the model's status and objective are the file's
+    verdict (the model without its indicator and logical constraints),
+    the model's columns are none of the problem read (getsol gives 0).
+    Then, after a change or none, the model solved again: its own problem
+    is loaded again, logical, indicator and quadratic parts included."""
+    case = fresh("console", seed)
+    case.hidden = set()
+    rng = case.rng
+    m = base_model(case, rng, WIDE)
+    m.obj.const = 0
+    case.n = len(m.cols)
+    case.body += named_rows(case, m)
+    case.solve(m, 0)
+    solve = rng.choice(("mipoptimize", "minim g" if m.obj.sense == "min" else "maxim g"))
+    case.body += vrl.console([solve], rng.random() < 0.3, 1) + vrl.report(1)
+    case.solves[1] = m
+    path = rng.choice(("w.lp", "w.mps"))
+    case.body.append('writeprob("%s", "%s")' % (path, "l" if path.endswith(".lp") else ""))
+    case.body += vrl.read_in_place(2, path, rng.random() < 0.3)
+    case.readback.append((2, path, without_logic(m)))
+    case.nocols.append(2)
+    if rng.random() < 0.5:
+        m = change(case, rng, m)
     case.solve(m, 3)
     return case
 
@@ -387,7 +450,7 @@ def make_state(seed, cls="state", picks=("mip", "lp", "semi", "sos", "qp", "indi
 
 STEP_CLASSES = {"resolve": make_resolve, "problems": make_problems, "export": make_export,
                 "export_logic": make_export_logic, "export_wide": make_export_wide,
-                "copy": make_copy, "mipstart": make_mipstart, "limits": make_limits,
+                "copy": make_copy, "copy_export": make_copy_export, "console": make_console, "mipstart": make_mipstart, "limits": make_limits,
                 "status_wide": make_status_wide,
                 "stop": make_stop, "state": make_state,
                 "resolve_wide": lambda seed: make_resolve(seed, "resolve_wide", WIDE),

@@ -214,6 +214,20 @@ def check_readbacks(case, out):
             faults.append("%s read back: %s" % (name, value))
         else:
             faults += verdict_faults(name + " read back", "the optimizer says", (status, value), v)
+    return faults + check_nocols(case, out)
+
+
+def check_nocols(case, out):
+    """After a file read in place of the model's problem the model's
+    variables are no columns of the problem held: getsol gives 0."""
+    faults = []
+    values = vrl.nocols(out)
+    for k in case.nocols:
+        got = values.get(k)
+        if not got:
+            faults.append("read %d in place: no values of the model's columns" % k)
+        faults += ["read %d in place: getsol(x(%d)) gives %r, but x(%d) is no column of the problem read"
+                   % (k, j, v, j) for j, v in got or [] if v != 0]
     return faults
 
 

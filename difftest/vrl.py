@@ -143,6 +143,41 @@ def read_back(k, path):
             "end-do"]
 
 
+def console(lines, interactive, k):
+    """Console command lines run by the optimizer's console: one-shot
+    (command with a text; the lines joined by line ends or one command
+    each), or interactive on a command file the model writes (k numbers
+    the file), its banner and prompts ended by a line end."""
+    if not interactive:
+        if len(lines) > 1 and k % 2:
+            return ['command("%s")' % "\\n".join(lines)]
+        return ['command("%s")' % line for line in lines]
+    path = "console%d.txt" % k
+    return ['fopen("%s", F_OUTPUT)' % path] + ['writeln("%s")' % line for line in lines] + \
+           ['writeln("quit")', 'fclose(F_OUTPUT)', 'fopen("%s", F_INPUT)' % path, "command",
+            "fclose(F_INPUT)", "writeln"]
+
+
+def read_in_place(k, path, interactive):
+    """Problem file path read by the console in place of the problem the
+    model loaded and searched there: the model's status and objective and
+    the optimizer's statuses and objectives printed ("READ k"), and the
+    model's columns, which are no columns of the problem read ("NOCOL k j
+    value")."""
+    return console(["readprob " + path, "mipoptimize"], interactive, k) + \
+        ['writeln("READ ", %d, " ", getprobstat, " ", getobjval, " ", getparam("trns_mipstatus"), '
+         '" ", getparam("trns_mipobjval"), " ", getparam("trns_lpstatus"), " ", getparam("trns_lpobjval"))'
+         % k, 'forall(j in 1..N) writeln("NOCOL ", %d, " ", j, " ", getsol(x(j)))' % k]
+
+
+def nocols(text):
+    """The NOCOL lines: per number, the values getsol gave."""
+    out = {}
+    for m in re.finditer(r"^NOCOL (\d+) (\d+) (\S+)$", text, re.M):
+        out.setdefault(int(m.group(1)), []).append((int(m.group(2)), float(m.group(3))))
+    return out
+
+
 def program(uses, n, body, arrays, params=()):
     """The whole model file."""
     decl = ["  x: array(1..N) of mpvar"]

@@ -341,6 +341,22 @@ static int solve_compat(TRNMcontext *ctx, trnsprob *rec, int flags, int loadrc)
     return 0;
 }
 
+/* Whether this load posts the logical constraints (and the matrix is
+ * generated afresh): they changed, or the matrix is, because of a reload,
+ * a change of the problem, or because there is none (forgotten by
+ * unloadprob, or by a console command that replaced the optimizer's
+ * problem), which a load generates without them otherwise. */
+static int logic_posted(TRNMcontext *ctx, trnsprob *rec, int reload)
+{
+    if (rec->logctrs_changed)
+        return 1;
+    if (!rec->logctrs)
+        return 0;
+    int ncols = 0;
+    vltrns_mx->getmatsizes(ctx, &ncols, nullptr, nullptr, nullptr);
+    return reload || (vltrns_ni->vlgetprobflags(ctx) & 0x30) || ncols == 0;
+}
+
 int vltrns_optimize(TRNMcontext *ctx, int flags, int kind, void *obj, trnsprob *rec)
 {
     trnsctx *tc = rec->owner;
@@ -356,8 +372,7 @@ int vltrns_optimize(TRNMcontext *ctx, int flags, int kind, void *obj, trnsprob *
         int reload = kind == OBJ_LINEAR ? need_reload(ctx, rec, obj) : 0;
         TRNMmpvar *extra = nullptr;
         int owned = 0;
-        int pf = vltrns_ni->vlgetprobflags(ctx);
-        if ((rec->logctrs && (reload || (pf & 0x30))) || rec->logctrs_changed) {
+        if (logic_posted(ctx, rec, reload)) {
             reload = 1;
             if (vltrns_postlogctrs(ctx, tc, rec, &extra, &owned) != 0)
                 return 1;
@@ -374,8 +389,7 @@ int vltrns_optimize(TRNMcontext *ctx, int flags, int kind, void *obj, trnsprob *
         int reload = need_reload(ctx, rec, obj);
         TRNMmpvar *extra = nullptr;
         int owned = 0;
-        int pf = vltrns_ni->vlgetprobflags(ctx);
-        if ((rec->logctrs && (reload || (pf & 0x30))) || rec->logctrs_changed) {
+        if (logic_posted(ctx, rec, reload)) {
             reload = 1;
             if (vltrns_postlogctrs(ctx, tc, rec, &extra, &owned) != 0)
                 return 1;
