@@ -411,7 +411,15 @@ def make_status_wide(seed):
     columns that no integer point meets (2 x + 2 y = odd: infeasible);
     the verdict must be reported as such."""
     case = fresh("status_wide", seed)
-    rng = case.rng
+    m = edge_model(case, case.rng)
+    case.n = len(m.cols)
+    case.state_model(m, 0)
+    return case
+
+
+def edge_model(case, rng):
+    """A model where features meet with a linear objective pushed to the
+    edge (make_status_wide)."""
     m = base_model(case, rng, ("mixed", "mixed", "sos", "semi", "indicator", "logic"))
     m.obj.quad = {}
     held = {i.b for i in m.indicators} | {j for i in m.indicators for j in i.row.columns()}
@@ -426,8 +434,25 @@ def make_status_wide(seed):
     elif len(ints) >= 2:
         a, b = rng.sample(ints, 2)
         m.rows.append(Row({a: 2, b: 2}, "=", rng.choice((1, 3))))
+    return m
+
+
+def make_console_status(seed):
+    """The models of status_wide (infeasible and unbounded ones among
+    them) loaded by loadprob and searched by the optimizer's console
+    (one-shot or interactive): the model's status, objective and columns
+    are that search's verdict; then the model solved by itself."""
+    case = fresh("console_status", seed)
+    rng = case.rng
+    m = edge_model(case, rng)
     case.n = len(m.cols)
-    case.state_model(m, 0)
+    case.body += vrl.problem_statements(m, rng, case.arrays)
+    case.body.append("loadprob(%s)" % vrl.expr(m.obj.lin, None, m.obj.const))
+    # loadprob leaves the sense to the solve: the console's command gives it
+    solve = "minim g" if m.obj.sense == "min" else "maxim g"
+    case.body += vrl.console([solve], rng.random() < 0.3, 0) + vrl.report(0)
+    case.solves[0] = m
+    case.solve(m, 1)
     return case
 
 
@@ -450,7 +475,7 @@ def make_state(seed, cls="state", picks=("mip", "lp", "semi", "sos", "qp", "indi
 
 STEP_CLASSES = {"resolve": make_resolve, "problems": make_problems, "export": make_export,
                 "export_logic": make_export_logic, "export_wide": make_export_wide,
-                "copy": make_copy, "copy_export": make_copy_export, "console": make_console, "mipstart": make_mipstart, "limits": make_limits,
+                "copy": make_copy, "copy_export": make_copy_export, "console": make_console, "console_status": make_console_status, "mipstart": make_mipstart, "limits": make_limits,
                 "status_wide": make_status_wide,
                 "stop": make_stop, "state": make_state,
                 "resolve_wide": lambda seed: make_resolve(seed, "resolve_wide", WIDE),

@@ -256,6 +256,30 @@ TEST_F(VltrnsLogctr, AForgottenMatrixIsLoadedAgainWithItsIndicators)
     }
 }
 
+/* loadprob loads the indicator constraints with the matrix, as a solve
+ * does: the console's search of the loaded problem and a start solution
+ * handed to it keep to them (the model of the test above: 14; the start
+ * x = 10, y = 5, b = 1 breaks x <= 2). */
+TEST_F(VltrnsLogctr, LoadprobLoadsTheIndicatorConstraints)
+{
+    const std::string model =
+        "declarations\n  x, y, b: mpvar\n  XS: set of mpvar\n  S: array(XS) of real\nend-declarations\n"
+        "b is_binary\nx <= 10\ny <= 10\nx + y <= 15\n"
+        "indicator(1, b, x <= 2)\nindicator(-1, b, y <= 3)\n";
+    struct Case {
+        const char *what, *body, *out;
+    } cases[] = {
+        {"the console's search", "loadprob(x + y + 2*b)\ncommand(\"maxim g\")\nwriteln(getobjval)\n",
+         "14\n"},
+        {"a start that breaks one", "loadprob(x + y + 2*b)\nS(x) := 10\nS(y) := 5\nS(b) := 1\n"
+                                    "writeln(loadmipsol(S))\n", "1\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(output(trnsmodel(model + c.body)), c.out);
+    }
+}
+
 /* A linearisation of the test's own for trees over leaves "e >= 0" with
  * integer data: every node gets a binary y (gety) that is 1 exactly when
  * the node holds; the root must hold. */
