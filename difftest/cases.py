@@ -437,6 +437,24 @@ def edge_model(case, rng):
     return m
 
 
+def make_unload(seed):
+    """A wider model solved, its problem unloaded (unloadprob), then after
+    a change or none solved again: the model's own problem is loaded
+    again, logical, indicator and quadratic parts included."""
+    case = fresh("unload", seed)
+    case.hidden = set()
+    rng = case.rng
+    m = base_model(case, rng, WIDE)
+    case.n = len(m.cols)
+    case.body += named_rows(case, m)
+    case.solve(m, 0)
+    case.body.append("unloadprob")
+    if rng.random() < 0.5:
+        m = change(case, rng, m)
+    case.solve(m, 1)
+    return case
+
+
 def make_console_status(seed):
     """The models of status_wide (infeasible and unbounded ones among
     them) loaded by loadprob and searched by the optimizer's console
@@ -475,7 +493,8 @@ def make_state(seed, cls="state", picks=("mip", "lp", "semi", "sos", "qp", "indi
 
 STEP_CLASSES = {"resolve": make_resolve, "problems": make_problems, "export": make_export,
                 "export_logic": make_export_logic, "export_wide": make_export_wide,
-                "copy": make_copy, "copy_export": make_copy_export, "console": make_console, "console_status": make_console_status, "mipstart": make_mipstart, "limits": make_limits,
+                "copy": make_copy, "copy_export": make_copy_export, "console": make_console, "console_status": make_console_status,
+                "unload": make_unload, "mipstart": make_mipstart, "limits": make_limits,
                 "status_wide": make_status_wide,
                 "stop": make_stop, "state": make_state,
                 "resolve_wide": lambda seed: make_resolve(seed, "resolve_wide", WIDE),
