@@ -437,6 +437,27 @@ def edge_model(case, rng):
     return m
 
 
+def make_algorithms(seed):
+    """Linear models and edge models (lp, status, status_wide) solved with
+    each algorithm the solve's flags ask for: the barrier (TRNS_BAR), the
+    dual simplex (TRNS_DUAL), the primal one (TRNS_PRI), and the default;
+    each answer judged as any other (unbounded and infeasible ones
+    reported as such)."""
+    case = fresh("algorithms", seed)
+    rng = case.rng
+    pick = rng.choice(("lp", "lp", "status", "status_wide"))
+    m = edge_model(case, rng) if pick == "status_wide" else gen.GENERATORS[pick](case, rng)[0]
+    m.obj.quad = {}
+    case.n = len(m.cols)
+    case.body += vrl.problem_statements(m, rng, case.arrays)
+    call = "minimize" if m.obj.sense == "min" else "maximize"
+    for k, flag in enumerate(rng.sample(("TRNS_BAR", "TRNS_DUAL", "TRNS_PRI", ""), 4)):
+        obj = vrl.expr(m.obj.lin, None, m.obj.const)
+        case.body += ["%s(%s%s)" % (call, flag + ", " if flag else "", obj)] + vrl.report(k)
+        case.solves[k] = m
+    return case
+
+
 def make_unload(seed):
     """A wider model solved, its problem unloaded (unloadprob), then after
     a change or none solved again: the model's own problem is loaded
@@ -494,7 +515,7 @@ def make_state(seed, cls="state", picks=("mip", "lp", "semi", "sos", "qp", "indi
 STEP_CLASSES = {"resolve": make_resolve, "problems": make_problems, "export": make_export,
                 "export_logic": make_export_logic, "export_wide": make_export_wide,
                 "copy": make_copy, "copy_export": make_copy_export, "console": make_console, "console_status": make_console_status,
-                "unload": make_unload, "mipstart": make_mipstart, "limits": make_limits,
+                "unload": make_unload, "algorithms": make_algorithms, "mipstart": make_mipstart, "limits": make_limits,
                 "status_wide": make_status_wide,
                 "stop": make_stop, "state": make_state,
                 "resolve_wide": lambda seed: make_resolve(seed, "resolve_wide", WIDE),

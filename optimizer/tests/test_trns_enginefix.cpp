@@ -339,6 +339,13 @@ TEST_F(TrnsEngineFix, StatusesOfUnboundedColumnsAndRelaxations) {
       {"integer infeasible, unbounded relaxation",
        "maximize\n obj: x3\nsubject to\n c: 2 x1 + 2 x2 = 3\nbounds\n x1 <= 3\n x2 <= 3\n"
        "general\n x1\n x2\nend\n", TRNS_LP_UNBOUNDED, TRNS_MIP_INFEAS},
+      /* CLP's dual simplex calls the rows over the free columns
+       * infeasible, also without the objective (the tester's model
+       * status 470080) */
+      {"free columns in equality rows beside a column in no row",
+       "maximize\n obj: 5 x1 + x2 - 2 x3\nsubject to\n r1: - 3 x2 - x3 = 12\n"
+       " r2: - 3 x2 - 2 x3 = 2\nbounds\n x2 free\n x3 free\nend\n",
+       TRNS_LP_UNBOUNDED, TRNS_MIP_UNBOUNDED},
       {"integer feasible, unbounded relaxation",
        "maximize\n obj: x3\nsubject to\n c: 2 x1 + 2 x2 = 4\n c2: x3 - x1 >= 0\n"
        "bounds\n x1 <= 3\n x2 <= 3\ngeneral\n x1\n x2\nend\n",
@@ -354,6 +361,54 @@ TEST_F(TrnsEngineFix, StatusesOfUnboundedColumnsAndRelaxations) {
       EXPECT_EQ(intattr(TRNS_LPSTATUS), c.lpstatus) << "presolve " << pre;
       ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
       EXPECT_EQ(intattr(TRNS_MIPSTATUS), c.mipstatus) << "presolve " << pre;
+    }
+  }
+}
+
+/* The barrier asked for an LP with an improving column in no row that
+ * no bound holds: CLP's barrier asserted on it, ending the process (the
+ * clp command line too); the LP's status is the simplex's, decided as
+ * for any other such column. */
+TEST_F(TrnsEngineFix, TheBarrierOnAColumnInNoRowEndsWithTheStatus) {
+  struct Case {
+    const char *what, *lp;
+    int lpstatus;
+  } cases[] = {
+      {"unbounded", "maximize\n obj: 5 x1\nsubject to\n r1: x2 + x3 >= 1\nend\n", TRNS_LP_UNBOUNDED},
+      {"unbounded, the column in no row beside free columns in rows",
+       "maximize\n obj: 5 x1 + x2 - 2 x3\nsubject to\n r1: - 3 x2 - x3 = 12\n"
+       " r2: - 3 x2 - 2 x3 = 2\nbounds\n x2 free\n x3 free\nend\n", TRNS_LP_UNBOUNDED},
+      {"infeasible rows", "maximize\n obj: x3\nsubject to\n c1: x1 + x2 >= 4\n c2: x1 + x2 <= 1\nend\n",
+       TRNS_LP_INFEAS},
+      {"held by its bound", "maximize\n obj: x1\nsubject to\n r1: x2 + x3 >= 1\nbounds\n x1 <= 4\nend\n",
+       TRNS_LP_OPTIMAL},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(TRNSreadprob(p, writeLp(c.lp).c_str(), ""), 0) << lasterror();
+    ASSERT_EQ(TRNSlpoptimize(p, "b"), 0) << lasterror();
+    EXPECT_EQ(intattr(TRNS_LPSTATUS), c.lpstatus);
+  }
+}
+
+/* An unbounded LP (min -x1 + 3 x2, -x1 + x2 <= 2, x2 = 0) solved by one
+ * algorithm after another, each from where the last left it: CLP's
+ * barrier ended "optimal" at x1 = 6e10, the basis holding the row
+ * between its bounds, and the primal simplex after the barrier and the
+ * dual simplex ended "optimal" at 0 from such a basis (the tester's model
+ * algorithms 30). Each answer is unbounded. */
+TEST_F(TrnsEngineFix, AnswersOnABasisThatIsNoneAreSolvedAgain) {
+  const char *lp = "minimize\n obj: - x1 + 3 x2\nsubject to\n r1: - x1 + x2 <= 2\nbounds\n x2 = 0\nend\n";
+  const std::vector<std::vector<const char *>> runs = {
+      {"b"}, {"b", "d", "p"}, {"d", "p", "b"}, {"p", "b", ""}};
+  for (const std::vector<const char *> &run : runs) {
+    ASSERT_EQ(TRNSreadprob(p, writeLp(lp).c_str(), ""), 0) << lasterror();
+    std::string order;
+    for (const char *alg : run) {
+      order += std::string("[") + alg + "]";
+      SCOPED_TRACE(order);
+      ASSERT_EQ(TRNSlpoptimize(p, alg), 0) << lasterror();
+      EXPECT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_UNBOUNDED);
     }
   }
 }
