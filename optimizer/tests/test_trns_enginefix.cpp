@@ -3,8 +3,11 @@
  * through the library: optima the driver's preprocessing lost (a
  * continuous column made integer, probing over integers tightened to two
  * values other than 0 and 1), unbounded problems whose improving column is
- * in no row, integer-infeasible problems with an unbounded relaxation, a
- * set model that made the engine assert, and a convex QP whose optimum is
+ * in no row (also beside free columns in equality rows, and asked of the
+ * barrier, which asserted on them), an unbounded LP whose answers lay on a
+ * basis that is none, integer-infeasible problems with an unbounded
+ * relaxation, a set model that made the engine assert, set models whose
+ * optimum the probing's row cuts lost, and a convex QP whose optimum is
  * at a bound. Optima are glpsol's on the same LP file, in a table of cases
  * and in seeded random small MIPs; convex QPs with rows are checked
  * against their published optima and, seeded random ones, against the
