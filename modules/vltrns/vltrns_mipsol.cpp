@@ -6,7 +6,10 @@
  * solution to the optimizer's user solutions, `savemipsol` copies the
  * current solution into an array. `command` runs the optimizer's own
  * command interpreter, interactively on the model's input and output
- * streams or on command lines given by the model. Every column number
+ * streams or on command lines given by the model; what the commands
+ * solved becomes the model's problem status and objective, and a problem
+ * they changed (one read in place of the loaded one) is no longer taken
+ * for the model's matrix. Every column number
  * taken from the runtime is checked against the optimizer's column count
  * before it indexes a vector.
  */
