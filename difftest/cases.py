@@ -8,7 +8,7 @@ import random
 
 import gen
 import vrl
-from model import Col, Row
+from model import Col, Objective, Row
 
 
 def fresh(cls, seed):
@@ -169,7 +169,8 @@ def make_copy(seed):
 def make_copy_export(seed):
     """A wider model stated and solved in P(1), copied into P(2) and
     changed there (or not) and solved; then the copy written by writeprob
-    (LP or MPS), the file read by the console into P(3) of its own and
+    or, with a linear objective, exportprob (LP or MPS), the file read by
+    the console into P(3) of its own and
     searched there: it must hold the copy's model without its indicator
     and logical constraints; then P(1) solved again and the copy's
     solution printed once more."""
@@ -186,9 +187,17 @@ def make_copy_export(seed):
     c = copy_change(case, rng, m)
     case.solve(c, 1)
     path = rng.choice(("c.lp", "c.mps"))
-    case.body += ['writeprob("%s", "%s")' % (path, "l" if path.endswith(".lp") else ""), "end-do"]
+    mps = path.endswith(".mps")
+    held = without_logic(c)
+    if not c.obj.quad and rng.random() < 0.5:
+        flags = ("EP_MAX" if c.obj.sense == "max" else "EP_MIN") + (" + EP_MPS" if mps else "")
+        case.body.append('exportprob(%s, "%s", %s)' % (flags, path, vrl.expr(c.obj.lin)))
+        held.obj = Objective(c.obj.sense, c.obj.lin)    # the objective given holds no constant
+    else:
+        case.body.append('writeprob("%s", "%s")' % (path, "" if mps else "l"))
+    case.body.append("end-do")
     case.body += vrl.read_back(3, path)
-    case.readback.append((3, path, without_logic(c)))
+    case.readback.append((3, path, held))
     case.body += ["with P(1) do"]
     case.solve(m, 2)
     case.body += ["end-do", "with P(2) do"] + vrl.report(3) + ["end-do"]
