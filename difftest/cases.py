@@ -8,7 +8,7 @@ import random
 
 import gen
 import vrl
-from model import Col, Row
+from model import Col, Objective, Row
 
 
 def fresh(cls, seed):
@@ -166,6 +166,45 @@ def make_copy(seed):
     return case
 
 
+def make_copy_export(seed):
+    """A wider model stated and solved in P(1), copied into P(2) and
+    changed there (or not) and solved; then the copy written by writeprob
+    or, with a linear objective, exportprob (LP or MPS), the file read by
+    the console into P(3) of its own and
+    searched there: it must hold the copy's model without its indicator
+    and logical constraints; then P(1) solved again and the copy's
+    solution printed once more."""
+    case = fresh("copy_export", seed)
+    rng = case.rng
+    m = base_model(case, rng, WIDE)
+    m.obj.const = 0
+    case.n = len(m.cols)
+    case.params.append("P: array(1..3) of mpproblem")
+    gap = ['setparam("trns_miprelstop", 0)', 'setparam("trns_mipabsstop", 0)']
+    case.body += ["with P(1) do"] + gap
+    case.state_model(m, 0)
+    case.body += ["end-do", "P(2) := P(1)", "with P(2) do"] + gap
+    c = copy_change(case, rng, m)
+    case.solve(c, 1)
+    path = rng.choice(("c.lp", "c.mps"))
+    mps = path.endswith(".mps")
+    held = without_logic(c)
+    if not c.obj.quad and rng.random() < 0.5:
+        flags = ("EP_MAX" if c.obj.sense == "max" else "EP_MIN") + (" + EP_MPS" if mps else "")
+        case.body.append('exportprob(%s, "%s", %s)' % (flags, path, vrl.expr(c.obj.lin)))
+        held.obj = Objective(c.obj.sense, c.obj.lin)    # the objective given holds no constant
+    else:
+        case.body.append('writeprob("%s", "%s")' % (path, "" if mps else "l"))
+    case.body.append("end-do")
+    case.body += vrl.read_back(3, path)
+    case.readback.append((3, path, held))
+    case.body += ["with P(1) do"]
+    case.solve(m, 2)
+    case.body += ["end-do", "with P(2) do"] + vrl.report(3) + ["end-do"]
+    case.solves[3] = c
+    return case
+
+
 def copy_change(case, rng, m):
     """The copy's change, stated in the copy: the model it then holds."""
     c = m.copy()
@@ -274,6 +313,39 @@ def make_export_wide(seed):
     return case
 
 
+def make_console(seed):
+    """A wider model solved by the model, then by the optimizer's console
+    on the problem the model loaded (mipoptimize, or the sense's minim or
+    maxim with a search), one-shot or interactive: the model's status,
+    objective and columns are that search's. Then the problem written by
+    writeprob (LP or MPS) and read by the console in place of the loaded
+    one, and searched: the model's status and objective are the file's
+    verdict (the model without its indicator and logical constraints),
+    the model's columns are none of the problem read (getsol gives 0).
+    Then, after a change or none, the model solved again: its own problem
+    is loaded again, logical, indicator and quadratic parts included."""
+    case = fresh("console", seed)
+    case.hidden = set()
+    rng = case.rng
+    m = base_model(case, rng, WIDE)
+    m.obj.const = 0
+    case.n = len(m.cols)
+    case.body += named_rows(case, m)
+    case.solve(m, 0)
+    solve = rng.choice(("mipoptimize", "minim g" if m.obj.sense == "min" else "maxim g"))
+    case.body += vrl.console([solve], rng.random() < 0.3, 1) + vrl.report(1)
+    case.solves[1] = m
+    path = rng.choice(("w.lp", "w.mps"))
+    case.body.append('writeprob("%s", "%s")' % (path, "l" if path.endswith(".lp") else ""))
+    case.body += vrl.read_in_place(2, path, rng.random() < 0.3)
+    case.readback.append((2, path, without_logic(m)))
+    case.nocols.append(2)
+    if rng.random() < 0.5:
+        m = change(case, rng, m)
+    case.solve(m, 3)
+    return case
+
+
 def make_mipstart(seed):
     """A wider model searched from a start solution given by loadmipsol
     after loadprob: the discrete columns at the optimum the enumeration
@@ -348,7 +420,15 @@ def make_status_wide(seed):
     columns that no integer point meets (2 x + 2 y = odd: infeasible);
     the verdict must be reported as such."""
     case = fresh("status_wide", seed)
-    rng = case.rng
+    m = edge_model(case, case.rng)
+    case.n = len(m.cols)
+    case.state_model(m, 0)
+    return case
+
+
+def edge_model(case, rng):
+    """A model where features meet with a linear objective pushed to the
+    edge (make_status_wide)."""
     m = base_model(case, rng, ("mixed", "mixed", "sos", "semi", "indicator", "logic"))
     m.obj.quad = {}
     held = {i.b for i in m.indicators} | {j for i in m.indicators for j in i.row.columns()}
@@ -363,8 +443,64 @@ def make_status_wide(seed):
     elif len(ints) >= 2:
         a, b = rng.sample(ints, 2)
         m.rows.append(Row({a: 2, b: 2}, "=", rng.choice((1, 3))))
+    return m
+
+
+def make_algorithms(seed):
+    """Linear models and edge models (lp, status, status_wide) solved with
+    each algorithm the solve's flags ask for: the barrier (TRNS_BAR), the
+    dual simplex (TRNS_DUAL), the primal one (TRNS_PRI), and the default;
+    each answer judged as any other (unbounded and infeasible ones
+    reported as such)."""
+    case = fresh("algorithms", seed)
+    rng = case.rng
+    pick = rng.choice(("lp", "lp", "status", "status_wide"))
+    m = edge_model(case, rng) if pick == "status_wide" else gen.GENERATORS[pick](case, rng)[0]
+    m.obj.quad = {}
     case.n = len(m.cols)
-    case.state_model(m, 0)
+    case.body += vrl.problem_statements(m, rng, case.arrays)
+    call = "minimize" if m.obj.sense == "min" else "maximize"
+    for k, flag in enumerate(rng.sample(("TRNS_BAR", "TRNS_DUAL", "TRNS_PRI", ""), 4)):
+        obj = vrl.expr(m.obj.lin, None, m.obj.const)
+        case.body += ["%s(%s%s)" % (call, flag + ", " if flag else "", obj)] + vrl.report(k)
+        case.solves[k] = m
+    return case
+
+
+def make_unload(seed):
+    """A wider model solved, its problem unloaded (unloadprob), then after
+    a change or none solved again: the model's own problem is loaded
+    again, logical, indicator and quadratic parts included."""
+    case = fresh("unload", seed)
+    case.hidden = set()
+    rng = case.rng
+    m = base_model(case, rng, WIDE)
+    case.n = len(m.cols)
+    case.body += named_rows(case, m)
+    case.solve(m, 0)
+    case.body.append("unloadprob")
+    if rng.random() < 0.5:
+        m = change(case, rng, m)
+    case.solve(m, 1)
+    return case
+
+
+def make_console_status(seed):
+    """The models of status_wide (infeasible and unbounded ones among
+    them) loaded by loadprob and searched by the optimizer's console
+    (one-shot or interactive): the model's status, objective and columns
+    are that search's verdict; then the model solved by itself."""
+    case = fresh("console_status", seed)
+    rng = case.rng
+    m = edge_model(case, rng)
+    case.n = len(m.cols)
+    case.body += vrl.problem_statements(m, rng, case.arrays)
+    case.body.append("loadprob(%s)" % vrl.expr(m.obj.lin, None, m.obj.const))
+    # loadprob leaves the sense to the solve: the console's command gives it
+    solve = "minim g" if m.obj.sense == "min" else "maxim g"
+    case.body += vrl.console([solve], rng.random() < 0.3, 0) + vrl.report(0)
+    case.solves[0] = m
+    case.solve(m, 1)
     return case
 
 
@@ -387,7 +523,8 @@ def make_state(seed, cls="state", picks=("mip", "lp", "semi", "sos", "qp", "indi
 
 STEP_CLASSES = {"resolve": make_resolve, "problems": make_problems, "export": make_export,
                 "export_logic": make_export_logic, "export_wide": make_export_wide,
-                "copy": make_copy, "mipstart": make_mipstart, "limits": make_limits,
+                "copy": make_copy, "copy_export": make_copy_export, "console": make_console, "console_status": make_console_status,
+                "unload": make_unload, "algorithms": make_algorithms, "mipstart": make_mipstart, "limits": make_limits,
                 "status_wide": make_status_wide,
                 "stop": make_stop, "state": make_state,
                 "resolve_wide": lambda seed: make_resolve(seed, "resolve_wide", WIDE),

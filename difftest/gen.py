@@ -26,6 +26,7 @@ class Case:
         self.files = []           # (path, model it holds): problem files the program writes, read by a peer
         self.state = []           # (k, path): state files the program writes, read back
         self.readback = []        # (k, path, model it holds): problem files the optimizer reads back and solves
+        self.nocols = []          # k: read back in place of the model's problem, whose columns it has none of
         self.stop = False         # solves may stop early (limits set)
 
     def use(self, module):

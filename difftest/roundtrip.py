@@ -86,7 +86,7 @@ def glpsol_file(path, fmt, maximise, presolve=True):
     if "NO DUAL FEASIBLE" in text or "UNBOUNDED" in text or "no dual feasible" in text:
         if presolve and "PROBLEM HAS NO DUAL FEASIBLE SOLUTION" in text:
             return glpsol_file(path, fmt, maximise, presolve=False)
-        return "UNB", None
+        return unbounded_relaxation(read, fmt)
     if os.path.exists(out):
         with open(out) as f:
             report = f.read()
@@ -97,6 +97,33 @@ def glpsol_file(path, fmt, maximise, presolve=True):
         if status and "OPTIMAL" in status.group(1) and value:
             return "OPT", float(value.group(1))
     return None, "glpsol gave no verdict on %s: %s" % (os.path.basename(path), text.strip()[-300:])
+
+
+def unbounded_relaxation(read, fmt):
+    """The verdict on a problem file whose relaxation glpsol found
+    unbounded: an LP is unbounded; glpsol's MIP search stops there and
+    decides nothing, so the MIP is unbounded when it has an integer point
+    (rational data: an unbounded relaxation then leaves the MIP unbounded)
+    and infeasible when it has none, which glpsol settles on the problem
+    with a zero objective (its own LP form of the file, the objective
+    replaced)."""
+    own = read + ".own.lp"
+    subprocess.run(["glpsol", fmt, read, "--check", "--wlp", own], capture_output=True, text=True, timeout=120)
+    with open(own) as f:
+        lines = f.read().splitlines()
+    integers = [k for k, line in enumerate(lines) if line in ("Generals", "Binaries")]
+    if not integers:
+        return "UNB", None
+    column = lines[integers[0] + 1].strip()
+    start = next(k for k, line in enumerate(lines) if line in ("Minimize", "Maximize"))
+    end = lines.index("", start)
+    zero = own + ".zero.lp"
+    with open(zero, "w") as f:
+        f.write("\n".join(lines[:start] + ["Minimize", " obj: 0 " + column, ""] + lines[end:]) + "\n")
+    status, why = glpsol_file(zero, "--lp", False)
+    if status == "OPT":
+        return "UNB", None
+    return status, why
 
 
 def offending_line(path, text):
@@ -167,7 +194,9 @@ def read_verdict(r):
 
 def check_readbacks(case, out):
     """Each problem file the optimizer read back and searched (the READ
-    lines of the run's output) has the verdict of the model it must hold."""
+    lines of the run's output) has the verdict of the model it must hold,
+    both as the model reads it (getprobstat and getobjval) and in the
+    optimizer's own statuses."""
     faults = []
     reads = vrl.read_backs(out)
     verdicts = {}
@@ -176,18 +205,40 @@ def check_readbacks(case, out):
         if r is None:
             faults.append("%s: no result of its read-back" % name)
             continue
-        status, value = read_verdict(r)
-        if status is None:
-            faults.append("%s read back: %s" % (name, value))
-            continue
         if id(m) not in verdicts:
             verdicts[id(m)] = oracle.solve(m)
         v = verdicts[id(m)]
-        if status != v.status:
-            faults.append("%s read back: the optimizer says %s, oracle %r" % (name, status, v))
-        elif status == "OPT" and abs(value - float(v.obj)) > 1e-6 * max(1, abs(float(v.obj))):
-            faults.append("%s read back: the optimizer's optimum %.12g, oracle %r" % (name, value, v))
+        faults += verdict_faults(name + " read back", "the model says", (r.status, r.obj), v)
+        status, value = read_verdict(r)
+        if status is None:
+            faults.append("%s read back: %s" % (name, value))
+        else:
+            faults += verdict_faults(name + " read back", "the optimizer says", (status, value), v)
+    return faults + check_nocols(case, out)
+
+
+def check_nocols(case, out):
+    """After a file read in place of the model's problem the model's
+    variables are no columns of the problem held: getsol gives 0."""
+    faults = []
+    values = vrl.nocols(out)
+    for k in case.nocols:
+        got = values.get(k)
+        if not got:
+            faults.append("read %d in place: no values of the model's columns" % k)
+        faults += ["read %d in place: getsol(x(%d)) gives %r, but x(%d) is no column of the problem read"
+                   % (k, j, v, j) for j, v in got or [] if v != 0]
     return faults
+
+
+def verdict_faults(what, who, got, v):
+    """A status and objective against the oracle's verdict v."""
+    status, value = got
+    if status != v.status:
+        return ["%s: %s %s, oracle %r" % (what, who, status, v)]
+    if status == "OPT" and abs(value - float(v.obj)) > 1e-6 * max(1, abs(float(v.obj))):
+        return ["%s: %s the optimum is %.12g, oracle %r" % (what, who, value, v)]
+    return []
 
 
 def write_twin(m, prefix):

@@ -203,7 +203,15 @@ def check_file_reader():
              "Minimize\n obj: - x3\nSubject To\n r1: x1 + x2 >= 5\nBounds\n x1 <= 2\n x2 <= 2\n"
              "General\n x1\nEnd\n"),
             ("unbounded and feasible", True,
-             "Maximize\n x1 + x2\nSubject To\n r1: x1 - x2 <= 1\nEnd\n")):
+             "Maximize\n x1 + x2\nSubject To\n r1: x1 - x2 <= 1\nEnd\n"),
+            # glpsol's MIP search stops at an unbounded relaxation, which
+            # says nothing of the integer points
+            ("infeasible in integers with an unbounded relaxation", False,
+             "Minimize\n obj: - 2 x1 + 2 x4\nSubject To\n r1: 2 x1 - 2 x2 = 1\nBounds\n x1 <= 1\n"
+             " x2 <= 1\n -inf <= x4 <= 2\nGeneral\n x1\n x2\nEnd\n"),
+            ("unbounded in integers", False,
+             "Minimize\n obj: - 2 x1 + 2 x4\nSubject To\n r1: 2 x1 - 2 x2 = 0\nBounds\n x1 <= 1\n"
+             " x2 <= 1\n -inf <= x4 <= 2\nGeneral\n x1\n x2\nEnd\n")):
         with open(path, "w") as f:
             f.write(text)
         got = roundtrip.glpsol_file(path, "--lp", maximise)
@@ -218,7 +226,9 @@ def check_file_reader():
 def check_read_backs():
     """The judge of files the optimizer read back: the oracle's optimum
     passes; an objective 1 off, a wrong status, a search stopped short and
-    a file with no READ line are caught."""
+    a file with no READ line are caught, in the optimizer's statuses and
+    in what the model reads (getprobstat and getobjval, such as an
+    objective left at 0 while the optimizer's is right)."""
     import cases
     import roundtrip
     case = cases.make("export_wide", 1)
@@ -226,8 +236,11 @@ def check_read_backs():
     v = oracle.solve(m)
     value = float(v.obj) if v.status == "OPT" else 0
     mip = {"OPT": 6, "INF": 5, "UNB": 7}[v.status]
-    def faults(mipstatus, obj, lpstatus=1, lines=None):
-        text = lines if lines is not None else "READ %d %d %r %d %r\n" % (k, mipstatus, obj, lpstatus, obj)
+    word = {"OPT": 2, "INF": 6, "UNB": 8}
+    def faults(mipstatus, obj, lpstatus=1, lines=None, model=None):
+        status, got = model if model else (word.get(v.status), obj)
+        text = lines if lines is not None else "CONST 2 6 8 4 10\nREAD %d %d %r %d %r %d %r\n" % (
+            k, status, got, mipstatus, obj, lpstatus, obj)
         return [f for f in roundtrip.check_readbacks(case, text) if f.startswith(name + " ") or
                 f.startswith(name + ":")]
     if faults(mip, value):
@@ -240,6 +253,10 @@ def check_read_backs():
         failures.append("read back: a search stopped short (MIP status 4) not caught")
     if not faults(0, 0, lines=""):
         failures.append("read back: a file without result not caught")
+    if v.status == "OPT" and value != 0 and not faults(mip, value, model=(2, 0.0)):
+        failures.append("read back: the model's objective 0 beside the optimizer's optimum not caught")
+    if not faults(mip, value, model=(4, value)):
+        failures.append("read back: the model's status stopped beside the optimizer's verdict not caught")
 
 
 def main():

@@ -1,8 +1,8 @@
 """The model file: a case's program written as a Vorla model over the
 columns x(1..N), and the reader of what the model prints after each solve
 ("SOLVE k status objective bound" and "X k j value" lines) and after each
-problem file read back ("READ k" and the optimizer's statuses and
-objectives).
+problem file read back ("READ k", the model's status and objective, and
+the optimizer's statuses and objectives).
 """
 import re
 
@@ -131,13 +131,51 @@ def start(m, values):
 def read_back(k, path):
     """Problem file path read by the optimizer's own reader (the console's
     readprob) into problem P(k) and searched there with no gap allowed;
-    the optimizer's MIP and LP statuses and objectives printed."""
+    the model's status and objective of that search (getprobstat and
+    getobjval) printed, and the optimizer's MIP and LP statuses and
+    objectives."""
     return ["with P(%d) do" % k,
             '  setparam("trns_miprelstop", 0)', '  setparam("trns_mipabsstop", 0)',
             '  command("readprob %s")' % path, '  command("mipoptimize")',
-            '  writeln("READ ", %d, " ", getparam("trns_mipstatus"), " ", getparam("trns_mipobjval"), '
-            '" ", getparam("trns_lpstatus"), " ", getparam("trns_lpobjval"))' % k,
+            '  writeln("READ ", %d, " ", getprobstat, " ", getobjval, " ", getparam("trns_mipstatus"), '
+            '" ", getparam("trns_mipobjval"), " ", getparam("trns_lpstatus"), " ", getparam("trns_lpobjval"))'
+            % k,
             "end-do"]
+
+
+def console(lines, interactive, k):
+    """Console command lines run by the optimizer's console: one-shot
+    (command with a text; the lines joined by line ends or one command
+    each), or interactive on a command file the model writes (k numbers
+    the file), its banner and prompts ended by a line end."""
+    if not interactive:
+        if len(lines) > 1 and k % 2:
+            return ['command("%s")' % "\\n".join(lines)]
+        return ['command("%s")' % line for line in lines]
+    path = "console%d.txt" % k
+    return ['fopen("%s", F_OUTPUT)' % path] + ['writeln("%s")' % line for line in lines] + \
+           ['writeln("quit")', 'fclose(F_OUTPUT)', 'fopen("%s", F_INPUT)' % path, "command",
+            "fclose(F_INPUT)", "writeln"]
+
+
+def read_in_place(k, path, interactive):
+    """Problem file path read by the console in place of the problem the
+    model loaded and searched there: the model's status and objective and
+    the optimizer's statuses and objectives printed ("READ k"), and the
+    model's columns, which are no columns of the problem read ("NOCOL k j
+    value")."""
+    return console(["readprob " + path, "mipoptimize"], interactive, k) + \
+        ['writeln("READ ", %d, " ", getprobstat, " ", getobjval, " ", getparam("trns_mipstatus"), '
+         '" ", getparam("trns_mipobjval"), " ", getparam("trns_lpstatus"), " ", getparam("trns_lpobjval"))'
+         % k, 'forall(j in 1..N) writeln("NOCOL ", %d, " ", j, " ", getsol(x(j)))' % k]
+
+
+def nocols(text):
+    """The NOCOL lines: per number, the values getsol gave."""
+    out = {}
+    for m in re.finditer(r"^NOCOL (\d+) (\d+) (\S+)$", text, re.M):
+        out.setdefault(int(m.group(1)), []).append((int(m.group(2)), float(m.group(3))))
+    return out
 
 
 def program(uses, n, body, arrays, params=()):
@@ -159,15 +197,27 @@ def program(uses, n, body, arrays, params=()):
 
 
 class Read:
-    """What the optimizer said of a problem file it read back."""
-    def __init__(self, mipstatus, mipobj, lpstatus, lpobj):
+    """What the model and the optimizer said of a problem file read back:
+    the model's status name and objective, the optimizer's statuses and
+    objectives."""
+    def __init__(self, status, obj, mipstatus, mipobj, lpstatus, lpobj):
+        self.status, self.obj = status, obj
         self.mipstatus, self.mipobj, self.lpstatus, self.lpobj = mipstatus, mipobj, lpstatus, lpobj
 
 
 def read_backs(text):
     """The READ lines by number."""
-    return {int(m.group(1)): Read(int(m.group(2)), float(m.group(3)), int(m.group(4)), float(m.group(5)))
-            for m in re.finditer(r"^READ (\d+) (\d+) (\S+) (\d+) (\S+)$", text, re.M)}
+    names = status_names(text)
+    return {int(m.group(1)): Read(names.get(int(m.group(2)), "status " + m.group(2)), float(m.group(3)),
+                                  int(m.group(4)), float(m.group(5)), int(m.group(6)), float(m.group(7)))
+            for m in re.finditer(r"^READ (\d+) (\d+) (\S+) (\d+) (\S+) (\d+) (\S+)$", text, re.M)}
+
+
+def status_names(text):
+    """The names of the problem statuses by value, from the CONST line."""
+    const = re.search(r"^CONST (\d+) (\d+) (\d+) (\d+) (\d+)$", text, re.M)
+    return {int(v): name for name, v in zip(("OPT", "INF", "UNB", "UNF", "OTH"), const.groups())} \
+        if const else {}
 
 
 class Solve:
@@ -177,11 +227,7 @@ class Solve:
 
 def read_output(text):
     """The status names and the results of each solve, by solve number."""
-    const = re.search(r"^CONST (\d+) (\d+) (\d+) (\d+) (\d+)$", text, re.M)
-    names = {}
-    if const:
-        for name, v in zip(("OPT", "INF", "UNB", "UNF", "OTH"), const.groups()):
-            names[int(v)] = name
+    names = status_names(text)
     solves = {}
     for m in re.finditer(r"^SOLVE (\d+) (\d+) (\S+) (\S+) (\S+)$", text, re.M):
         k = int(m.group(1))

@@ -45,13 +45,19 @@
  *   (trns_confirm_lp_status).
  * - CLP's dual simplex, which holds columns without a bound at artificial
  *   bounds of its own, ends some unbounded LPs over such columns primal
- *   infeasible, or "optimal" at values near 1e15 with reduced costs of
+ *   infeasible (and the copy without objective too, where the primal
+ *   simplex from the slack basis then decides), or "optimal" at values near 1e15 with reduced costs of
  *   the wrong sign (and the primal simplex continued from that basis
  *   agrees). An infeasible answer on a problem with such a column is
  *   decided on the copy without objective too, and a feasible copy's
  *   point and basis start the primal simplex on the problem itself; an
  *   optimal answer still grossly dual infeasible after the primal
  *   continuation is solved again from the slack basis (trns_lp.cpp).
+ * - CLP's barrier asserts, ending the process, on an LP with an
+ *   improving column in no row that no bound holds (max 5 x1 over rows
+ *   without x1; the clp command line too): such an LP, unbounded or
+ *   infeasible, is solved by the dual simplex instead and decided as
+ *   above (trns_barrier_asserts_on).
  * - CBC reports a MIP unbounded when only its relaxation is. A search for
  *   any point of the MIP decides (trns_unbounded_relaxation_status).
  * - CBC's search without preprocessing asserts, ending the process, on a
@@ -62,7 +68,11 @@
  *   do not. Such a problem is searched by the library's own branch and
  *   bound (trns_search_asserts_on); a larger problem that the driver's
  *   preprocessing reduces to that shape is searched without it (its
- *   preprocessed model is declined). */
+ *   preprocessed model is declined).
+ * - CBC's search of a problem with sets loses optima when its probing
+ *   gives row cuts: the set branching then keeps arms that miss the
+ *   optimum's support. With sets the search's probing tightens bounds
+ *   only (trns_mip.cpp). */
 #include "trns_enginefix.h"
 #include "trns_revise.h"
 
@@ -384,6 +394,8 @@ static bool trns_free_improving_column(const ClpSimplex &lp) {
   return false;
 }
 
+bool trns_barrier_asserts_on(const ClpSimplex &lp) { return trns_free_improving_column(lp); }
+
 /* Whether some column has no bound on a side: the dual simplex then
  * works with artificial bounds of its own. */
 static bool trns_open_column(const ClpSimplex &lp) {
@@ -406,14 +418,25 @@ static void trns_solve_from_feasible(ClpSimplex *lp, const ClpSimplex &rows) {
   lp->scaling(scaling);
 }
 
+/* The rows and bounds of lp without objective, solved: the dual simplex,
+ * and where it ends infeasible with a column lacking a bound, the primal
+ * simplex from the slack basis, whose first phase decides (the dual one
+ * calls rows over free columns infeasible also without objective). */
+static void trns_solve_rows(ClpSimplex &rows) {
+  rows.setLogLevel(0);
+  for (int j = 0; j < rows.numberColumns(); ++j) rows.setObjectiveCoefficient(j, 0.0);
+  rows.dual(0);
+  if (rows.status() != 1 || !trns_open_column(rows)) return;
+  rows.allSlackBasis(true);
+  rows.primal(0);
+}
+
 void trns_confirm_lp_status(ClpSimplex *lp) {
   int status = lp->status();
   bool improving = (status == 1 || status == 2) && trns_free_improving_column(*lp);
   if (!improving && !(status == 1 && trns_open_column(*lp))) return;
   ClpSimplex rows(*lp);
-  rows.setLogLevel(0);
-  for (int j = 0; j < rows.numberColumns(); ++j) rows.setObjectiveCoefficient(j, 0.0);
-  rows.dual(0);
+  trns_solve_rows(rows);
   if (rows.status() == 1) return lp->setProblemStatus(1);
   if (!rows.isProvenOptimal()) return;  /* undecided: CLP's answer stands */
   if (!improving) return trns_solve_from_feasible(lp, rows);

@@ -66,6 +66,10 @@ bool trns_integers_off_zero(TRNSprob p);
  * such a point decides. */
 void trns_confirm_lp_status(ClpSimplex *lp);
 
+/* Whether CLP's barrier asserts on the LP: an improving column in no row
+ * that no bound holds (the LP is unbounded or infeasible). */
+bool trns_barrier_asserts_on(const ClpSimplex &lp);
+
 /* The MIP status of a problem whose relaxation is unbounded: unbounded
  * when some point satisfies its rows and entities, infeasible when none
  * does (a search on a copy without objective decides), or the relaxation's

@@ -158,16 +158,30 @@ static bool trns_far_out(ClpSimplex *lp) {
   return false;
 }
 
+/* Whether a row or column is nonbasic between its bounds (superbasic):
+ * the basis of an answer called optimal so is none. CLP's barrier ended
+ * "optimal" so on an unbounded LP (a column at 6e10, the row between its
+ * bounds), and the primal simplex continued from such a basis took it
+ * for settled. */
+static bool trns_superbasic(ClpSimplex *lp) {
+  for (int j = 0; j < lp->numberColumns(); ++j)
+    if (lp->getColumnStatus(j) == ClpSimplex::superBasic) return true;
+  for (int i = 0; i < lp->numberRows(); ++i)
+    if (lp->getRowStatus(i) == ClpSimplex::superBasic) return true;
+  return false;
+}
+
 /* The dual simplex parks free columns it could not price at artificial
  * bounds far out (values near 1e15) and may end "optimal" there with
  * their reduced costs still nonzero; the primal simplex continued from
  * that basis takes those columns as settled and agrees, though the
  * problem is unbounded. So an answer still grossly dual infeasible after
  * the continuation is solved again from the slack basis, and so is an
- * answer with a column at such a bound (trns_far_out). */
+ * answer with a column at such a bound (trns_far_out) or on a basis that
+ * is none (trns_superbasic). */
 static void trns_unscaled_cleanup(ClpSimplex *lp) {
   if (lp->status() != 0) return;
-  if (trns_far_out(lp)) {
+  if (trns_far_out(lp) || trns_superbasic(lp)) {
     /* continued from that basis the primal simplex takes those columns
        as settled: it starts from the slack basis */
     int scaling = lp->scalingFlag();
@@ -215,6 +229,7 @@ int trns_run_lp(TRNSprob p, const char *flags) {
   char asked = trns_lp_algorithm(p, flags);
   p->lpalg = trns_lp_algorithm_code(asked);
   char alg = trns_qp_algorithm(p, asked);
+  if (alg == 'b' && trns_barrier_asserts_on(*lp)) alg = 'd';  /* trns_enginefix.h */
   if (!p->m.qval.empty()) {
     int convex = trns_qp_convex(p);
     if (convex == 0) {

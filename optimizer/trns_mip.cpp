@@ -62,7 +62,9 @@ static bool trns_has_flag(const char *flags, char c) {
 static const int TRNS_CUTS_IFMOVE = -98;
 static const int TRNS_CUTS_ROOT = -99;
 
-static void trns_add_probing(CbcModel &model) {
+/* With sets, probing tightens bounds only: its row cuts make CBC's set
+ * branching lose optima (trns_enginefix.cpp). */
+static void trns_add_probing(CbcModel &model, bool sets) {
   CglProbing probing;
   probing.setUsingObjective(1);
   probing.setMaxPass(1);
@@ -73,12 +75,12 @@ static void trns_add_probing(CbcModel &model) {
   probing.setMaxLookRoot(10);
   probing.setMaxElements(200);
   probing.setMaxElementsRoot(300);
-  probing.setRowCuts(3);
+  probing.setRowCuts(sets ? 0 : 3);
   model.addCutGenerator(&probing, TRNS_CUTS_IFMOVE, "Probing");
 }
 
-static void trns_add_cuts(CbcModel &model) {
-  trns_add_probing(model);
+static void trns_add_cuts(CbcModel &model, bool sets) {
+  trns_add_probing(model, sets);
   CglGomory gomory;
   gomory.setLimitAtRoot(1000);
   gomory.setLimit(50);
@@ -274,7 +276,7 @@ static void trns_setup_model(TRNSprob p, CbcModel &model) {
   auto *osi = dynamic_cast<OsiClpSolverInterface *>(model.solver());
   if (osi) trns_attach_lp_events(p, osi->getModelPtr());
   trns_attach_mip_events(p, &model);
-  trns_add_cuts(model);
+  trns_add_cuts(model, p->m.nsets() > 0);
   trns_add_heuristics(model);
   model.findIntegers(false);
   trns_add_sets(p, model);

@@ -6,7 +6,10 @@
  * solution to the optimizer's user solutions, `savemipsol` copies the
  * current solution into an array. `command` runs the optimizer's own
  * command interpreter, interactively on the model's input and output
- * streams or on command lines given by the model. Every column number
+ * streams or on command lines given by the model; what the commands
+ * solved becomes the model's problem status and objective, and a problem
+ * they changed (one read in place of the loaded one) is no longer taken
+ * for the model's matrix. Every column number
  * taken from the runtime is checked against the optimizer's column count
  * before it indexes a vector.
  */
@@ -16,6 +19,7 @@
 
 #include <vector>
 
+#include "trns_revise.h"
 #include "vltrns.h"
 
 #define SET_MODIFIABLE 0x20000 /* type-word bit of a set that may still change */
@@ -252,20 +256,47 @@ static int optimizer_status(trnsprob *rec, int *status, double *obj)
     return 0;
 }
 
-/* Enters the console: busy mark, callbacks when no optimisation runs. */
-static int console_enter(TRNMcontext *ctx, void *libctx, trnsprob *rec)
+/* Told before each change a console command makes to the optimizer's
+ * problem. Every solve sets the objective's sense and names change no
+ * column; any other change (a problem read in place of the loaded one
+ * above all) leaves the model's matrix no longer the problem the
+ * optimizer holds. */
+static int console_change(TRNSprob, void *data, int fn, char *)
+{
+    if (fn != TRNS_FN_CHGOBJSENSE && fn != TRNS_FN_ADDNAMES)
+        *(int *)data = 1;
+    return 0;
+}
+
+/* Enters the console: busy mark, callbacks when no optimisation runs,
+ * and a watch on the changes its commands make to the problem. */
+static int console_enter(TRNMcontext *ctx, void *libctx, trnsprob *rec, int *changed)
 {
     rec->threads += 2;
     int installed = rec->threads == 2;
-    if (installed)
+    if (installed) {
         switch_callbacks(ctx, libctx, 0);
+        *changed = 0;
+        TRNSsetcbrevisemodule_ifallowchange(rec->activeprob, console_change, changed);
+    }
     return installed;
 }
 
+/* Ends the watch: a problem the commands changed is no longer the model's
+ * matrix, which is forgotten (its variables are no columns of the problem
+ * held, and the model's next solve loads its own problem again). */
+static void console_unwatch(TRNMcontext *ctx, trnsprob *rec, const int *changed)
+{
+    TRNSsetcbrevisemodule_ifallowchange(rec->activeprob, nullptr, nullptr);
+    if (*changed && vltrns_mx)
+        vltrns_mx->unloadmat(ctx);
+}
+
 /* Leaves the console: the status of what the commands did, callbacks off. */
-static void console_leave(TRNMcontext *ctx, void *libctx, trnsprob *rec)
+static void console_leave(TRNMcontext *ctx, void *libctx, trnsprob *rec, const int *changed)
 {
     if (rec->threads == 2) {
+        console_unwatch(ctx, rec, changed);
         rec->solstatus = 0;
         int status = 0;
         double obj = 0;
@@ -294,7 +325,8 @@ int vltrns_command(TRNMcontext *ctx, void *libctx)
     vltrns_fileaccess(rec);
     uint32_t flags = rec->flags;
     rec->flags |= PF_VERBOSE;
-    console_enter(ctx, libctx, rec);
+    int changed = 0;
+    console_enter(ctx, libctx, rec, &changed);
     char banner[512] = "";
     if (TRNSgetbanner(banner) != 0)
         banner[0] = 0;
@@ -311,7 +343,7 @@ int vltrns_command(TRNMcontext *ctx, void *libctx)
         vltrns_ni->vlprintf(ctx, "TRNS>");
         vltrns_ni->vlwrite_flush(ctx);
     }
-    console_leave(ctx, libctx, rec);
+    console_leave(ctx, libctx, rec, &changed);
     if (!(flags & PF_VERBOSE))
         rec->flags &= ~(uint32_t)PF_VERBOSE;
     return TRNM_RT_OK;
@@ -328,7 +360,8 @@ int vltrns_command_s(TRNMcontext *ctx, void *libctx)
     if (!rec)
         return TRNM_RT_ERROR;
     vltrns_fileaccess(rec);
-    int installed = console_enter(ctx, libctx, rec);
+    int changed = 0;
+    int installed = console_enter(ctx, libctx, rec, &changed);
     char piece[COMMAND_CUT + 1];
     for (const char *p = text; *p;) {
         size_t len = strcspn(p, "\n");
@@ -336,8 +369,10 @@ int vltrns_command_s(TRNMcontext *ctx, void *libctx)
         memcpy(piece, p, cut);
         piece[cut] = 0;
         if (TRNScommand(rec->activeprob, piece) != 0) {
-            if (installed)
+            if (installed) {
+                console_unwatch(ctx, rec, &changed);
                 switch_callbacks(ctx, libctx, 1);
+            }
             rec->threads -= 2;
             return TRNM_RT_ERROR;
         }
@@ -347,6 +382,6 @@ int vltrns_command_s(TRNMcontext *ctx, void *libctx)
         if (vltrns_ni->vlchkinterrupt(ctx))
             break;
     }
-    console_leave(ctx, libctx, rec);
+    console_leave(ctx, libctx, rec, &changed);
     return TRNM_RT_OK;
 }

@@ -341,6 +341,47 @@ static int solve_compat(TRNMcontext *ctx, trnsprob *rec, int flags, int loadrc)
     return 0;
 }
 
+/* Whether this load posts the logical constraints (and the matrix is
+ * generated afresh): they changed, or the matrix is, because of a reload,
+ * a change of the problem, or because there is none (forgotten by
+ * unloadprob, or by a console command that replaced the optimizer's
+ * problem), which a load generates without them otherwise. */
+static int logic_posted(TRNMcontext *ctx, trnsprob *rec, int reload)
+{
+    if (rec->logctrs_changed)
+        return 1;
+    if (!rec->logctrs)
+        return 0;
+    int ncols = 0;
+    vltrns_mx->getmatsizes(ctx, &ncols, nullptr, nullptr, nullptr);
+    return reload || (vltrns_ni->vlgetprobflags(ctx) & 0x30) || ncols == 0;
+}
+
+/* Loads the current problem's matrix, through vlnl when nl is set: the
+ * logical constraints expanded first when logic_posted says so (the load
+ * then generates the matrix afresh, their indicator variables joining
+ * cols, a null-terminated list or null), and the rows made from them
+ * hidden again after it. The load's result, or -1 when the expansion
+ * failed. */
+static int load_with_logic(TRNMcontext *ctx, trnsprob *rec, int nl, int kind, void *obj, int reload,
+                           TRNMmpvar *cols)
+{
+    TRNMmpvar *list = cols;
+    int owned = 0;
+    if (logic_posted(ctx, rec, reload)) {
+        reload = 1;
+        if (vltrns_postlogctrs(ctx, rec->owner, rec, &list, &owned) != 0)
+            return -1;
+    }
+    int rc = nl ? vltrns_loadnlprob(ctx, rec, reload, kind, obj, (void **)list)
+                : vltrns_mx->loadmat(ctx, obj, (void **)list, reload, &vltrns_ops, rec);
+    if (rec->nindrows > 0)
+        vltrns_hidelogrows(ctx, rec);
+    if (owned)
+        free(list);
+    return rc;
+}
+
 int vltrns_optimize(TRNMcontext *ctx, int flags, int kind, void *obj, trnsprob *rec)
 {
     trnsctx *tc = rec->owner;
@@ -354,37 +395,12 @@ int vltrns_optimize(TRNMcontext *ctx, int flags, int kind, void *obj, trnsprob *
     int loadrc;
     if (nl) {
         int reload = kind == OBJ_LINEAR ? need_reload(ctx, rec, obj) : 0;
-        TRNMmpvar *extra = nullptr;
-        int owned = 0;
-        int pf = vltrns_ni->vlgetprobflags(ctx);
-        if ((rec->logctrs && (reload || (pf & 0x30))) || rec->logctrs_changed) {
-            reload = 1;
-            if (vltrns_postlogctrs(ctx, tc, rec, &extra, &owned) != 0)
-                return 1;
-        }
-        loadrc = vltrns_loadnlprob(ctx, rec, reload, kind, obj, (void **)extra);
-        if (rec->nindrows > 0)
-            vltrns_hidelogrows(ctx, rec);
-        if (owned)
-            free(extra);
+        loadrc = load_with_logic(ctx, rec, 1, kind, obj, reload, nullptr);
     } else if (kind == OBJ_NL) {
         vltrns_error(ctx, TRNSMSG_INTERNAL_ERROR);
         return 1;
     } else if (kind == OBJ_LINEAR) {
-        int reload = need_reload(ctx, rec, obj);
-        TRNMmpvar *extra = nullptr;
-        int owned = 0;
-        int pf = vltrns_ni->vlgetprobflags(ctx);
-        if ((rec->logctrs && (reload || (pf & 0x30))) || rec->logctrs_changed) {
-            reload = 1;
-            if (vltrns_postlogctrs(ctx, tc, rec, &extra, &owned) != 0)
-                return 1;
-        }
-        loadrc = vltrns_mx->loadmat(ctx, obj, (void **)extra, reload, &vltrns_ops, rec);
-        if (rec->nindrows > 0)
-            vltrns_hidelogrows(ctx, rec);
-        if (owned)
-            free(extra);
+        loadrc = load_with_logic(ctx, rec, 0, kind, obj, need_reload(ctx, rec, obj), nullptr);
     } else {
         loadrc = vltrns_quadloadlogic(ctx, rec, obj, nullptr); /* a qexp */
     }
@@ -525,13 +541,11 @@ static int load(TRNMcontext *ctx, void *libctx, int force, void *obj, TRNMset se
     void **cols;
     if (column_list(ctx, set, &cols))
         return TRNM_RT_ERROR;
-    if (!force) {
-        int pf = vltrns_ni->vlgetprobflags(ctx);
-        if ((pf & 0x30) == 0x20 || (obj && obj != (void *)vltrns_mx->getobjctr(ctx)))
-            force = (presolve_state(rec) & 6) != 0;
-    }
+    int nl = vltrns_nlattached(ctx);
+    if (!force && !nl)
+        force = need_reload(ctx, rec, obj);
     rec->threads = 1;
-    int rc = vltrns_mx->loadmat(ctx, obj, cols, force, &vltrns_ops, rec);
+    int rc = load_with_logic(ctx, rec, nl, OBJ_LINEAR, obj, force, (TRNMmpvar *)cols);
     rec->threads = 0;
     free(cols);
     if (rc < 0) {

@@ -3,8 +3,11 @@
  * through the library: optima the driver's preprocessing lost (a
  * continuous column made integer, probing over integers tightened to two
  * values other than 0 and 1), unbounded problems whose improving column is
- * in no row, integer-infeasible problems with an unbounded relaxation, a
- * set model that made the engine assert, and a convex QP whose optimum is
+ * in no row (also beside free columns in equality rows, and asked of the
+ * barrier, which asserted on them), an unbounded LP whose answers lay on a
+ * basis that is none, integer-infeasible problems with an unbounded
+ * relaxation, a set model that made the engine assert, set models whose
+ * optimum the probing's row cuts lost, and a convex QP whose optimum is
  * at a bound. Optima are glpsol's on the same LP file, in a table of cases
  * and in seeded random small MIPs; convex QPs with rows are checked
  * against their published optima and, seeded random ones, against the
@@ -339,6 +342,13 @@ TEST_F(TrnsEngineFix, StatusesOfUnboundedColumnsAndRelaxations) {
       {"integer infeasible, unbounded relaxation",
        "maximize\n obj: x3\nsubject to\n c: 2 x1 + 2 x2 = 3\nbounds\n x1 <= 3\n x2 <= 3\n"
        "general\n x1\n x2\nend\n", TRNS_LP_UNBOUNDED, TRNS_MIP_INFEAS},
+      /* CLP's dual simplex calls the rows over the free columns
+       * infeasible, also without the objective (the tester's model
+       * status 470080) */
+      {"free columns in equality rows beside a column in no row",
+       "maximize\n obj: 5 x1 + x2 - 2 x3\nsubject to\n r1: - 3 x2 - x3 = 12\n"
+       " r2: - 3 x2 - 2 x3 = 2\nbounds\n x2 free\n x3 free\nend\n",
+       TRNS_LP_UNBOUNDED, TRNS_MIP_UNBOUNDED},
       {"integer feasible, unbounded relaxation",
        "maximize\n obj: x3\nsubject to\n c: 2 x1 + 2 x2 = 4\n c2: x3 - x1 >= 0\n"
        "bounds\n x1 <= 3\n x2 <= 3\ngeneral\n x1\n x2\nend\n",
@@ -354,6 +364,54 @@ TEST_F(TrnsEngineFix, StatusesOfUnboundedColumnsAndRelaxations) {
       EXPECT_EQ(intattr(TRNS_LPSTATUS), c.lpstatus) << "presolve " << pre;
       ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
       EXPECT_EQ(intattr(TRNS_MIPSTATUS), c.mipstatus) << "presolve " << pre;
+    }
+  }
+}
+
+/* The barrier asked for an LP with an improving column in no row that
+ * no bound holds: CLP's barrier asserted on it, ending the process (the
+ * clp command line too); the LP's status is the simplex's, decided as
+ * for any other such column. */
+TEST_F(TrnsEngineFix, TheBarrierOnAColumnInNoRowEndsWithTheStatus) {
+  struct Case {
+    const char *what, *lp;
+    int lpstatus;
+  } cases[] = {
+      {"unbounded", "maximize\n obj: 5 x1\nsubject to\n r1: x2 + x3 >= 1\nend\n", TRNS_LP_UNBOUNDED},
+      {"unbounded, the column in no row beside free columns in rows",
+       "maximize\n obj: 5 x1 + x2 - 2 x3\nsubject to\n r1: - 3 x2 - x3 = 12\n"
+       " r2: - 3 x2 - 2 x3 = 2\nbounds\n x2 free\n x3 free\nend\n", TRNS_LP_UNBOUNDED},
+      {"infeasible rows", "maximize\n obj: x3\nsubject to\n c1: x1 + x2 >= 4\n c2: x1 + x2 <= 1\nend\n",
+       TRNS_LP_INFEAS},
+      {"held by its bound", "maximize\n obj: x1\nsubject to\n r1: x2 + x3 >= 1\nbounds\n x1 <= 4\nend\n",
+       TRNS_LP_OPTIMAL},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(TRNSreadprob(p, writeLp(c.lp).c_str(), ""), 0) << lasterror();
+    ASSERT_EQ(TRNSlpoptimize(p, "b"), 0) << lasterror();
+    EXPECT_EQ(intattr(TRNS_LPSTATUS), c.lpstatus);
+  }
+}
+
+/* An unbounded LP (min -x1 + 3 x2, -x1 + x2 <= 2, x2 = 0) solved by one
+ * algorithm after another, each from where the last left it: CLP's
+ * barrier ended "optimal" at x1 = 6e10, the basis holding the row
+ * between its bounds, and the primal simplex after the barrier and the
+ * dual simplex ended "optimal" at 0 from such a basis (the tester's model
+ * algorithms 30). Each answer is unbounded. */
+TEST_F(TrnsEngineFix, AnswersOnABasisThatIsNoneAreSolvedAgain) {
+  const char *lp = "minimize\n obj: - x1 + 3 x2\nsubject to\n r1: - x1 + x2 <= 2\nbounds\n x2 = 0\nend\n";
+  const std::vector<std::vector<const char *>> runs = {
+      {"b"}, {"b", "d", "p"}, {"d", "p", "b"}, {"p", "b", ""}};
+  for (const std::vector<const char *> &run : runs) {
+    ASSERT_EQ(TRNSreadprob(p, writeLp(lp).c_str(), ""), 0) << lasterror();
+    std::string order;
+    for (const char *alg : run) {
+      order += std::string("[") + alg + "]";
+      SCOPED_TRACE(order);
+      ASSERT_EQ(TRNSlpoptimize(p, alg), 0) << lasterror();
+      EXPECT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_UNBOUNDED);
     }
   }
 }
@@ -552,6 +610,61 @@ TEST_F(TrnsEngineFix, RandomSetModelsAgainstEnumeration) {
       EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
       EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), want.obj, 1e-6);
     }
+  }
+}
+
+/* A set of type 1 over a continuous column (0..2, 4 in the objective)
+ * and two integers (0..3 and 0..1, 1 and 5) in a row 2 x1 + 2 x2 <= 3,
+ * maximised: 8 with the continuous member at 2. CBC's strong branching on
+ * the set, on a solver made on a copy of the solved root LP, kept the arm
+ * of the first incumbent (5, x2 = 1) and dropped the other. */
+TEST_F(TrnsEngineFix, ASetBesideARowOverItsIntegersKeepsBothArms) {
+  SetModel m;
+  m.obj = {4, 1, 5};
+  m.lb = {0, 0, 0};
+  m.ub = {2, 3, 1};
+  m.integer = {false, true, true};
+  m.rows = {{0, 2, 2, 3}};
+  m.sense = {'L'};
+  std::pair<int, double> got = mip(writeLp(m.lp()));
+  EXPECT_EQ(got.first, TRNS_MIP_OPTIMAL);
+  EXPECT_NEAR(got.second, 8, 1e-9);
+}
+
+/* Seeded random set models whose rows hold the integer members only
+ * (the rows CBC's probing tightens), of both types, against the
+ * enumeration of the supports. */
+TEST_F(TrnsEngineFix, RandomSetModelsWithRowsOverTheirIntegersAgainstEnumeration) {
+  std::mt19937 rng(6113);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int k = 0; k < 150; ++k) {
+    SetModel m;
+    m.type = pick(1, 2);
+    int n = pick(3, 4);
+    for (int j = 0; j < n; ++j) {
+      m.obj.push_back(pick(1, 5));
+      m.lb.push_back(0);
+      m.ub.push_back(pick(1, 3));
+      m.integer.push_back(pick(0, 1) == 0);
+    }
+    for (int i = 0; i < pick(1, 2); ++i) {
+      std::vector<double> r;
+      for (int j = 0; j < n; ++j) r.push_back(m.integer[j] ? pick(0, 3) : 0);
+      r.push_back(pick(1, 5));
+      m.rows.push_back(r);
+      m.sense.push_back('L');
+    }
+    std::string text = m.lp();
+    SCOPED_TRACE(text);
+    Glpk want = enumerate_supports(dir, m);
+    if (want.status.empty()) continue;
+    std::pair<int, double> got;
+    {
+      EngineLeaksIgnored engine;
+      got = mip(writeLp(text));
+    }
+    EXPECT_EQ(got.first, TRNS_MIP_OPTIMAL);
+    EXPECT_NEAR(got.second, want.obj, 1e-6);
   }
 }
 

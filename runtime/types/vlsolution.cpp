@@ -51,10 +51,14 @@ static double constant_of(const vllinctr *c)
     return c && c->exp ? linexp_const(c->exp) : 0;
 }
 
+/* The objective value a solver stored; 0 before any. A problem without
+ * columns has one too when a solver stored a status for it (the
+ * optimizer's console solves a problem it read itself); without a status
+ * its value word may hold the variable a failed load names. */
 double vlgetobjval(TRNMcontext *ctx)
 {
     vlmpproblem *pb = ctx ? vlcurprob(ctx) : nullptr;
-    return pb && pb->ncols > 0 ? pb->objval : 0;
+    return pb && (pb->ncols > 0 || (pb->status & PB_SOLMASK)) ? pb->objval : 0;
 }
 
 double vlgetvsol(TRNMcontext *ctx, void *var)

@@ -224,6 +224,62 @@ TEST_F(VltrnsLogctr, ACopiedProblemHoldsTheLogicalConstraintsOfItsSource)
     }
 }
 
+/* A model solved again after its matrix was forgotten (unloadprob, or a
+ * console command that read another problem in place of the loaded one)
+ * holds its indicator constraints again. Indicators on b: b = 1 asks
+ * x <= 2, b = 0 asks y <= 3, with x + y <= 15: 14 (17 without them). */
+TEST_F(VltrnsLogctr, AForgottenMatrixIsLoadedAgainWithItsIndicators)
+{
+    std::string f = file("other.lp");
+    write_file(f, "Maximize\n obj: z\nSubject To\n c1: z <= 4\nEnd\n");
+    struct Case {
+        const char *what;
+        std::string between, out;
+    } cases[] = {
+        {"unloadprob", "unloadprob\n", "14 14 true\n"},
+        {"a problem read by the console", "command(\"readprob " + f + "\")\n", "14 14 true\n"},
+        {"a problem read and solved by the console",
+         "command(\"readprob " + f + "\\nmipoptimize\")\nwrite(getobjval, \" \")\n", "14 4 14 true\n"},
+        {"the model's own problem written and read by the console",
+         "writeprob(\"" + file("own.lp") + "\", \"l\")\ncommand(\"readprob " + file("own.lp") + "\")\n",
+         "14 14 true\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string out = output(trnsmodel(
+            "declarations\n  x, y, b: mpvar\nend-declarations\n"
+            "b is_binary\nx <= 10\ny <= 10\nx + y <= 15\n"
+            "indicator(1, b, x <= 2)\nindicator(-1, b, y <= 3)\n"
+            "maximize(x + y + 2*b)\nwrite(getobjval, \" \")\n" + c.between +
+            "maximize(x + y + 2*b)\nwriteln(getobjval, \" \", getsol(x) + getsol(y) <= 12)\n"));
+        EXPECT_EQ(out, c.out);
+    }
+}
+
+/* loadprob loads the indicator constraints with the matrix, as a solve
+ * does: the console's search of the loaded problem and a start solution
+ * handed to it keep to them (the model of the test above: 14; the start
+ * x = 10, y = 5, b = 1 breaks x <= 2). */
+TEST_F(VltrnsLogctr, LoadprobLoadsTheIndicatorConstraints)
+{
+    const std::string model =
+        "declarations\n  x, y, b: mpvar\n  XS: set of mpvar\n  S: array(XS) of real\nend-declarations\n"
+        "b is_binary\nx <= 10\ny <= 10\nx + y <= 15\n"
+        "indicator(1, b, x <= 2)\nindicator(-1, b, y <= 3)\n";
+    struct Case {
+        const char *what, *body, *out;
+    } cases[] = {
+        {"the console's search", "loadprob(x + y + 2*b)\ncommand(\"maxim g\")\nwriteln(getobjval)\n",
+         "14\n"},
+        {"a start that breaks one", "loadprob(x + y + 2*b)\nS(x) := 10\nS(y) := 5\nS(b) := 1\n"
+                                    "writeln(loadmipsol(S))\n", "1\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(output(trnsmodel(model + c.body)), c.out);
+    }
+}
+
 /* A linearisation of the test's own for trees over leaves "e >= 0" with
  * integer data: every node gets a binary y (gety) that is 1 exactly when
  * the node holds; the root must hold. */

@@ -163,6 +163,56 @@ TEST_F(VltrnsMipsol, OneShotConsole)
     }
 }
 
+/* What a console session that solves leaves to the model: the status and
+ * objective of the problem the optimizer holds, also one the console read
+ * into a problem without columns or in place of the model's own (whose
+ * variables are then no columns of it, and whose next solve loads the
+ * model's problem again). The file: max 3a + 2b, 2a + 2b <= 7, a <= 3,
+ * integer a and b: 9 at (3, 0), its relaxation 10 at (3, 0.5); the other
+ * file has no integer point (2a - 2b = 1). */
+TEST_F(VltrnsMipsol, ConsoleSolvesAreTheModelsSolution)
+{
+    std::string mip = dir + "/mip.lp", none = dir + "/none.lp", in = dir + "/in.txt";
+    made.insert(made.end(), {mip, none, in});
+    std::ofstream(mip) << "Maximize\n obj: 3 a + 2 b\nSubject To\n c1: 2 a + 2 b <= 7\n"
+                          "Bounds\n a <= 3\nGenerals\n a b\nEnd\n";
+    std::ofstream(none) << "Minimize\n obj: a\nSubject To\n c1: 2 a - 2 b = 1\n"
+                           "Bounds\n a <= 3\n b <= 3\nGenerals\n a b\nEnd\n";
+    std::ofstream(in) << "readprob " << mip << "\nlpoptimize\nquit\n";
+    const std::string read = "command(\"readprob " + mip + "\")\n";
+    const std::string show = "writeln(getprobstat, \" \", getobjval, \" \", getsol(x(1)), \" \","
+                             " getsol(x(2)), \" \", getsol(x(3)))\n";
+    struct Case {
+        std::string body, out;
+    } cases[] = {
+        /* a problem without columns of its own */
+        {"with P do\n" + read + "command(\"mipoptimize\")\n" + show + "end-do\n", "2 9 0 0 0\n"},
+        {"with P do\n" + read + "command(\"lpoptimize\")\n" + show + "end-do\n", "2 10 0 0 0\n"},
+        {"with P do\n" + read + "command(\"maxim g\")\n" + show + "end-do\n", "2 9 0 0 0\n"},
+        {"with P do\ncommand(\"readprob " + none + "\")\ncommand(\"mipoptimize\")\n" + show +
+             "end-do\n", "6 0 0 0 0\n"},
+        {"with P do\nfopen(\"" + in + "\", F_INPUT)\ncommand\nfclose(F_INPUT)\nwriteln\n" + show +
+             "end-do\n", "2 10 0 0 0\n"},
+        /* the model's problem solved by the console: its solution */
+        {"loadprob(Cost)\ncommand(\"mipoptimize\")\n" + show, "2 3 1 1 0\n"},
+        /* another problem read in place of the model's, then the model's solved again */
+        {"minimize(Cost)\n" + read + "command(\"mipoptimize\")\n" + show + "minimize(Cost)\n" + show,
+         "2 9 0 0 0\n2 3 1 1 0\n"},
+        {"minimize(Cost)\n" + read + "command(\"mipoptimize\")\nK2 := x(3) >= 1\nminimize(Cost)\n" + show,
+         "2 4 1 0 1\n"},
+    };
+    for (const Case &c : cases) {
+        Result r = run(trnsmodel(std::string(k_mip) +
+                                 "declarations\n  P: mpproblem\n  K2: linctr\nend-declarations\n" +
+                                 c.body));
+        ASSERT_EQ(r.rc, 0) << r.msgs;
+        EXPECT_EQ(r.status, 0) << c.body << r.err;
+        /* the interactive console's banner and prompts come before */
+        size_t tail = r.out.size() > c.out.size() ? r.out.size() - c.out.size() : 0;
+        EXPECT_EQ(r.out.substr(tail), c.out) << c.body << r.out;
+    }
+}
+
 TEST_F(VltrnsMipsol, InteractiveConsoleReadsTheModelInput)
 {
     char banner[256];
