@@ -142,27 +142,44 @@ def make_problems(seed, cls="problems", picks=PLAIN):
     return case
 
 
-def make_copy(seed):
-    """A wider model stated and solved in a problem P(1), copied into P(2)
-    (P(2) := P(1)) and changed there (a row added, a bound tightened, a
-    new objective, or nothing), P(2) solved; then P(1) solved again, which
-    the copy and its change must have left as it was, and P(2)'s solution
-    printed once more, which P(1)'s solve must have left alone."""
-    case = fresh("copy", seed)
+def copied_and_changed(name, seed, problems, constant=True):
+    """A wider model (without its objective's constant unless constant)
+    stated and solved in P(1) of `problems' problems, copied into P(2) and
+    changed there (copy_change), P(2) solved: the case, its generator, the
+    model and the copy's model."""
+    case = fresh(name, seed)
     rng = case.rng
     m = base_model(case, rng, WIDE)
+    if not constant:
+        m.obj.const = 0
     case.n = len(m.cols)
-    case.params.append("P: array(1..2) of mpproblem")
+    case.params.append("P: array(1..%d) of mpproblem" % problems)
     gap = ['setparam("trns_miprelstop", 0)', 'setparam("trns_mipabsstop", 0)']
     case.body += ["with P(1) do"] + gap
     case.state_model(m, 0)
     case.body += ["end-do", "P(2) := P(1)", "with P(2) do"] + gap
     c = copy_change(case, rng, m)
     case.solve(c, 1)
-    case.body += ["end-do", "with P(1) do"]
+    return case, rng, m, c
+
+
+def first_again_then_copy(case, m, c):
+    """P(1) solved again, and P(2)'s solution printed once more."""
+    case.body += ["with P(1) do"]
     case.solve(m, 2)
     case.body += ["end-do", "with P(2) do"] + vrl.report(3) + ["end-do"]
     case.solves[3] = c
+
+
+def make_copy(seed):
+    """A wider model stated and solved in a problem P(1), copied into P(2)
+    (P(2) := P(1)) and changed there (a row added, a bound tightened, a
+    new objective, or nothing), P(2) solved; then P(1) solved again, which
+    the copy and its change must have left as it was, and P(2)'s solution
+    printed once more, which P(1)'s solve must have left alone."""
+    case, rng, m, c = copied_and_changed("copy", seed, 2)
+    case.body.append("end-do")
+    first_again_then_copy(case, m, c)
     return case
 
 
@@ -174,18 +191,7 @@ def make_copy_export(seed):
     searched there: it must hold the copy's model without its indicator
     and logical constraints; then P(1) solved again and the copy's
     solution printed once more."""
-    case = fresh("copy_export", seed)
-    rng = case.rng
-    m = base_model(case, rng, WIDE)
-    m.obj.const = 0
-    case.n = len(m.cols)
-    case.params.append("P: array(1..3) of mpproblem")
-    gap = ['setparam("trns_miprelstop", 0)', 'setparam("trns_mipabsstop", 0)']
-    case.body += ["with P(1) do"] + gap
-    case.state_model(m, 0)
-    case.body += ["end-do", "P(2) := P(1)", "with P(2) do"] + gap
-    c = copy_change(case, rng, m)
-    case.solve(c, 1)
+    case, rng, m, c = copied_and_changed("copy_export", seed, 3, constant=False)
     path = rng.choice(("c.lp", "c.mps"))
     mps = path.endswith(".mps")
     held = without_logic(c)
@@ -198,10 +204,7 @@ def make_copy_export(seed):
     case.body.append("end-do")
     case.body += vrl.read_back(3, path)
     case.readback.append((3, path, held))
-    case.body += ["with P(1) do"]
-    case.solve(m, 2)
-    case.body += ["end-do", "with P(2) do"] + vrl.report(3) + ["end-do"]
-    case.solves[3] = c
+    first_again_then_copy(case, m, c)
     return case
 
 

@@ -2080,18 +2080,7 @@ op_builtin: {
             if (last) {
                 ip = last;
                 top--;
-                if (__builtin_expect(!stop_requested(m) && !(R->toplevel && vltemps_due(m)), 1))
-                    NEXT();
-                /* what a built-in's status and the collection after it do */
-                SYNC();
-                R->cur = ip;
-                st = call_status(R, 0);
-                if (!st && R->toplevel && vltemps_due(R->model))
-                    vltemps_collect(ctx);
-                RELOAD();
-                if (st)
-                    return st;
-                NEXT();
+                goto fused_done;
             }
         }
         if (n == BI_NEWSET) {
@@ -2101,17 +2090,7 @@ op_builtin: {
             if (last) {
                 top -= top[-2].p ? 3 : 3 + top[-1].i; /* the table, else the values */
                 ip = last;
-                if (__builtin_expect(!stop_requested(m) && !(R->toplevel && vltemps_due(m)), 1))
-                    NEXT();
-                SYNC();
-                R->cur = ip;
-                st = call_status(R, 0);
-                if (!st && R->toplevel && vltemps_due(R->model))
-                    vltemps_collect(ctx);
-                RELOAD();
-                if (st)
-                    return st;
-                NEXT();
+                goto fused_done;
             }
         }
         if (n >= VL_NBUILTINS || !vlbuiltins[n])
@@ -2138,6 +2117,21 @@ op_builtin: {
         NEXT();
     }
     goto array_entry;
+    /* after a step done here in place of its built-in (a join chain, an
+     * addition to a set variable): what the built-in's status and the
+     * collection after it do */
+fused_done:
+    if (__builtin_expect(!stop_requested(m) && !(R->toplevel && vltemps_due(m)), 1))
+        NEXT();
+    SYNC();
+    R->cur = ip;
+    st = call_status(R, 0);
+    if (!st && R->toplevel && vltemps_due(R->model))
+        vltemps_collect(ctx);
+    RELOAD();
+    if (st)
+        return st;
+    NEXT();
 }
     /* n: 18 or 16, the array on top */
 array_entry: {
