@@ -508,6 +508,20 @@ static int op_condjump(vlrun *R, int when_nonzero)
 
 #define BI_ARRREF 16 /* indices, array: the address of the entry */
 
+/* The value of cell v written to an array entry of element code `code'
+ * at slot, as the store of that type writes it. */
+static inline void write_entry(TRNMcontext *ctx, char *slot, uint32_t code, const vlcell *v)
+{
+    if (code == VLTY_BOOL)
+        *slot = (char)v->i;
+    else if (code == VLTY_STRING)
+        store_ref(ctx, slot, v->p);
+    else if (code == VLTY_REAL)
+        memcpy(slot, v, 8);
+    else
+        memcpy(slot, v, 4);
+}
+
 /* After built-in 16 (the word at R->ip) gave the address of an entry of
  * element code `code' on top: a store of that type right after it writes
  * the entry without the check of a cell that the store makes on an
@@ -526,15 +540,7 @@ static int store_entry(vlrun *R, uint32_t code)
         top - ctx->base < 2 || (code == VLTY_STRING && !storable_ref(top[-1].p)) ||
         stop_requested(R->model) || (R->toplevel && vltemps_due(R->model)))
         return 0;
-    char *slot = (char *)top->p;
-    if (code == VLTY_BOOL)
-        *slot = (char)top[-1].i;
-    else if (code == VLTY_STRING)
-        store_ref(ctx, slot, top[-1].p);
-    else if (code == VLTY_REAL)
-        memcpy(slot, top - 1, 8);
-    else
-        memcpy(slot, top - 1, 4);
+    write_entry(ctx, (char *)top->p, code, top - 1);
     ctx->top = top - 2;
     R->ip++;
     return 1;
@@ -2172,14 +2178,7 @@ array_entry: {
         NEXT();
     }
     ip++;
-    if (code == VLTY_BOOL)
-        *slot = (char)top[-1].i;
-    else if (code == VLTY_STRING)
-        store_ref(ctx, slot, top[-1].p);
-    else if (code == VLTY_REAL)
-        memcpy(slot, top - 1, 8);
-    else
-        memcpy(slot, top - 1, 4);
+    write_entry(ctx, slot, code, top - 1);
     top -= 2;
     NEXT();
 }
