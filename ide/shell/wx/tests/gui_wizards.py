@@ -8,6 +8,7 @@ import re
 import subprocess
 import time
 
+from gui_run_control import retry
 from qen_driver import FRAME, TIMEOUT, Failure, check, file_dialog_path, main, move_pointer, Qen, quit_cleanly, rect, scratch, sh
 
 WIZARD = "^Vorla assistant"
@@ -179,10 +180,13 @@ def body(exe, source, artifacts, started):
     q.key("8")
     s = q.wait("step 8 with the identifiers", lambda s: s.get("wizard") == "1 8" and
                ctl(s, "wiz.s8.identifiers")[4].startswith("2|"))
-    q.focus(WIZARD)
-    click_ctl(q, "wiz.s8.identifiers", dy=8)
-    q.key("Down")
-    q.wait("x written", lambda s: "write value of x" in s["wizpreview"])
+    # the first row clicked, Down to the second: again while the preview
+    # does not show it (on a loaded display the key can be lost)
+    def first_then_down():
+        q.focus(WIZARD)
+        click_ctl(q, "wiz.s8.identifiers", dy=8)
+        q.key("Down")
+    retry(q, "x written", first_then_down, lambda s: "write value of x" in s["wizpreview"])
     q.shot("step08")
     insert(q)
 
