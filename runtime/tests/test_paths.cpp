@@ -493,6 +493,9 @@ TEST_F(Paths, TemporaryDirectoryNamesAndFailures)
             unsetenv("TEMP");
             prepare();
             std::string want = base == VL_NOTMPDIR ? base : base + "/" + hexpid();
+            /* the plain name may be held already: made by the case, or left
+             * in /tmp by an earlier process that had this process number */
+            bool taken = base != VL_NOTMPDIR && exists(want);
             std::string got = gettmpdir();
             if (got.rfind(want, 0) != 0 || (base != VL_NOTMPDIR && got.size() > want.size() + 2)) {
                 fprintf(stderr, "got %s, want %s\n", got.c_str(), want.c_str());
@@ -502,8 +505,10 @@ TEST_F(Paths, TemporaryDirectoryNamesAndFailures)
                 return 4;
             if (std::string(gettmpdir()) != got)
                 return 5;
-            if (got.size() > want.size())
-                return got.substr(want.size()) == "_a" && TRNMremovetmpdir() == 0 ? 10 : 6;
+            if (got.size() > want.size() && got.substr(want.size()) == "_a")
+                return TRNMremovetmpdir() == 0 ? 10 : 6;
+            if (got.size() > want.size() && !taken)
+                return 7; /* a suffix where the plain name was free */
             return TRNMremovetmpdir() == 0 ? 0 : 6;
         });
     };
