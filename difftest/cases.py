@@ -45,16 +45,26 @@ def named_rows(case, m):
     return body
 
 
-def make_resolve(seed, cls="resolve", picks=PLAIN):
-    """A solve, one or two changes each followed by a solve: a row added,
-    a bound tightened, a row hidden, redefined or deleted, a new objective."""
+def named_and_solved(cls, seed, picks, constant=True):
+    """A model of the picks (without its objective's constant unless
+    constant) stated with its rows named and solved (solve 0): the case,
+    its generator and the model."""
     case = fresh(cls, seed)
     case.hidden = set()
     rng = case.rng
     m = base_model(case, rng, picks)
+    if not constant:
+        m.obj.const = 0
     case.n = len(m.cols)
     case.body += named_rows(case, m)
     case.solve(m, 0)
+    return case, rng, m
+
+
+def make_resolve(seed, cls="resolve", picks=PLAIN):
+    """A solve, one or two changes each followed by a solve: a row added,
+    a bound tightened, a row hidden, redefined or deleted, a new objective."""
+    case, rng, m = named_and_solved(cls, seed, picks)
     for k in (1, 2)[:rng.randint(1, 2)]:
         m = change(case, rng, m)
         case.solve(m, k)
@@ -327,14 +337,7 @@ def make_console(seed):
     the model's columns are none of the problem read (getsol gives 0).
     Then, after a change or none, the model solved again: its own problem
     is loaded again, logical, indicator and quadratic parts included."""
-    case = fresh("console", seed)
-    case.hidden = set()
-    rng = case.rng
-    m = base_model(case, rng, WIDE)
-    m.obj.const = 0
-    case.n = len(m.cols)
-    case.body += named_rows(case, m)
-    case.solve(m, 0)
+    case, rng, m = named_and_solved("console", seed, WIDE, constant=False)
     solve = rng.choice(("mipoptimize", "minim g" if m.obj.sense == "min" else "maxim g"))
     case.body += vrl.console([solve], rng.random() < 0.3, 1) + vrl.report(1)
     case.solves[1] = m
@@ -474,13 +477,7 @@ def make_unload(seed):
     """A wider model solved, its problem unloaded (unloadprob), then after
     a change or none solved again: the model's own problem is loaded
     again, logical, indicator and quadratic parts included."""
-    case = fresh("unload", seed)
-    case.hidden = set()
-    rng = case.rng
-    m = base_model(case, rng, WIDE)
-    case.n = len(m.cols)
-    case.body += named_rows(case, m)
-    case.solve(m, 0)
+    case, rng, m = named_and_solved("unload", seed, WIDE)
     case.body.append("unloadprob")
     if rng.random() < 0.5:
         m = change(case, rng, m)
