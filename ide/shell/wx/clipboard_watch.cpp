@@ -23,7 +23,7 @@ ClipboardWatch::ClipboardWatch() { Bind(wxEVT_CLIPBOARD_CHANGED, &ClipboardWatch
 
 bool ClipboardWatch::hasText() {
   wxLongLong now = wxGetLocalTimeMillis();
-  if (!asking_ && (answeredAt_ == 0 || now - answeredAt_ >= kAnswerAge || now < answeredAt_)) ask();
+  if (!asking_ && (now - answeredAt_ >= kAnswerAge || now < answeredAt_)) ask();
   return hasText_;
 }
 
