@@ -532,6 +532,8 @@ STEP_CLASSES = {"resolve": make_resolve, "problems": make_problems, "export": ma
                 "stop_wide": lambda seed: make_stop(seed, "stop_wide", WIDE),
                 "state_wide": lambda seed: make_state(seed, "state_wide",
                                                       ("mixed", "mixed", "qrow", "qp", "sos", "indicator"))}
+import dualcases  # noqa: E402  (its classes build on the ones above)
+STEP_CLASSES.update(dualcases.CLASSES)
 CLASSES = list(gen.GENERATORS) + list(STEP_CLASSES)
 
 

@@ -26,7 +26,9 @@ sys.path.insert(0, HERE)
 
 import cases      # noqa: E402
 import check      # noqa: E402
+import duals      # noqa: E402
 import oracle     # noqa: E402
+import ranging    # noqa: E402
 import roundtrip  # noqa: E402
 import shrink     # noqa: E402
 import twin       # noqa: E402
@@ -101,6 +103,7 @@ def judge_case(case, verdict, rc, out, err, work):
         faults += roundtrip.check_files(case, verdict, got, work)
         faults += roundtrip.check_readbacks(case, out)
         faults += roundtrip.check_states(case, verdict, work)
+        faults += duals.check_case(case, verdict, out) + ranging.check_case(case, verdict, out)
     return faults
 
 

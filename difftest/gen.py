@@ -28,6 +28,8 @@ class Case:
         self.readback = []        # (k, path, model it holds): problem files the optimizer reads back and solves
         self.nocols = []          # k: read back in place of the model's problem, whose columns it has none of
         self.stop = False         # solves may stop early (limits set)
+        self.duals = {}           # k -> duals.DualSolve: solve k's duals, slacks and reduced costs printed
+        self.ranging = {}         # k -> duals.DualSolve: solve k's sensitivity ranges printed
 
     def use(self, module):
         if module not in self.uses:
