@@ -41,12 +41,13 @@ def make_duals(seed, cls="duals"):
     return case
 
 
-def make_duals_resolve(seed):
-    """duals, then one or two changes each followed by a solve (a row
-    added, a bound tightened, a row hidden, redefined or deleted, a new
-    objective): the values after each solve are the changed problem's, a
-    hidden row's dual 0 and its slack and activity at the new point."""
-    case = make_duals(seed, "duals_resolve")
+def make_duals_resolve(seed, cls="duals_resolve", ranges=False):
+    """duals (with its ranges when ranges), then one or two changes each
+    followed by a solve (a row added, a bound tightened, a row hidden,
+    redefined or deleted, a new objective): the values after each solve
+    are the changed problem's, a hidden row's dual 0 and its slack and
+    activity at the new point."""
+    case = (make_ranging if ranges else make_duals)(seed, cls)
     case.original = {}
     rng, m = case.rng, case.solves[0]
     for k in (1, 2)[:rng.randint(1, 2)]:
@@ -56,7 +57,14 @@ def make_duals_resolve(seed):
             case.original.setdefault(i, before[i])
         case.solve(m, k)
         print_duals(case, k, DualSolve(m, row_specs(case, m)))
+        if ranges:
+            print_ranges(case, k)
     return case
+
+
+def print_ranges(case, k):
+    case.ranging[k] = case.duals[k]
+    case.body += ranging.report(k, case.duals[k])
 
 
 def state_named(case, m, prefix, count):
@@ -145,16 +153,15 @@ def make_duals_mip(seed):
     return case
 
 
-def make_ranging(seed):
+def make_ranging(seed, cls="ranging"):
     """A linear model with named rows, solved: its duals and the ranges of
     every column's cost and every row's right-hand side (getsensrng) and
     the ranging's activities, unit costs and costs (getrange)."""
-    case = make_duals(seed, "ranging")
-    spec = case.duals[0]
-    case.ranging = {0: spec}
-    case.body += ranging.report(0, spec)
+    case = make_duals(seed, cls)
+    print_ranges(case, 0)
     return case
 
 
 CLASSES = {"duals": make_duals, "duals_resolve": make_duals_resolve, "duals_problems": make_duals_problems,
-           "duals_mip": make_duals_mip, "ranging": make_ranging}
+           "duals_mip": make_duals_mip, "ranging": make_ranging,
+           "ranging_resolve": lambda seed: make_duals_resolve(seed, "ranging_resolve", True)}

@@ -13,6 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check    # noqa: E402
 import gen      # noqa: E402
 import oracle   # noqa: E402
+import selfcheck_duals   # noqa: E402
 import twin     # noqa: E402
 import vrl      # noqa: E402
 from model import Col, Row, Sos, Indicator, Objective, Model   # noqa: E402
@@ -265,6 +266,7 @@ def main():
     check_known()
     check_oracles_agree()
     check_mutations()
+    failures.extend(selfcheck_duals.failures())
     for f in failures:
         print("FAIL " + f)
     print("%d failures" % len(failures))

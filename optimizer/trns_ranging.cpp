@@ -16,7 +16,9 @@
  * and for columns:
  *   ucost, lcost  the largest and smallest objective coefficient for which
  *                 the basis stays optimal.
- * Infinite limits are +-1e20. The ranges are kept until the next load. */
+ * Infinite limits are +-1e20. The ranges are kept until the next load.
+ * A problem without rows has no basis to factorise: its activity ranges
+ * are unlimited and its cost ranges are read off the reduced costs. */
 #include "trns_analysis.h"
 
 #include "ClpSimplex.hpp"
@@ -49,6 +51,7 @@ struct TrnsBasics {
 static void trns_basics(ClpSimplex &lp, TrnsBasics *b) {
   int n = lp.numberColumns(), m = lp.numberRows();
   b->index.resize(m);
+  if (m == 0) return;  /* no rows, no basis to factorise: CLP would abort */
   lp.getBasics(b->index.data());
   b->value.resize(m); b->lo.resize(m); b->up.resize(m);
   for (int r = 0; r < m; ++r) {
@@ -95,7 +98,9 @@ static void trns_activity_range(ClpSimplex &lp, const TrnsBasics &b, int seq, do
   }
   int n = lp.numberColumns();
   std::vector<double> col(lp.numberRows());
-  if (seq < n) {
+  if (col.empty()) {
+    /* no basic entry limits the move */
+  } else if (seq < n) {
     lp.getBInvACol(seq, col.data());
   } else {
     lp.getBInvCol(seq - n, col.data());  /* the row activity's column is -e_i */
@@ -129,8 +134,31 @@ static void trns_activity_ranges(TRNSprob p, ClpSimplex &lp, TrnsRanges *r) {
   (void)p;
 }
 
+/* Cost ranges of a problem without rows, where CLP's dual ranging has no
+ * basis to work on: each column's reduced cost is its cost, which keeps
+ * it at its bound while the cost keeps its sign (a fixed column at any
+ * cost, a free one at 0 only). */
+static void trns_cost_ranges_without_rows(ClpSimplex &lp, TrnsRanges *r) {
+  int n = lp.numberColumns();
+  double sense = lp.optimizationDirection();
+  const double *x = lp.primalColumnSolution(), *lo = lp.columnLower(), *up = lp.columnUpper();
+  r->cucost.assign(n, TRNS_INF);
+  r->clcost.assign(n, -TRNS_INF);
+  for (int j = 0; j < n; ++j) {
+    bool atlo = trns_finite(lo[j]) && x[j] <= lo[j], atup = trns_finite(up[j]) && x[j] >= up[j];
+    if (atlo && atup) continue;
+    /* minimising, a column at its lower bound stays there for a cost >= 0 */
+    if (!atup) (sense > 0 ? r->clcost : r->cucost)[j] = 0;
+    if (!atlo) (sense > 0 ? r->cucost : r->clcost)[j] = 0;
+  }
+}
+
 static int trns_cost_ranges(TRNSprob p, ClpSimplex &lp, TrnsRanges *r) {
   int n = lp.numberColumns();
+  if (lp.numberRows() == 0) {
+    trns_cost_ranges_without_rows(lp, r);
+    return 0;
+  }
   std::vector<int> which(n), sinc(n), sdec(n);
   for (int k = 0; k < n; ++k) which[k] = k;
   std::vector<double> cinc(n), cdec(n);

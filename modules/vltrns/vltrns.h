@@ -67,6 +67,9 @@ struct msgdom;
 #define SOL_DUALS 4
 #define SOL_SLACKS 8
 #define SOL_MIP 16
+/* the ranging cache is of the last solve (every solve clears the bit, so
+ * a cache made before it is made again) */
+#define SOL_RANGES 32
 
 /* Bits of trnsprob.flags. */
 #define PF_VERBOSE 1
@@ -414,6 +417,8 @@ TRNMlinctr *vltrns_rowmap(TRNMcontext *ctx, trnsprob *rec);
 int vltrns_rowoffset(const trnsprob *rec);
 /* Releases the maps and, with ranges_too, the ranging cache. */
 void vltrns_dropmaps(trnsprob *rec, int ranges_too);
+/* Releases the ranging cache. */
+void vltrns_dropranges(trnsprob *rec);
 /* Set and array helpers shared by the analyses. */
 int vltrns_setmodif(void *set);
 void vltrns_emptyset(TRNMcontext *ctx, void *set);

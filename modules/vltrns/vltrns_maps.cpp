@@ -34,8 +34,12 @@ void vltrns_dropmaps(trnsprob *rec, int ranges_too)
     rec->colmap = nullptr;
     rec->rowmap = nullptr;
     rec->ncolmap = rec->nrowmap = 0;
-    if (!ranges_too)
-        return;
+    if (ranges_too)
+        vltrns_dropranges(rec);
+}
+
+void vltrns_dropranges(trnsprob *rec)
+{
     free(rec->ranges);
     rec->ranges = nullptr;
     rec->rangerows = rec->rangecols = 0;

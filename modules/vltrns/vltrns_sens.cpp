@@ -41,11 +41,13 @@ static void remove_rangefile(TRNMcontext *ctx, trnsprob *rec)
     vltrns_ni->vlfremove(ctx, name);
 }
 
-/* Runs the ranging once per load; TRNM_RT_OK or an error after its message. */
+/* Runs the ranging once per solve (a new objective, sense or bound solves
+ * again without a new matrix); TRNM_RT_OK or an error after its message. */
 static int ensure_ranges(TRNMcontext *ctx, trnsprob *rec)
 {
-    if (rec->ranges)
+    if (rec->ranges && (rec->solstatus & SOL_RANGES))
         return TRNM_RT_OK;
+    vltrns_dropranges(rec);
     TRNSprob p = rec->activeprob;
     int ncols = vltrns_intattr(p, ATT_ORIGCOLS), nrows = vltrns_intattr(p, ATT_ORIGROWS);
     if (TRNSrange(p) != 0 || ncols <= 0)
@@ -64,6 +66,7 @@ static int ensure_ranges(TRNMcontext *ctx, trnsprob *rec)
     rec->ranges = r;
     rec->rangerows = nrows;
     rec->rangecols = ncols;
+    rec->solstatus |= SOL_RANGES;
     return TRNM_RT_OK;
 }
 

@@ -155,6 +155,21 @@ TEST_F(TrnsTest, RangesAgreeWithGlpsolOnASmallModel) {
   rmdir(dir.c_str());
 }
 
+TEST_F(TrnsTest, RangesOfAProblemWithoutRows) {
+  /* bounds only: no basic entry, so every activity range is unlimited and
+   * every cost range keeps the sign that holds its column at its bound;
+   * min 4x + 3y - 2z + w, 0 <= x <= 3, 0 <= y, 0 <= z <= 5, w fixed at 1 */
+  std::string dir = trns_tempdir(), file = dir + "/norows.mps";
+  FILE *f = fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("NAME NOROWS\nROWS\n N COST\nCOLUMNS\n X COST 4\n Y COST 3\n Z COST -2\n W COST 1\n"
+        "RHS\nBOUNDS\n UP BND X 3\n UP BND Z 5\n FX BND W 1\nENDATA\n", f);
+  fclose(f);
+  compare_with_glpk(p, file);
+  remove(file.c_str());
+  rmdir(dir.c_str());
+}
+
 TEST_F(TrnsTest, RangesOfAMaximisationMirrorTheMinimisation) {
   ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "afiro.mps", ""), 0);
   int n = p->m.ncols, m = p->m.nrows;

@@ -149,6 +149,40 @@ TEST_F(VltrnsSens, RangeTypeIsChecked)
     EXPECT_NE(r.err.find("Wrong range type"), std::string::npos) << r.err;
 }
 
+/* The ranges a model reads are those of its last solve: read after a
+ * first solve, then the problem changed without a new matrix (a new
+ * objective, the other sense, a bound set in the optimizer) and solved
+ * again, they are the ranges of a model that solved the changed problem
+ * alone. */
+TEST_F(VltrnsSens, RangesFollowEachSolve)
+{
+    const std::string rows = "x <= 4\nc1 := x + y <= 5\nc2 := -x + y <= 1\n";
+    std::string print;
+    for (const char *e : {"x", "y", "c1", "c2"})
+        for (const char *t : {"TRNS_UPACT", "TRNS_LOACT", "TRNS_UUP", "TRNS_UDN"})
+            print += std::string("writeln(getrange(") + t + ", " + e + "))\n";
+    for (const char *v : {"x", "y"})
+        print += std::string("writeln(getrange(TRNS_UCOST, ") + v + "), ' ', getrange(TRNS_LCOST, " + v + "))\n";
+    struct Change {
+        const char *what, *again, *alone;
+    } changes[] = {
+        {"a new objective", "minimize(-x + y)", "minimize(-x + y)"},
+        {"the other sense", "maximize(-x - 2 * y)", "maximize(-x - 2 * y)"},
+        {"a bound set in the optimizer", "setub(x, 1)\nminimize(-x - 2 * y)", "x <= 1\nminimize(-x - 2 * y)"},
+    };
+    for (const Change &c : changes) {
+        gentest::Result again = runprobe("x, y: mpvar\nc1, c2: linctr",
+                                         rows + "minimize(-x - 2 * y)\n" + print + "writeln('AGAIN')\n" +
+                                             c.again + "\n" + print);
+        gentest::Result alone = runprobe("x, y: mpvar\nc1, c2: linctr", rows + c.alone + "\n" + print);
+        ASSERT_EQ(again.status, 0) << c.what << again.msgs << again.err;
+        ASSERT_EQ(alone.status, 0) << c.what << alone.msgs << alone.err;
+        size_t k = again.out.find("AGAIN\n");
+        ASSERT_NE(k, std::string::npos) << again.out;
+        EXPECT_EQ(again.out.substr(k + 6), alone.out) << c.what;
+    }
+}
+
 /* Rows of the infeasible and the unbounded problem: coefficients of x, y,
  * type, limit. */
 struct Row {

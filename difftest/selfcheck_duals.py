@@ -1,0 +1,101 @@
+"""The tester's own test of its judges of duals and ranges (duals.py,
+ranging.py): an LP whose duals, reduced costs and ranges are worked out
+by hand, judged right as printed and wrong when perturbed on purpose.
+
+    min -x1 - 2 x2,  0 <= x1 <= 4,  x2 >= 0
+    R(1): x1 + x2 <= 5,  R(2): -x1 + x2 <= 1
+
+is optimal at (2, 3), objective -8, duals -1.5 and -0.5, reduced costs 0;
+non-degenerate both ways. The cost of x1 ranges over [-2, 2], that of x2
+over [-inf, -1]; the right-hand side of R(1) over [1, 9], of R(2) over
+[-3, 5], which are the rows' activity ranges too (both at their limits).
+Maximised (max x1 + 2 x2) the duals and the cost ranges change sign.
+"""
+import duals
+import ranging
+from duals import DualSolve, RowSpec
+from model import Col, Objective, Model, Row
+
+
+def lp(sense):
+    s = 1 if sense == "min" else -1
+    m = Model([Col("C", 0, 4), Col("C", 0, None)], [Row({0: 1, 1: 1}, "<=", 5), Row({0: -1, 1: 1}, "<=", 1)],
+              Objective(sense, {0: -s, 1: -2 * s}))
+    return m, DualSolve(m, [RowSpec("R(1)", m.rows[0]), RowSpec("R(2)", m.rows[1])])
+
+
+def printed(sense, change=None):
+    """What a right answer prints, with one line changed: change is (line
+    number, word number, new word)."""
+    s = 1 if sense == "min" else -1
+    lines = ["CONST 2 6 8 4 10", "SOLVE 0 2 %d 0 0" % (-8 * s), "X 0 1 2", "X 0 2 3",
+             "DROW 0 0 %g 0 5" % (-1.5 * s), "DROW 0 1 %g 0 1" % (-0.5 * s), "DCOL 0 1 0", "DCOL 0 2 0",
+             "SRC 0 1 %s" % ("-2 2" if s > 0 else "-2 2"),
+             "SRC 0 2 %s" % ("-1e+20 -1" if s > 0 else "1 1e+20"),
+             "GRC 0 1 2 2 0 0 2 -2", "GRC 0 2 3 3 0 0 %s" % ("-1 -1e+20" if s > 0 else "1e+20 1"),
+             "SRR 0 0 1 9", "GRR 0 0 9 1 %g %g" % (-1.5 * s, 1.5 * s),
+             "SRR 0 1 -3 5", "GRR 0 1 5 -3 %g %g" % (-0.5 * s, 0.5 * s)]
+    if change:
+        line, word, new = change
+        words = lines[line].split()
+        words[word] = new
+        lines[line] = " ".join(words)
+    return "\n".join(lines) + "\n"
+
+
+class Case:
+    def __init__(self, spec):
+        self.duals, self.ranging = {0: spec}, {0: spec}
+
+
+def faults(sense, change=None):
+    import oracle
+    m, spec = lp(sense)
+    case = Case(spec)
+    verdict = {0: oracle.solve(m)}
+    text = printed(sense, change)
+    return duals.check_case(case, verdict, text) + ranging.check_case(case, verdict, text)
+
+
+# (what, line, word, new word): each must be caught, minimising and maximising
+# (the words are the minimisation's; a sign flips for max where it says so)
+MUTATIONS = [
+    ("a dual of the wrong sign", 4, 3, "1.5"),
+    ("a dual moved (the reduced costs no longer its cost less the duals' price)", 5, 3, "-0.25"),
+    ("a slack off", 4, 4, "1"),
+    ("an activity off", 5, 5, "2"),
+    ("a reduced cost off", 6, 3, "0.5"),
+    ("a cost range too narrow", 8, 4, "1"),
+    ("a cost range too wide", 8, 4, "3"),
+    ("a cost range that ends short of infinity", 9, 3, "-5"),
+    ("a right-hand side range too narrow", 12, 4, "8"),
+    ("a right-hand side range too wide", 14, 3, "-4"),
+    ("a row's activity range too wide", 13, 3, "10"),
+    ("a row's unit cost off", 15, 5, "0.25"),
+    ("getrange's cost range too narrow", 10, 7, "1"),
+]
+
+
+def mirrored(sense, line, word, new):
+    """The mutation for the maximisation: numbers that are duals, reduced
+    costs or cost ends change sign."""
+    if sense == "min" or line not in (4, 5, 6, 8, 9, 10, 15):
+        return new
+    v = -float(new)
+    if line in (8, 10):                     # x1's cost range [-2, 2] is its own mirror
+        return new
+    return "%g" % v
+
+
+def failures():
+    out = []
+    for sense in ("min", "max"):
+        right = faults(sense)
+        if right:
+            out.append("duals judge (%s): a right answer judged wrong: %r" % (sense, right))
+        for what, line, word, new in MUTATIONS:
+            if sense == "max" and line == 9:
+                word = 4                    # x2's cost range is [1, inf] when maximising
+            if not faults(sense, (line, word, mirrored(sense, line, word, new))):
+                out.append("duals judge (%s): %s not caught" % (sense, what))
+    return out
