@@ -109,16 +109,28 @@ def at(v, bound):
     return bound is not None and abs(v - bound) <= check.FEAS * max(1.0, abs(bound))
 
 
+def gradient(o, x):
+    """The objective's gradient at x: its costs, and its quadratic part's
+    rate at x."""
+    g = [float(o.lin.get(j, 0)) for j in range(len(x))]
+    for (i, j), c in o.quad.items():
+        g[i] += c * x[j]
+        g[j] += c * x[i]
+    return g
+
+
 def column_faults(m, rows, x, p, sense):
-    """Each reduced cost against the duals' price of its column, its sign
-    and where its column sits."""
+    """Each reduced cost against the duals' price of its column (its cost
+    the objective's rate in it at the point), its sign and where its column
+    sits."""
     out = []
+    cost = gradient(m.obj, x)
     for j, col in enumerate(m.cols):
         d = p.rc[j]
         price = sum(p.dual[i] * r.row.lin.get(j, 0) for i, r in rows)
-        if not near(d, m.obj.lin.get(j, 0) - price):
-            out.append("x(%d): reduced cost %.12g is not its cost %s less the duals' price %.12g"
-                       % (j + 1, d, vrl.num(m.obj.lin.get(j, 0)), price))
+        if not near(d, cost[j] - price):
+            out.append("x(%d): reduced cost %.12g is not its cost %.12g less the duals' price %.12g"
+                       % (j + 1, d, cost[j], price))
         if sense * d > TOL and not at(x[j], col.lb):
             out.append("x(%d) = %.12g: reduced cost %.12g asks it at its lower bound %s"
                        % (j + 1, x[j], d, col.lb))
@@ -161,7 +173,8 @@ def lp_faults(m, spec, x, obj, p):
     sense = 1 if m.obj.sense == "min" else -1
     rows = [(i, r) for i, r in enumerate(spec.rows) if r.in_problem]
     out = column_faults(m, rows, x, p, sense) + row_dual_faults(rows, p, sense)
-    value = dual_value(m, rows, p, sense)
+    # the duals' value of the bounds is the objective of a linear one only
+    value = None if m.obj.quad else dual_value(m, rows, p, sense)
     if value is not None and not near(value, obj):
         out.append("objective %.12g, the duals' value of the right-hand sides and bounds %.12g" % (obj, value))
     return out

@@ -10,8 +10,10 @@ non-degenerate both ways. The cost of x1 ranges over [-2, 2], that of x2
 over [-inf, -1]; the right-hand side of R(1) over [1, 9], of R(2) over
 [-3, 5], which are the rows' activity ranges too (both at their limits).
 Maximised (max x1 + 2 x2) the duals and the cost ranges change sign.
+A small QP (qp_faults) has reduced costs that are the objective's rates.
 """
 import duals
+import oracle
 import ranging
 from duals import DualSolve, RowSpec
 from model import Col, Objective, Model, Row
@@ -48,13 +50,30 @@ class Case:
         self.duals, self.ranging = {0: spec}, {0: spec}
 
 
-def faults(sense, change=None):
-    import oracle
-    m, spec = lp(sense)
+def judged(m, spec, text, ranges=True):
+    """The faults the judges find in text, the printed answer of m."""
     case = Case(spec)
+    if not ranges:
+        case.ranging = {}
     verdict = {0: oracle.solve(m)}
-    text = printed(sense, change)
     return duals.check_case(case, verdict, text) + ranging.check_case(case, verdict, text)
+
+
+def faults(sense, change=None):
+    m, spec = lp(sense)
+    return judged(m, spec, printed(sense, change))
+
+
+def qp_faults(rc1="-2", rc2="1"):
+    """min x1^2 - 4 x1 + x2, 0 <= x1 <= 1, 0 <= x2 <= 3, R(1): x1 + x2 <= 3:
+    optimal at (1, 0), objective -3, the row off its limit; the reduced
+    costs are the objective's rates there, -2 and 1."""
+    m = Model([Col("C", 0, 1), Col("C", 0, 3)], [Row({0: 1, 1: 1}, "<=", 3)],
+              Objective("min", {0: -4, 1: 1}, {(0, 0): 1}))
+    spec = DualSolve(m, [RowSpec("R(1)", m.rows[0])])
+    text = "CONST 2 6 8 4 10\nSOLVE 0 2 -3 0 0\nX 0 1 1\nX 0 2 0\nDROW 0 0 0 2 1\n" \
+        "DCOL 0 1 %s\nDCOL 0 2 %s\n" % (rc1, rc2)
+    return judged(m, spec, text, ranges=False)
 
 
 # (what, line, word, new word): each must be caught, minimising and maximising
@@ -67,7 +86,7 @@ MUTATIONS = [
     ("a reduced cost off", 6, 3, "0.5"),
     ("a cost range too narrow", 8, 4, "1"),
     ("a cost range too wide", 8, 4, "3"),
-    ("a cost range that ends short of infinity", 9, 3, "-5"),
+    ("a cost range that ends short of infinity", 9, 3, "-5"),   # word 4 when maximising
     ("a right-hand side range too narrow", 12, 4, "8"),
     ("a right-hand side range too wide", 14, 3, "-4"),
     ("a row's activity range too wide", 13, 3, "10"),
@@ -79,16 +98,18 @@ MUTATIONS = [
 def mirrored(sense, line, word, new):
     """The mutation for the maximisation: numbers that are duals, reduced
     costs or cost ends change sign."""
-    if sense == "min" or line not in (4, 5, 6, 8, 9, 10, 15):
+    # x1's cost range [-2, 2] (lines 8 and 10) is its own mirror
+    if sense == "min" or line not in (4, 5, 6, 9, 15):
         return new
-    v = -float(new)
-    if line in (8, 10):                     # x1's cost range [-2, 2] is its own mirror
-        return new
-    return "%g" % v
+    return "%g" % -float(new)
 
 
 def failures():
     out = []
+    if qp_faults():
+        out.append("duals judge (QP): a right answer judged wrong: %r" % qp_faults())
+    if not qp_faults(rc1="0") or not qp_faults(rc2="-1"):
+        out.append("duals judge (QP): a reduced cost that is not the objective's rate not caught")
     for sense in ("min", "max"):
         right = faults(sense)
         if right:

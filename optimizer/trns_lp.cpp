@@ -171,6 +171,31 @@ static bool trns_superbasic(ClpSimplex *lp) {
   return false;
 }
 
+/* The nonbasic status of an entry at its other bound. */
+static ClpSimplex::Status trns_settled(ClpSimplex::Status s, double v, double lo, double up) {
+  double tol = 1e-7 * std::max(1.0, std::fabs(v));
+  bool atlo = std::fabs(v - lo) <= tol, atup = std::fabs(v - up) <= tol;
+  if (s == ClpSimplex::atLowerBound && atup && !atlo) return ClpSimplex::atUpperBound;
+  if (s == ClpSimplex::atUpperBound && atlo && !atup) return ClpSimplex::atLowerBound;
+  return s;
+}
+
+/* The presolve's postsolve may leave a column it fixed at its upper bound
+ * marked as at its lower one (or the other way round); the basis then
+ * disagrees with the solution, and what works from it (a basis saved, a
+ * warm start, the ranging) gets another point. Each nonbasic entry is
+ * marked at the bound it sits at. */
+static void trns_settle_statuses(ClpSimplex *lp) {
+  if (!lp->statusExists()) return;
+  const double *x = lp->primalColumnSolution(), *act = lp->primalRowSolution();
+  for (int j = 0; j < lp->numberColumns(); ++j)
+    lp->setColumnStatus(j, trns_settled(lp->getColumnStatus(j), x[j], lp->columnLower()[j],
+                                        lp->columnUpper()[j]));
+  for (int i = 0; i < lp->numberRows(); ++i)
+    lp->setRowStatus(i, trns_settled(lp->getRowStatus(i), act[i], lp->rowLower()[i],
+                                     lp->rowUpper()[i]));
+}
+
 /* The dual simplex parks free columns it could not price at artificial
  * bounds far out (values near 1e15) and may end "optimal" there with
  * their reduced costs still nonzero; the primal simplex continued from
@@ -268,6 +293,7 @@ int trns_run_lp(TRNSprob p, const char *flags) {
   if (alg != 'q' && !interior) {
     trns_unscaled_cleanup(lp);
     trns_confirm_lp_status(lp);
+    trns_settle_statuses(lp);
   }
   /* an interior point is no basis for the next solve to start from */
   p->haveBasis = lp->statusExists() && !interior;

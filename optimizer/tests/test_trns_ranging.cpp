@@ -170,6 +170,54 @@ TEST_F(TrnsTest, RangesOfAProblemWithoutRows) {
   rmdir(dir.c_str());
 }
 
+/* A degenerate optimum whose equality row's slack is basic: the
+ * right-hand-side ranges are those of the problem's own basis, so that
+ * within each range the objective moves at the rate of the dual the
+ * problem gives. min -5 x1, x1 fixed at -3, 0 <= x2 <= 1, 0 <= x3 <= 2,
+ * E1: -x1 - 2 x3 = b1, L2: 2 x1 - x2 + 3 x3 <= b2, at b = (-1, -1). */
+std::string degenerate_mps(const std::string &dir, double b1, double b2) {
+  std::string file = dir + "/degen.mps";
+  FILE *f = fopen(file.c_str(), "w");
+  fprintf(f, "NAME DEGEN\nROWS\n N COST\n E E1\n L L2\nCOLUMNS\n X1 COST -5 E1 -1\n X1 L2 2\n"
+          " X2 L2 -1\n X3 E1 -2 L2 3\nRHS\n RHS E1 %.17g L2 %.17g\nBOUNDS\n FX BND X1 -3\n"
+          " UP BND X2 1\n UP BND X3 2\nENDATA\n", b1, b2);
+  fclose(f);
+  return file;
+}
+
+TEST_F(TrnsTest, RightHandSideRangesAreThoseOfTheProblemsBasis) {
+  std::string dir = trns_tempdir();
+  const double b[2] = {-1, -1};
+  ASSERT_EQ(TRNSreadprob(p, degenerate_mps(dir, b[0], b[1]).c_str(), ""), 0);
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  double z = 0, y[2], lo[2], up[2];
+  TRNSgetdblattrib(p, TRNS_LPOBJVAL, &z);
+  ASSERT_EQ(TRNSgetlpsol(p, nullptr, nullptr, y, nullptr), 0);
+  const int rows[2] = {0, 1};
+  ASSERT_EQ(TRNSrhssa(p, 2, rows, lo, up), 0);
+  for (int i = 0; i < 2; ++i) {
+    std::string what = "row " + std::to_string(i);
+    EXPECT_LE(lo[i], b[i] + 1e-9) << what;
+    EXPECT_GE(up[i], b[i] - 1e-9) << what;
+    for (double end : {lo[i], up[i]}) {
+      if (std::fabs(end) >= 1e20 || std::fabs(end - b[i]) < 1e-6) continue;
+      double v = b[i] + (end - b[i]) / 2, moved[2] = {b[0], b[1]};
+      moved[i] = v;
+      TRNSprob q = nullptr;
+      ASSERT_EQ(TRNScreateprob(&q), 0);
+      ASSERT_EQ(TRNSreadprob(q, degenerate_mps(dir, moved[0], moved[1]).c_str(), ""), 0);
+      ASSERT_EQ(TRNSlpoptimize(q, ""), 0);
+      double zq = 0;
+      TRNSgetdblattrib(q, TRNS_LPOBJVAL, &zq);
+      EXPECT_NEAR(zq, z + y[i] * (v - b[i]), 1e-7) << what << " at " << v << ", range [" << lo[i]
+                                                   << ", " << up[i] << "], dual " << y[i];
+      TRNSdestroyprob(q);
+    }
+  }
+  remove((dir + "/degen.mps").c_str());
+  rmdir(dir.c_str());
+}
+
 TEST_F(TrnsTest, RangesOfAMaximisationMirrorTheMinimisation) {
   ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "afiro.mps", ""), 0);
   int n = p->m.ncols, m = p->m.nrows;
