@@ -11,7 +11,7 @@ import gen
 import ranging
 import vrl
 from duals import DualSolve, RowSpec
-from model import Model, Row
+from model import Model, Objective, Row
 
 LINEAR = ("lp",)
 
@@ -60,7 +60,12 @@ def make_duals_large(seed, cls="duals_large", ranges=False):
     ranges when ranges)."""
     case = cases.fresh(cls, seed)
     case.with_ranges = ranges
-    m = large_lp(case.rng)
+    return named_and_printed(case, large_lp(case.rng))
+
+
+def named_and_printed(case, m):
+    """Model m stated with its rows named R(1..) in forms of their own and
+    solved: its duals printed."""
     case.n = len(m.cols)
     specs = state_named(case, m, "R")
     case.solve(m, 0)
@@ -270,11 +275,21 @@ def make_duals_forms(seed):
     less its right side, and its activity, slack and dual are those of
     that row."""
     case = cases.fresh("duals_forms", seed)
-    m = gen.gen_lp(case, case.rng)[0]
-    case.n = len(m.cols)
-    specs = state_named(case, m, "R")
-    case.solve(m, 0)
-    print_duals(case, 0, DualSolve(m, specs))
+    return named_and_printed(case, gen.gen_lp(case, case.rng)[0])
+
+
+def make_duals_console(seed):
+    """ranging, then the problem solved by the optimizer's console in the
+    other sense (minim or maxim, one-shot or interactive): the duals,
+    reduced costs and ranges read then are those of the console's solve."""
+    case = make_ranging(seed, "duals_console")
+    rng, m = case.rng, case.solves[0]
+    other = m.copy()
+    other.obj = Objective("max" if m.obj.sense == "min" else "min", m.obj.lin, const=m.obj.const)
+    cmd = "maxim" if other.obj.sense == "max" else "minim"
+    case.body += vrl.console([cmd], rng.random() < 0.3, 1) + vrl.report(1)
+    case.solves[1] = other
+    print_duals(case, 1, DualSolve(other, case.duals[0].rows))
     return case
 
 
@@ -291,6 +306,7 @@ def make_ranging(seed, cls="ranging"):
 CLASSES = {"duals": make_duals, "duals_resolve": make_duals_resolve, "duals_problems": make_duals_problems,
            "duals_mip": make_duals_mip, "duals_qp": make_duals_qp, "duals_large": make_duals_large, "duals_search": make_duals_search,
            "duals_algorithms": make_duals_algorithms, "duals_forms": make_duals_forms,
+           "duals_console": make_duals_console,
            "ranging": make_ranging,
            "ranging_resolve": lambda seed: make_duals_resolve(seed, "ranging_resolve", True),
            "ranging_large": lambda seed: make_duals_large(seed, "ranging_large", True),

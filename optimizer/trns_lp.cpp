@@ -158,17 +158,25 @@ static bool trns_far_out(ClpSimplex *lp) {
   return false;
 }
 
-/* Whether a row or column is nonbasic between its bounds (superbasic):
- * the basis of an answer called optimal so is none. CLP's barrier ended
- * "optimal" so on an unbounded LP (a column at 6e10, the row between its
- * bounds), and the primal simplex continued from such a basis took it
- * for settled. */
+/* Whether a row or column is nonbasic between its bounds (superbasic),
+ * or the basic entries are not as many as the rows: the basis of an
+ * answer called optimal so is none. CLP's barrier ended "optimal" so on an
+ * unbounded LP (a column at 6e10, the row between its bounds), and the
+ * primal simplex continued from such a basis took it for settled; the
+ * postsolve of a problem without objective (-2 x1 - x2 = -6) left both
+ * columns basic beside the row, and the ranging of that "basis" called
+ * (3, 0) optimal for costs it is not optimal for. */
 static bool trns_superbasic(ClpSimplex *lp) {
-  for (int j = 0; j < lp->numberColumns(); ++j)
+  int basic = 0;
+  for (int j = 0; j < lp->numberColumns(); ++j) {
     if (lp->getColumnStatus(j) == ClpSimplex::superBasic) return true;
-  for (int i = 0; i < lp->numberRows(); ++i)
+    basic += lp->getColumnStatus(j) == ClpSimplex::basic;
+  }
+  for (int i = 0; i < lp->numberRows(); ++i) {
     if (lp->getRowStatus(i) == ClpSimplex::superBasic) return true;
-  return false;
+    basic += lp->getRowStatus(i) == ClpSimplex::basic;
+  }
+  return basic != lp->numberRows();
 }
 
 /* The nonbasic status of an entry at its other bound. */
@@ -291,9 +299,9 @@ int trns_run_lp(TRNSprob p, const char *flags) {
     interior = nocross;
   }
   if (alg != 'q' && !interior) {
+    trns_settle_statuses(lp);
     trns_unscaled_cleanup(lp);
     trns_confirm_lp_status(lp);
-    trns_settle_statuses(lp);
   }
   /* an interior point is no basis for the next solve to start from */
   p->haveBasis = lp->statusExists() && !interior;

@@ -5,6 +5,7 @@
 #include "support/trns_test_util.h"
 #include "trns_internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -327,5 +328,116 @@ TEST_F(TrnsTest, RowDualRangesAreTheOneSidedSlopes) {
   for (int r = 0; r < m; ++r) {
     EXPECT_LE(l[r], dual[r] + 1e-7) << r;
     EXPECT_GE(h[r], dual[r] - 1e-7) << r;
+  }
+}
+
+/* An optimal basis has as many basic entries as rows and every nonbasic
+ * entry sits at the bound its status names, so that the basis is the solution's (the ranging, a saved basis
+ * and a warm start work from it). Small random LPs with every bound kind,
+ * row kind and sense, half of them with no objective at all (any feasible
+ * point is then optimal, and the presolve settles most of the problem),
+ * and the two that showed statuses apart from their values. */
+namespace {
+
+struct RandomLp {
+  std::vector<char> type;
+  std::vector<double> rhs, obj, lb, ub, val;
+  std::vector<int> start, index;
+};
+
+RandomLp random_lp(unsigned seed) {
+  srand(seed);
+  auto pick = [](int lo, int hi) { return lo + rand() % (hi - lo + 1); };
+  RandomLp l;
+  int n = pick(2, 5), m = pick(1, 4);
+  for (int j = 0; j < n; ++j) {
+    int kind = pick(0, 4);  /* default, negative lower, free, fixed, no upper */
+    l.lb.push_back(kind == 1 ? -pick(1, 3) : kind == 2 ? -1e20 : 0);
+    l.ub.push_back(kind == 3 ? l.lb.back() : kind == 4 || kind == 2 ? 1e20 : pick(1, 6));
+    l.obj.push_back(seed % 2 ? 0 : pick(-5, 5));
+  }
+  for (int i = 0; i < m; ++i) {
+    l.type.push_back("LGE"[pick(0, 2)]);
+    l.rhs.push_back(pick(-4, 8));
+  }
+  for (int j = 0; j < n; ++j) {
+    l.start.push_back((int)l.index.size());
+    for (int i = 0; i < m; ++i) {
+      int c = pick(-3, 3);
+      if (c == 0 || pick(0, 2) == 0) continue;
+      l.index.push_back(i);
+      l.val.push_back(c);
+    }
+  }
+  l.start.push_back((int)l.index.size());
+  return l;
+}
+
+bool at(double v, double bound) {
+  return std::fabs(bound) < 1e20 && std::fabs(v - bound) <= 1e-7 * std::max(1.0, std::fabs(bound));
+}
+
+/* The entries whose status names a bound they are not at. */
+std::string statuses_apart(TRNSprob p, int m, int n) {
+  std::vector<int> rst(m), cst(n);
+  std::vector<double> x(n), slack(m), lo(n), up(n), rhs(m);
+  EXPECT_EQ(TRNSgetbasis(p, rst.data(), cst.data()), 0);
+  EXPECT_EQ(TRNSgetlpsol(p, x.data(), slack.data(), nullptr, nullptr), 0);
+  std::string out;
+  long basic = std::count(rst.begin(), rst.end(), TRNS_BS_BASIC) +
+               std::count(cst.begin(), cst.end(), TRNS_BS_BASIC);
+  if (basic != m) out += " " + std::to_string(basic) + " basic entries for " + std::to_string(m) + " rows";
+  for (int j = 0; j < n; ++j) {
+    double l = p->m.lb[j], u = p->m.ub[j];
+    if ((cst[j] == TRNS_BS_LOWER && !at(x[j], l)) || (cst[j] == TRNS_BS_UPPER && !at(x[j], u)))
+      out += " column " + std::to_string(j) + " status " + std::to_string(cst[j]) + " at " +
+             std::to_string(x[j]);
+  }
+  for (int i = 0; i < m; ++i) {
+    /* a nonbasic row sits at its limit: no slack */
+    if (rst[i] != TRNS_BS_BASIC && rst[i] != TRNS_BS_SUPER && std::fabs(slack[i]) > 1e-7)
+      out += " row " + std::to_string(i) + " status " + std::to_string(rst[i]) + " slack " +
+             std::to_string(slack[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(TrnsTest, NonbasicEntriesSitAtTheBoundTheirStatusNames) {
+  std::string dir = trns_tempdir();
+  for (const char *text : {
+           /* no objective: -2 x1 - x2 = -6, x2 >= -3 */
+           "NAME ZERO\nROWS\n N COST\n E E1\nCOLUMNS\n X1 E1 -2\n X2 E1 -1\nRHS\n RHS E1 -6\n"
+           "BOUNDS\n LO BND X2 -3\nENDATA\n",
+           /* a column the presolve fixes at its upper bound */
+           "NAME DEGEN\nROWS\n N COST\n E E1\n L L2\nCOLUMNS\n X1 COST -5 E1 -1\n X1 L2 2\n"
+           " X2 L2 -1\n X3 E1 -2 L2 3\nRHS\n RHS E1 -1 L2 -1\nBOUNDS\n FX BND X1 -3\n"
+           " UP BND X2 1\n UP BND X3 2\nENDATA\n"}) {
+    std::string file = dir + "/apart.mps";
+    FILE *f = fopen(file.c_str(), "w");
+    fputs(text, f);
+    fclose(f);
+    ASSERT_EQ(TRNSreadprob(p, file.c_str(), ""), 0);
+    ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+    EXPECT_EQ(statuses_apart(p, p->m.nrows, p->m.ncols), "") << text;
+    remove(file.c_str());
+  }
+  rmdir(dir.c_str());
+  for (unsigned seed = 1; seed <= 400; ++seed) {
+    RandomLp l = random_lp(seed);
+    int n = (int)l.obj.size(), m = (int)l.rhs.size();
+    ASSERT_EQ(TRNSloadlp(p, "r", n, m, l.type.data(), l.rhs.data(), nullptr, l.obj.data(),
+                         l.start.data(), nullptr, l.index.data(), l.val.data(), l.lb.data(),
+                         l.ub.data()), 0);
+    for (int sense : {1, -1}) {
+      TRNSchgobjsense(p, sense);
+      ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+      int st = 0;
+      TRNSgetintattrib(p, TRNS_LPSTATUS, &st);
+      if (st == TRNS_LP_OPTIMAL) {
+        EXPECT_EQ(statuses_apart(p, m, n), "") << "seed " << seed << " sense " << sense;
+      }
+    }
   }
 }
