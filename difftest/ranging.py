@@ -23,7 +23,8 @@ changes, or the problem becomes infeasible or unbounded. At a degenerate
 point another basis may hold the same rate beyond the range, so the
 outside of a cost range is judged only where the point is primally
 non-degenerate (as many rows off their limit and columns strictly inside
-their bounds as there are rows) and the outside of the other ranges only
+their bounds as there are rows, and no free column at 0, where the
+simplex keeps free columns off the basis) and the outside of the other ranges only
 where it is dually non-degenerate (as many non-zero duals and reduced
 costs as there are columns).
 """
@@ -111,14 +112,17 @@ def trials(lo, hi, at):
 
 
 def degeneracy(m, spec, x, p):
-    """(primal non-degenerate, dual non-degenerate) at the printed point."""
+    """(primal non-degenerate, dual non-degenerate) at the printed point. A
+    free column at 0 may be off the basis (the simplex parks free columns
+    there): such a point counts as degenerate."""
     rows = [(i, r) for i, r in enumerate(spec.rows) if r.in_problem]
     inside = sum(1 for j, c in enumerate(m.cols)
                  if not duals.at(x[j], c.lb) and not duals.at(x[j], c.ub))
+    parked = any(c.lb is None and c.ub is None and abs(x[j]) <= 1e-9 for j, c in enumerate(m.cols))
     off = sum(1 for i, r in rows if r.row.sense != "=" and abs(p.slack[i]) > 1e-6 * max(1.0, abs(r.row.rhs)))
     nonzero = sum(1 for j in range(len(m.cols)) if abs(p.rc[j]) > duals.TOL) + \
         sum(1 for i, _ in rows if abs(p.dual[i]) > duals.TOL)
-    return inside + off == len(rows), nonzero == len(m.cols)
+    return inside + off == len(rows) and not parked, nonzero == len(m.cols)
 
 
 def range_faults(what, lp, lo, hi, at, rate, z, change, outside_judged):

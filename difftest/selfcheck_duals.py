@@ -104,8 +104,25 @@ def mirrored(sense, line, word, new):
     return "%g" % -float(new)
 
 
+def free_faults():
+    """min 4 x1 - 2 x3, x2 free, -1 <= x3 <= 5, R(1): 3 x1 - 3 x2 + x3 >= 5,
+    optimal at (0, 0, 5) with dual 0 on a basis that keeps x2 off it at 0:
+    x2's cost range [0, 0] is that basis's (the point stays optimal
+    beyond it, on another basis), and must not be judged wrong."""
+    m = Model([Col("C", 0, None), Col("C", None, None), Col("C", -1, 5)], [Row({0: 3, 1: -3, 2: 1}, ">=", 5)],
+              Objective("min", {0: 4, 2: -2}))
+    spec = DualSolve(m, [RowSpec("R(1)", m.rows[0])])
+    text = "CONST 2 6 8 4 10\nSOLVE 0 2 -10 0 0\nX 0 1 0\nX 0 2 0\nX 0 3 5\nDROW 0 0 0 0 5\n" \
+        "DCOL 0 1 4\nDCOL 0 2 0\nDCOL 0 3 -2\nSRC 0 1 0 1e+20\nSRC 0 2 0 0\nSRC 0 3 -1e+20 0\n" \
+        "GRC 0 1 1.6666666666666667 0 4 -4 1e+20 0\nGRC 0 2 0 0 0 0 0 0\nGRC 0 3 5 -1e+20 -2 2 0 -1e+20\n" \
+        "SRR 0 0 -1e+20 5\nGRR 0 0 5 5 0 0\n"
+    return judged(m, spec, text)
+
+
 def failures():
     out = []
+    if free_faults():
+        out.append("ranges judge: a free column kept off the basis at 0 judged wrong: %r" % free_faults())
     if qp_faults():
         out.append("duals judge (QP): a right answer judged wrong: %r" % qp_faults())
     if not qp_faults(rc1="0") or not qp_faults(rc2="-1"):
