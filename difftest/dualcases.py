@@ -5,7 +5,6 @@ models with every bound and row kind, either sense: after a solve, after
 changes and solves again, in problems of their own, after a MIP search,
 of a MIP's relaxation and of the LP a MIP's fixed integers leave.
 """
-import cases
 import duals
 import gen
 import ranging
@@ -311,3 +310,7 @@ CLASSES = {"duals": make_duals, "duals_resolve": make_duals_resolve, "duals_prob
            "ranging_resolve": lambda seed: make_duals_resolve(seed, "ranging_resolve", True),
            "ranging_large": lambda seed: make_duals_large(seed, "ranging_large", True),
            "ranging_problems": lambda seed: make_duals_problems(seed, "ranging_problems", True)}
+
+# the class registry (cases.py) takes these classes in: imported last, so that
+# either module may be imported first
+import cases  # noqa: E402
