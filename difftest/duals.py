@@ -180,11 +180,12 @@ def lp_faults(m, spec, x, obj, p):
     return out
 
 
-def zero_faults(spec, p, rows_too=True, columns=True):
-    out = []
-    if rows_too:
-        out += ["%s: dual %.12g, not 0" % (r.ref, p.dual[i]) for i, r in enumerate(spec.rows)
-                if p.dual[i] != 0 and (spec.mode == "search" or not r.in_problem)]
+def zero_faults(spec, p, columns=True):
+    """The duals that must be 0 and are not (every one after a search, those
+    of constraints that are no rows otherwise), and after a search the
+    reduced costs (when columns)."""
+    out = ["%s: dual %.12g, not 0" % (r.ref, p.dual[i]) for i, r in enumerate(spec.rows)
+           if p.dual[i] != 0 and (spec.mode == "search" or not r.in_problem)]
     if columns:
         out += ["x(%d): reduced cost %.12g after a MIP search, not 0" % (j + 1, d)
                 for j, d in sorted(p.rc.items()) if d != 0]

@@ -54,8 +54,9 @@
  *   optimal answer still grossly dual infeasible after the primal
  *   continuation is solved again from the slack basis (trns_lp.cpp).
  * - CLP's barrier asserts, ending the process, on an LP with an
- *   improving column in no row that no bound holds (max 5 x1 over rows
- *   without x1; the clp command line too): such an LP, unbounded or
+ *   improving column that no bound and no row holds (max 5 x1 over rows
+ *   without x1, the clp command line too; min 4 x2 with x2 <= 3 in two
+ *   "<=" rows with positive coefficients): such an LP, unbounded or
  *   infeasible, is solved by the dual simplex instead and decided as
  *   above (trns_barrier_asserts_on).
  * - CBC reports a MIP unbounded when only its relaxation is. A search for
@@ -375,21 +376,30 @@ bool trns_preprocessing_declined(TRNSprob p, const CbcModel &model) {
   return trns_lifted_integer_question(p, model) && trns_preprocessing_fixes_lifted_integer(p);
 }
 
-/* Columns in no row whose cost improves the objective without end. */
-static bool trns_free_improving_column(const ClpSimplex &lp) {
+/* Whether moving column j the way d (1 up, -1 down) is held by a row:
+ * one it is in whose activity then moves towards a finite limit. */
+static bool trns_held_by_a_row(const ClpSimplex &lp, int j, double d) {
   const CoinPackedMatrix *a = lp.matrix();
-  const int *len = a->getVectorLengths();
-  const CoinBigIndex *start = a->getVectorStarts();
-  const double *val = a->getElements();
+  CoinBigIndex start = a->getVectorStarts()[j], end = start + a->getVectorLengths()[j];
+  for (CoinBigIndex k = start; k < end; ++k) {
+    double move = d * a->getElements()[k];
+    int i = a->getIndices()[k];
+    if ((move > 0 && lp.rowUpper()[i] < 1e30) || (move < 0 && lp.rowLower()[i] > -1e30)) return true;
+  }
+  return false;
+}
+
+/* Columns whose cost improves the objective without end: the way they
+ * improve, no bound and no row holds them (they are in no row, or in rows
+ * that only loosen that way). */
+static bool trns_free_improving_column(const ClpSimplex &lp) {
   double dir = lp.optimizationDirection();
   for (int j = 0; j < lp.numberColumns(); ++j) {
-    bool empty = true;
-    for (CoinBigIndex k = start[j]; k < start[j] + len[j]; ++k)
-      if (val[k] != 0) empty = false;
     double c = dir * lp.objective()[j];
-    if (!empty || c == 0) continue;
-    if ((c < 0 && lp.columnUpper()[j] >= 1e30) || (c > 0 && lp.columnLower()[j] <= -1e30))
-      return true;
+    if (c == 0) continue;
+    double d = c < 0 ? 1 : -1;
+    bool bound = d > 0 ? lp.columnUpper()[j] < 1e30 : lp.columnLower()[j] > -1e30;
+    if (!bound && !trns_held_by_a_row(lp, j, d)) return true;
   }
   return false;
 }

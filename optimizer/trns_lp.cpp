@@ -285,6 +285,14 @@ int trns_run_lp(TRNSprob p, const char *flags) {
      * loop) does not have them freed and made anew at every solve. */
     if (alg == 'p') lp->primal(1, 1);
     else lp->dual(0, 1);
+    /* a warm start that stopped on errors (the primal simplex's values
+     * pass from the point an infeasible barrier solve left) gives no
+     * verdict: the slack basis does */
+    if (lp->status() == 4) {
+      lp->allSlackBasis(true);
+      if (alg == 'p') lp->primal(0);
+      else lp->dual(0);
+    }
   } else {
     ClpSolve opts;
     /* CROSSOVER (8044) 0 leaves the barrier's interior point as it is. */

@@ -368,10 +368,11 @@ TEST_F(TrnsEngineFix, StatusesOfUnboundedColumnsAndRelaxations) {
   }
 }
 
-/* The barrier asked for an LP with an improving column in no row that
- * no bound holds: CLP's barrier asserted on it, ending the process (the
- * clp command line too); the LP's status is the simplex's, decided as
- * for any other such column. */
+/* The barrier asked for an LP with an improving column that no bound and
+ * no row holds (in no row, or in rows that only loosen the way it
+ * improves): CLP's barrier asserted on it, ending the process (the clp
+ * command line too); the LP's status is the simplex's, decided as for
+ * any other such column. */
 TEST_F(TrnsEngineFix, TheBarrierOnAColumnInNoRowEndsWithTheStatus) {
   struct Case {
     const char *what, *lp;
@@ -385,6 +386,17 @@ TEST_F(TrnsEngineFix, TheBarrierOnAColumnInNoRowEndsWithTheStatus) {
        TRNS_LP_INFEAS},
       {"held by its bound", "maximize\n obj: x1\nsubject to\n r1: x2 + x3 >= 1\nbounds\n x1 <= 4\nend\n",
        TRNS_LP_OPTIMAL},
+      /* the tester's model duals_algorithms 603533: x2 improves downwards,
+       * and the rows it is in only loosen that way */
+      {"unbounded, the column in rows that do not hold it",
+       "minimize\n obj: -5 x1 + 4 x2 - 2 x3 + x4\nsubject to\n r1: -2 x1 - 3 x3 + x4 >= -4\n"
+       " r2: x1 + x2 + 3 x4 <= 4\n r3: x1 + x2 - 2 x3 <= -3\nbounds\n 0 <= x1 <= 5\n"
+       " -inf <= x2 <= 3\n x4 = 0\nend\n",
+       TRNS_LP_UNBOUNDED},
+      {"infeasible, the column in a row that does not hold it",
+       "minimize\n obj: x1\nsubject to\n c1: x1 + x2 <= 5\n c2: x2 >= 7\n c3: x2 <= 6\nbounds\n x1 free\nend\n",
+       TRNS_LP_INFEAS},
+      {"held by a row", "maximize\n obj: x1\nsubject to\n r1: x1 + x2 <= 4\nend\n", TRNS_LP_OPTIMAL},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -412,6 +424,26 @@ TEST_F(TrnsEngineFix, AnswersOnABasisThatIsNoneAreSolvedAgain) {
       SCOPED_TRACE(order);
       ASSERT_EQ(TRNSlpoptimize(p, alg), 0) << lasterror();
       EXPECT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_UNBOUNDED);
+    }
+  }
+}
+
+/* An infeasible LP (-x2 - x3 = 6 over x2, x3 >= 0) solved by one
+ * algorithm after another, each from where the last left it (the
+ * tester's model duals_algorithms 604340): every answer is infeasible. */
+TEST_F(TrnsEngineFix, AnInfeasibleLpStaysInfeasibleWhateverTheAlgorithmBefore) {
+  const char *lp = "maximize\n obj: 5 x1 - 2 x2 + 4 x3\nsubject to\n r1: - 3 x1 + 3 x2 + x3 >= -4\n"
+                   " r2: - 2 x1 - 3 x2 - x3 <= -7\n r3: - x2 - x3 = 6\nbounds\n"
+                   " x1 <= 2\n x2 <= 6\n x3 <= 4\nend\n";
+  const std::vector<std::vector<const char *>> runs = {{"", "d", "b", "", "p"}, {"b", "p"}, {"b", "d"}};
+  for (const std::vector<const char *> &run : runs) {
+    ASSERT_EQ(TRNSreadprob(p, writeLp(lp).c_str(), ""), 0) << lasterror();
+    std::string order;
+    for (const char *alg : run) {
+      order += std::string("[") + alg + "]";
+      SCOPED_TRACE(order);
+      ASSERT_EQ(TRNSlpoptimize(p, alg), 0) << lasterror();
+      EXPECT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_INFEAS);
     }
   }
 }
