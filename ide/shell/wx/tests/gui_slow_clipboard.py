@@ -1,21 +1,23 @@
 """Clicks and keys while another program holds the clipboard and answers late.
 
-A program on the display owns the clipboard and answers each request a
-second late. Paste is disabled while the clipboard is empty and enabled once
+A program on the display owns the clipboard and answers each request
+three seconds late. Paste is disabled while the clipboard is empty and enabled once
 the owner holds its text; the IDE must still take every click and key in order: the
 navigation toolbar's search box takes its word and finds it in the model
 editor, text typed into the editor lands there, and Paste pastes the
-owner's text."""
+owner's text. After a run, the right-click menu of an entity's text view
+opens at once and takes its key: "&Find..." opens the find window."""
 import os
 import shutil
 import subprocess
 import sys
 import time
 
-from qen_driver import FRAME, check, main, Qen, quit_cleanly, rect, scratch
+from gui_text_view import open_text_view, text_page
+from qen_driver import FRAME, check, Failure, main, Qen, quit_cleanly, rect, run_key, scratch
 
 CLIPBOARD_TEXT = "pasted_word"
-DELAY_MS = 1000
+DELAY_MS = 3000
 
 
 def start_owner():
@@ -25,6 +27,29 @@ def start_owner():
     line = owner.stdout.readline().strip()
     check(line == "owner", "the slow clipboard owner holds the clipboard (%r)" % line)
     return owner
+
+
+def text_view_menu(q):
+    """The text view's right-click menu opens at once (it does not ask the
+    clipboard, whose owner answers late, whether Paste can be offered) and
+    takes its key: "f" opens the find window."""
+    run_key(q, "the run's end", lambda s: "runs:1" in s["run"] and s["run"].startswith("0 1")
+            and "Least total cost: " in s["outhead"], timeout=120)
+    s = text_page(q, open_text_view(q, "....Supply", "1 1 Supply"))
+    x, y, w, h = [int(v) for v in s["textrect"].split()]
+    q.click(x + w // 3, y + h // 2, button=3)
+    try:
+        q.wait("the text view's menu open before the clipboard's owner answers",
+               lambda s: s["textmenu"] == "1", timeout=DELAY_MS / 1000 - 1)
+    finally:
+        q.shot("text-view-menu")
+    q.key("f")
+    q.wait("the text view's find window", lambda s: s["textfind"].startswith("1 "), timeout=10)
+    q.shot("text-view-find")
+    q.focus("^Find$")
+    q.key("Escape")
+    q.wait("the find window closed", lambda s: s["textfind"].startswith("0 "))
+    q.press_until("^Supply$", "Escape", "the text view closed", lambda s: s["textview"].startswith("0 "))
 
 
 def body(exe, source, artifacts, started):
@@ -75,6 +100,7 @@ def body(exe, source, artifacts, started):
         q.wait("the model saved", lambda s: s["modified"] == "0")
         with open(model, encoding="utf-8") as f:
             check(f.read().rstrip().endswith("! typed" + CLIPBOARD_TEXT), "the saved model ends with the pasted text")
+        text_view_menu(q)
         quit_cleanly(q, "after the clicks and keys")
     finally:
         owner.kill()
