@@ -23,7 +23,7 @@
 #include "run_context.h"
 #include "value_text.h"
 #include "vlintrospect.h"
-#include "shell/wx/clipboard_watch.h"
+#include "shell/wx/text_control_menu.h"
 #include "shell/wx/wx_text.h"
 #include "dialogs.h"
 
@@ -234,12 +234,8 @@ TextViewDialog::TextViewDialog(wxWindow *parent, RunContext &rc)
     bool sel = text_->GetSelectionStart() != text_->GetSelectionEnd();
     m.Enable(wxID_CUT, sel);
     m.Enable(wxID_COPY, sel);
-    // the clipboard's last answer: asking it here would wait for its owner
-    m.Enable(wxID_PASTE, !text_->GetReadOnly() && ClipboardWatch::held().hasText());
-    menuOpen_ = true;
-    int chosen = GetPopupMenuSelectionFromUser(m);
-    menuOpen_ = false;
-    switch (chosen) {
+    m.Enable(wxID_PASTE, canPasteInto(*text_));
+    switch (popupTextMenu(*this, m)) {
     case wxID_CUT: text_->Cut(); break;
     case wxID_COPY: text_->Copy(); break;
     case wxID_PASTE: text_->Paste(); break;
@@ -521,7 +517,6 @@ std::string TextViewDialog::testState() const {
     // a point on the tab "Text view", the first tab at the book's top left
     wxPoint tab = book_->GetScreenPosition() + wxPoint(30, 12);
     o << "texttab=" << tab.x << " " << tab.y << "\n";
-    o << "textmenu=" << (menuOpen_ ? 1 : 0) << "\n";
     o << "textfind=" << (findDlg_ ? 1 : 0) << " " << text_->GetSelectionStart() << " "
       << utf8(text_->GetSelectedText()) << "\n";
   }

@@ -134,7 +134,6 @@ private:
   int caretLine_ = -1;
   wxFindReplaceData findData_;
   wxFindReplaceDialog *findDlg_ = nullptr;
-  bool menuOpen_ = false; /* the text's right-click menu is showing */
   wxPoint gripFrom_;
   wxSize gripStart_;
   /* the run state the lines were written in (their data belongs to it) */
