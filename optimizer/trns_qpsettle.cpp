@@ -359,6 +359,30 @@ bool trns_qp_settle_from(TRNSprob p, ClpSimplex *lp, const double *x) {
   return trns_qp_settle(p, lp);
 }
 
+bool trns_qp_settle_linear(TRNSprob p, const double *lb, const double *ub,
+                           std::vector<double> *x) {
+  const TrnsMatrix &m = p->m;
+  const ClpSimplex *base = p->lp;
+  if (!base || base->numberRows() != m.nrows || base->numberColumns() != m.ncols ||
+      (int)x->size() != m.ncols)
+    return false;
+  ClpSimplex lp(*base);
+  lp.setLogLevel(0);
+  for (int j = 0; j < m.ncols; ++j) {
+    lp.setColumnLower(j, lb[j] <= -TRNS_INF ? -COIN_DBL_MAX : lb[j]);
+    lp.setColumnUpper(j, ub[j] >= TRNS_INF ? COIN_DBL_MAX : ub[j]);
+  }
+  for (int r : m.qcrow) lp.setRowBounds(r, -COIN_DBL_MAX, COIN_DBL_MAX);
+  /* no multipliers of an earlier solve name the active set: x's own
+   * bounds and limits do */
+  std::fill(lp.dualRowSolution(), lp.dualRowSolution() + m.nrows, 0.0);
+  std::fill(lp.dualColumnSolution(), lp.dualColumnSolution() + m.ncols, 0.0);
+  lp.setProblemStatus(0);
+  if (!trns_qp_settle_from(p, &lp, x->data())) return false;
+  x->assign(lp.primalColumnSolution(), lp.primalColumnSolution() + m.ncols);
+  return true;
+}
+
 bool trns_qp_settle(TRNSprob p, ClpSimplex *lp) {
   int n = lp->numberColumns();
   if (lp->status() != 0 || n == 0 || !lp->primalColumnSolution()) return false;

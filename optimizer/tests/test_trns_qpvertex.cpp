@@ -10,10 +10,13 @@
  * hold the rows and bounds at the primal tolerance and have the exact
  * oracle's optimum (trns_qp_oracle.h) with no gap allowed: the reported
  * model and its variants in both senses, as a QP and as an MIQP, and
- * random vertices of the same kind. */
+ * random vertices of the same kind; with a quadratic row away from the
+ * optimum too, which sends the problem to Ipopt, whose points lie outside
+ * such a vertex likewise. */
 #include "trns_qp_oracle.h"
 #include "trns_test_util.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -161,6 +164,10 @@ TEST_F(TrnsQpVertex, DegenerateVerticesAreOptimalAtTheirExactOptimum) {
       {"QP, the sum of both rows beside them", false, false, 2},
       {"MIQP, x1 = 1 as a row beside its bound", true, false, 3},
       {"QP, x1 = 1 as a row beside its bound, maximised", false, true, 3},
+      {"MIQCQP, a quadratic row away from the optimum", true, false, 0, " q: [ x1 ^ 2 + x2 ^ 2 ] <= 10\n"},
+      {"QCQP, a quadratic row away from the optimum, maximised", false, true, 0,
+       " q: [ x1 ^ 2 + x2 ^ 2 ] <= 10\n"},
+      {"MIQCQP, the sum of both rows beside them", true, true, 2, " q: [ x0 ^ 2 + x2 ^ 2 ] <= 5\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -210,13 +217,28 @@ TEST_F(TrnsQpVertex, ANodeOnARowOfASemiContinuousIndicatorModelIsProven) {
   }
 }
 
+/* A quadratic row that no point of qp's box reaches: the sum of the
+ * squares at most one more than their largest value there. */
+std::string redundant_quadratic_row(const Qp &qp) {
+  std::string terms;
+  double most = 1;
+  for (int j = 0; j < qp.n; ++j) {
+    terms += (j ? " + x" : "x") + std::to_string(j) + " ^ 2";
+    most += std::max(qp.lo[j] * qp.lo[j], qp.up[j] * qp.up[j]);
+  }
+  return " q: [ " + terms + " ] <= " + std::to_string((int)most) + "\n";
+}
+
+/* Every third one with a quadratic row that never holds at its limit, so
+ * that Ipopt solves it. */
 TEST_F(TrnsQpVertex, RandomDegenerateVerticesEndAtTheirOptimum) {
   std::mt19937 rng(113001);
-  for (int k = 0; k < 300; ++k) {
+  for (int k = 0; k < 210; ++k) {
     Qp qp = random_vertex_qp(rng);
     if (!std::isfinite(least_over_integers(qp))) continue;
-    SCOPED_TRACE("random " + std::to_string(k) + "\n" + qp.lp());
-    expect_optimum(qp);
+    std::string row = k % 3 == 2 ? redundant_quadratic_row(qp) : "";
+    SCOPED_TRACE("random " + std::to_string(k) + "\n" + row + qp.lp());
+    expect_optimum(qp, row);
   }
 }
 
