@@ -38,11 +38,3 @@ vorla_expected_failure(All/PresolveSolve.SameOptimumAndSoundBounds/HS006
   "linearizations that keep x1 off 0 once tightening has bounded x2")
 vorla_expected_failure(All/PresolveSolve.SameOptimumAndSoundBounds/PX16_exponentials
   "a first linearization that stays inside the range where exp is finite")
-
-# A convex MIQP (a binary, two continuous columns held at their bounds by
-# two rows, minimised): the search called optimal a point 4.5e-7 outside
-# both rows, its objective 8.6e-6 below the optimum 6 (the differential
-# tester's model state_wide 410170). It waits for the quadratic search to
-# settle a node QP's answer on its active set.
-vorla_expected_failure(difftest_found_state_wide_410170
-  "the quadratic search settling a node QP's answer on its active set")
