@@ -368,7 +368,10 @@ TEST(HsSet, AFailedSolveClaimsNoSolution) {
  * optimum (the oracle's code evaluates the objective there) with NLP
  * status 1, or the NLP status says the solve has not converged. From the
  * standard starts of HS001 and of Rosenbrock's function the defaults reach
- * the optimum: the valley step carries the point along the floor. */
+ * the optimum: the valley step carries the point along the floor. So it
+ * does for HS006 under the presolve's derived bound x2 >= 0, where each
+ * linearization halves x1's distance to 0 and the point crept to the
+ * degenerate point (0, 0). */
 namespace {
 struct valley_start {
   const char *name;
@@ -395,7 +398,9 @@ TEST(HsSet, SlpMethodFollowsTheValleysFromStartsAroundTheStandardOnes) {
       {"POWELLSING", false, {2, -1, 1, 2}, false}, {"POWELLSING", true, {2.5, -0.5, 0.5, 1.5}, false},
       {"POWELLSING", true, {3.5, -1.5, -0.5, 0.5}, false}, {"WOOD", false, {-3, -1, -3, -1}, false},
       {"WOOD", false, {-2, 0, -2, 0}, false},    {"WOOD", true, {-2.5, -1.5, -3.5, -0.5}, false},
-      {"WOOD", true, {-3.5, -0.5, -2.5, -1.5}, false}};
+      {"WOOD", true, {-3.5, -0.5, -2.5, -1.5}, false}, {"HS006", false, {-1.2, 1}, true},
+      {"HS006", false, {-0.8571, 0.7279}, true}, {"HS006", false, {-1.4561, 0.7707}, true},
+      {"HS006", false, {-1.3379, 1.1897}, true}};
   SolverChoice slp(0);
   for (const valley_start &v : starts) {
     const hs_problem *pb0 = hs_find(v.name);
