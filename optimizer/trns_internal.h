@@ -453,6 +453,9 @@ void trns_watched_solves(TRNSprob p, std::vector<TrnsWatchedSolve> &jobs);
 bool trns_watched_solve(TRNSprob p, ClpSimplex *lp, double deadline,
                         const std::function<void(ClpSimplex *)> &solve);
 int trns_run_qpsearch(TRNSprob p);
+/* whether integer column j takes part in nothing (trns_miqp.cpp): the
+ * searches over interior-point relaxations hold it at one value */
+bool trns_idle_integer(const TrnsMatrix &m, int j);
 /* trns_qcqp.cpp: problems with quadratic constraints, solved instead of
  * the LP/QP and the MIP search. */
 bool trns_qcqp_loaded(const TRNSprob p);

@@ -880,23 +880,6 @@ void polish(search &s) {
   }
 }
 
-/* Whether integer column j is in no row but free ones, no set and no
- * term of the objective: any of its values is optimal, and the node QPs'
- * interior points put it between its integers (a binary at 0.5), so the
- * search branched on every such column (a file exported beside logical
- * constraints holds one for each binary of their left-out rows, in free
- * rows where writeprob wrote the indicator rows). */
-bool idle_integer(const TrnsMatrix &m, int j) {
-  if (!strchr("IB", m.coltype[j]) || m.obj[j] != 0) return false;
-  for (int k = m.start[j]; k < m.start[j + 1]; ++k)
-    if (m.rowtype[m.index[k]] != 'N') return false;
-  for (size_t k = 0; k < m.qval.size(); ++k)
-    if (m.qcol1[k] == j || m.qcol2[k] == j) return false;
-  for (int c : m.setcol)
-    if (c == j) return false;
-  return true;
-}
-
 /* The root: every entity column and set member with its bounds, those
  * of integer columns whole, those of S, R and P columns narrowed to the
  * span of the values they allow (0 or the integers from the lower bound
@@ -920,7 +903,7 @@ node root_node(search &s) {
     if ((t == 'S' || t == 'R') && m.collimit[j] > 0) lo = std::max(lo, 0.0);
     if (t == 'I' || t == 'B' || t == 'R' || t == 'P') lo = std::ceil(lo - s.inttol);
     if (t == 'I' || t == 'B' || (t == 'R' && up < TRNS_INF)) up = std::floor(up + s.inttol);
-    if (idle_integer(m, j) && lo <= up) lo = up = std::min(std::max(0.0, lo), up);
+    if (trns_idle_integer(m, j) && lo <= up) lo = up = std::min(std::max(0.0, lo), up);
     root.lb.push_back(lo);
     root.ub.push_back(up);
   }
@@ -970,6 +953,26 @@ class scope {
 };
 
 }  // namespace
+
+/* Whether integer column j is in no row but free ones, no set and no
+ * term of the objective or a quadratic row: any of its values is optimal,
+ * and the node relaxations' interior points (the QPs', Ipopt's) put it between its integers (a binary at 0.5), so the
+ * search branched on every such column (a file exported beside logical
+ * constraints holds one for each binary of their left-out rows, in free
+ * rows where writeprob wrote the indicator rows). */
+bool trns_idle_integer(const TrnsMatrix &m, int j) {
+  if (!strchr("IB", m.coltype[j]) || m.obj[j] != 0) return false;
+  for (int k = m.start[j]; k < m.start[j + 1]; ++k)
+    if (m.rowtype[m.index[k]] != 'N') return false;
+  for (size_t k = 0; k < m.qval.size(); ++k)
+    if (m.qcol1[k] == j || m.qcol2[k] == j) return false;
+  for (size_t k = 0; k < m.qcval.size(); ++k)
+    if (m.qccol1[k] == j || m.qccol2[k] == j) return false;
+  for (int c : m.setcol)
+    if (c == j) return false;
+  return true;
+}
+
 
 int trns_qpsearch_offer(TRNSprob p, const double *x) {
   search *s = p->qpsearch;

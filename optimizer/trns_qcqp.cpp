@@ -819,6 +819,9 @@ int search(TRNSprob p, const nlp &q) {
     if (is_int(m.coltype[(size_t)j])) {
       lb[(size_t)j] = std::ceil(lb[(size_t)j] - kIntTol);
       ub[(size_t)j] = std::floor(ub[(size_t)j] + kIntTol);
+      /* held at the value of its range nearest 0 */
+      if (trns_idle_integer(m, j) && lb[(size_t)j] <= ub[(size_t)j])
+        lb[(size_t)j] = ub[(size_t)j] = std::min(std::max(0.0, lb[(size_t)j]), ub[(size_t)j]);
     }
   relax root = solve_relaxation(p, q, lb, ub, nullptr);
   take_lp(p, root);
