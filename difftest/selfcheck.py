@@ -259,7 +259,46 @@ def check_read_backs():
         failures.append("read back: the model's status stopped beside the optimizer's verdict not caught")
 
 
+def check_analyses():
+    """The judges of IIS and repairs on answers known by hand: x0 + x1 >= 5
+    with x0, x1 <= 2 is one IIS of the row and both upper bounds (an IIS
+    short of a member, or padded with a row, is caught); its least repair
+    moving only the row (preference 1) is 1, moving the bounds too
+    (preference 2, cost 1/2 a unit) is 0.5, and a point moving a side
+    with no preference, or moving more than the least, is caught."""
+    import infeas
+    m = Model([Col("C", 0, 2), Col("C", 0, 2)], [Row({0: 1, 1: 1}, ">=", 5), Row({0: 1, 1: -1}, "<=", 9)],
+              Objective("min", {0: 1}))
+    def iis(rows, cols):
+        d = infeas.Iis(sum(1 for c in cols.values() if c), sum(1 for c in rows.values() if c))
+        d.rows = {k: (code > 0, code) for k, code in rows.items()}
+        d.cols = {j: (code > 0, code) for j, code in cols.items()}
+        return d
+    for what, d, right in (("the IIS", iis({0: 1, 1: 0}, {0: 2, 1: 2}), True),
+                           ("short of a bound", iis({0: 1, 1: 0}, {0: 2, 1: 0}), False),
+                           ("padded with a row", iis({0: 1, 1: 2}, {0: 2, 1: 2}), False),
+                           ("the wrong side of the row", iis({0: 2, 1: 0}, {0: 2, 1: 2}), False)):
+        faults, _ = infeas.judge_one_iis(m, 1, d)
+        if right == bool(faults):
+            failures.append("IIS judge, %s: %r" % (what, faults))
+    for prefs, least in ((((0, 1), (0, 0)), 1), (((0, 1), (2, 2)), 0.5)):
+        rep = infeas.Repair([prefs[0], (0, 0)], [prefs[1]] * 2, "n", 0)
+        got = infeas.repair_verdict(m, rep)
+        if got[0] != 0 or abs(got[1] - least) > 1e-9:
+            failures.append("repair oracle, preferences %r: %r, want %s" % (prefs, got, least))
+    rep = infeas.Repair([(0, 1), (0, 0)], [(0, 0)] * 2, "n", 0)
+    for x, right in (([2, 2], True), ([2, 3], False), ([1, 2], True)):
+        faults, total = infeas.repair_point_faults(m, rep, x, {})
+        if right == bool(faults) and right:
+            failures.append("repair judge, point %r: %r" % (x, faults))
+        if not right and not faults:
+            failures.append("repair judge, point %r breaking a bound with no preference passed" % x)
+    if abs(infeas.repair_point_faults(m, rep, [1, 2], {})[1] - 2) > 1e-9:
+        failures.append("repair judge: the weighted violation of (1, 2) is 2")
+
+
 def main():
+    check_analyses()
     check_read_backs()
     check_file_reader()
     check_known()

@@ -269,3 +269,37 @@ TEST_F(TrnsTest, RepairCallbackSeesTheRelaxedProblemAroundItsSolve) {
                                              'r', 0.0, "", refuse, nullptr), 0);
   EXPECT_EQ(st, 3);
 }
+
+/* Columns x0, x1 in 0..3 and a binary y; row 0 the indicator row
+ * x0 + x1 >= 10, on when y = 1; row 1 x0 + x1 >= 8 (infeasible: the
+ * least repair moves it by 2); the objective rewards y. The repair keeps
+ * the indicator row an indicator row (held only while y = 1) and y a
+ * binary, whatever its preferences. */
+TEST_F(TrnsTest, RepairKeepsIndicatorRowsAndTheirBinaries) {
+  TrnsDense d;
+  d.ncol = 3; d.nrow = 2;
+  d.type = {'G', 'G'};
+  d.rhs = {10, 8};
+  d.obj = {0, 0, -1};
+  d.lb = {0, 0, 0};
+  d.ub = {3, 3, 1};
+  d.a = {1, 1, 0,
+         1, 1, 0};
+  const std::vector<double> none(2, 0.0), rows{1, 1}, cols{1, 1, 1};
+  for (char letter : {'n', 'o'}) {
+    SCOPED_TRACE(std::string("letter ") + letter);
+    int ent = 2, row = 0, col = 2, on = 1;
+    ASSERT_EQ(d.load(p, 1, "B", &ent), 0);
+    ASSERT_EQ(TRNSsetindicators(p, 1, &row, &col, &on), 0);
+    int st = -1;
+    ASSERT_EQ(TRNSrepairweightedinfeas(p, &st, none.data(), rows.data(), cols.data(),
+                                       cols.data(), letter, 0.0, ""), 0);
+    ASSERT_EQ(st, 0);
+    std::vector<double> x(3), slack(2);
+    ASSERT_EQ(TRNSgetmipsol(p, x.data(), slack.data()), 0);
+    double violation = std::max(0.0, 8 - (x[0] + x[1]));
+    for (int j = 0; j < 3; ++j) violation += std::max(0.0, x[j] - d.ub[j]) + std::max(0.0, -x[j]);
+    EXPECT_NEAR(violation, 2, 1e-6);
+    EXPECT_NEAR(x[2], 0, 1e-9);  /* on, the indicator row would cost 4 more */
+  }
+}
