@@ -46,12 +46,3 @@ vorla_expected_failure(All/PresolveSolve.SameOptimumAndSoundBounds/PX16_exponent
 # settle a node QP's answer on its active set.
 vorla_expected_failure(difftest_found_state_wide_410170
   "the quadratic search settling a node QP's answer on its active set")
-
-# A repair with a second phase (the problem's objective within the
-# violation budget) of a MIP with an indicator row on a fixed column: the
-# point returned breaks the indicator row (x4 = -1 fixed, the row x4 >= 0
-# on when its binary is 0, the binary 0), where the first phase alone
-# keeps it (the differential tester's model repair 700124). It waits for
-# the second phase's search to hold the indicator rows of the relaxed copy.
-vorla_expected_failure(difftest_found_repair_700124
-  "the repair's second-phase search holding the relaxed copy's indicator rows")

@@ -272,8 +272,9 @@ def subsystem(m, sides):
 
 def side_name(side):
     kind, k, s = side
-    return ("R(%d) %s" % (k + 1, {"G": ">=", "L": "<="}[s]) if kind == "R" else
-            "x(%d) %s bound" % (k + 1, {"L": "lower", "U": "upper"}[s]))
+    if kind == "C":
+        return "x(%d) %s bound" % (k + 1, {"L": "lower", "U": "upper"}[s])
+    return "%s(%d) %s" % ("R" if kind == "R" else "L", k + 1, {"G": ">=", "L": "<="}[s])
 
 
 def judge_one_iis(m, n, d):
@@ -345,8 +346,9 @@ class Repair:
     """A repair asked: per row the preferences of its <= and >= sides, per
     column those of its lower and upper bounds, the second-phase letter,
     delta, and whether the relaxed problem keeps its integer kinds."""
-    def __init__(self, rows, cols, letter, delta, mip=True):
+    def __init__(self, rows, cols, letter, delta, mip=True, indicators=(0, 0)):
         self.rows, self.cols, self.letter, self.delta, self.mip = rows, cols, letter, delta, mip
+        self.indicators = indicators        # the preferences of the indicator rows' sides
 
 
 def repair_call(rng, m, rep, form):
@@ -392,7 +394,7 @@ def make_repair(seed):
         pr = (rng.choice(PREFS), rng.choice(PREFS))
         pc = (rng.choice(PREFS), rng.choice(PREFS)) if all(c.kind == "C" for c in m.cols) else (0, 0)
         rep = Repair([pr] * len(m.rows), [pc] * len(m.cols), letter, delta,
-                     bool(m.indicators) or rng.random() < 0.6)
+                     bool(m.indicators) or rng.random() < 0.6, pr)
     else:
         # an integer column whose bound may move is unbounded there: the
         # searches of such repair MIPs (glpsol's and the optimizer's) run
@@ -406,17 +408,30 @@ def make_repair(seed):
     return case
 
 
+ROW_SIDE_LETTERS = {"<=": ("L",), ">=": ("G",), "=": ("L", "G")}
+
+
+def held_rows(m, at):
+    """The rows that hold at the point or setting `at': every row (kind
+    R) and the indicator rows on there (kind I), with their numbers."""
+    return [("R", k, r) for k, r in enumerate(m.rows)] + \
+        [("I", k, i.row) for k, i in enumerate(m.indicators) if i.active(at)]
+
+
 def relaxable_sides(m, rep):
     """Every side that may move with its preference: (kind, index, side, w).
-    Bounds of indicator columns stay (an indicator is a binary)."""
+    Bounds of indicator columns stay (an indicator is a binary); indicator
+    rows take the preferences of their kind in the form of one preference
+    per kind (the arrays cannot name them)."""
     held = {i.b for i in m.indicators}
     out = []
-    for k, r in enumerate(m.rows):
-        l, g = rep.rows[k]
+    rows = [("R", k, r, rep.rows[k]) for k, r in enumerate(m.rows)] + \
+        [("I", k, i.row, rep.indicators) for k, i in enumerate(m.indicators)]
+    for kind, k, r, (l, g) in rows:
         if r.sense in ("<=", "=") and l > 0:
-            out.append(("R", k, "L", l))
+            out.append((kind, k, "L", l))
         if r.sense in (">=", "=") and g > 0:
-            out.append(("R", k, "G", g))
+            out.append((kind, k, "G", g))
     for j, c in enumerate(m.cols):
         lo, up = rep.cols[j]
         if j in held:
@@ -435,6 +450,15 @@ def repair_lp(m, rep, sides, fixed, objective, budget=None):
     relax = {(kind, k, s): w for kind, k, s, w in sides}
     x = ["x%d" % (j + 1) for j in range(len(m.cols))]
     rows, bounds, general, cost = [], [], [], []
+
+    def side(body, kind, s, rhs, w):
+        """One side of a row or bound, with its elastic column when it may move."""
+        above = upper(kind, s)
+        if w:
+            cost.append((Fraction(1) / Fraction(w), "e%d" % (len(cost) + 1)))
+            bounds.append(" 0 <= %s <= +inf" % cost[-1][1])
+            body += " %s %s" % ("-" if above else "+", cost[-1][1])
+        rows.append("%s %s %s" % (body, "<=" if above else ">=", num(rhs)))
     for j, c in enumerate(m.cols):
         lo = c.lb if ("C", j, "L") not in relax else None
         hi = c.ub if ("C", j, "U") not in relax else None
@@ -444,28 +468,13 @@ def repair_lp(m, rep, sides, fixed, objective, budget=None):
                                           "+inf" if hi is None else num(hi)))
         if c.kind in ("I", "B") and rep.mip:
             general.append(x[j])
-    e = 0
-    for (kind, k, s), w in sorted(relax.items()):
-        e += 1
-        name = "e%d" % e
-        cost.append((Fraction(1) / Fraction(w), name))
-        bounds.append(" 0 <= %s <= +inf" % name)
-        if kind == "R":
-            body, rhs = twin.lp_sum([(c, x[j]) for j, c in sorted(m.rows[k].lin.items())]), m.rows[k].rhs
-            above = s == "L"            # the <= side of a row moves up
-        else:
-            body, above = x[k], s == "U"
-            rhs = m.cols[k].ub if above else m.cols[k].lb
-        rows.append("%s %s %s %s %s" % (body, "-" if above else "+", name, "<=" if above else ">=", num(rhs)))
-    for k, r in enumerate(m.rows):
-        for s in {"<=": ("L",), ">=": ("G",), "=": ("L", "G")}[r.sense]:
-            if ("R", k, s) not in relax:
-                rows.append("%s %s %s" % (twin.lp_sum([(c, x[j]) for j, c in sorted(r.lin.items())]),
-                                          "<=" if s == "L" else ">=", num(r.rhs)))
-    for i in m.indicators:
-        if i.active(fixed):
-            rows.append("%s %s %s" % (twin.lp_sum([(c, x[j]) for j, c in sorted(i.row.lin.items())]),
-                                      i.row.sense, num(i.row.rhs)))
+        for s in ("L", "U"):
+            if ("C", j, s) in relax:
+                side(x[j], "C", s, c.lb if s == "L" else c.ub, relax[("C", j, s)])
+    for kind, k, r in held_rows(m, fixed):
+        body = twin.lp_sum([(c, x[j]) for j, c in sorted(r.lin.items())])
+        for s in ROW_SIDE_LETTERS[r.sense]:
+            side(body, kind, s, r.rhs, relax.get((kind, k, s)))
     violation = " ".join("+ %s %s" % (num(c), n) for c, n in cost) or "0 x1"
     if budget is not None:
         rows.append("%s <= %s" % (violation, repr(float(budget))))
@@ -531,44 +540,38 @@ def repair_verdict(m, rep):
     return 0, least, None if best is None else best + float(m.obj.const)
 
 
-def violation_of(m, x, side):
-    kind, k, s = side
-    if kind == "R":
-        a, rhs = m.rows[k].activity(x), m.rows[k].rhs
-        return max(0.0, a - rhs) if s == "L" else max(0.0, rhs - a)
-    c = m.cols[k]
-    return max(0.0, x[k] - c.ub) if s == "U" else max(0.0, c.lb - x[k])
+def upper(kind, s):
+    """Whether side s of a row (kind R or I: "L" is its <= side) or of a
+    column (kind C: "U" is its upper bound) is a limit from above."""
+    return s == ("U" if kind == "C" else "L")
 
 
-def all_sides(m):
-    out = [("R", k, s) for k, r in enumerate(m.rows)
-           for s in {"<=": ("L",), ">=": ("G",), "=": ("L", "G")}[r.sense]]
-    out += [("C", j, "L") for j, c in enumerate(m.cols) if c.lb is not None]
-    out += [("C", j, "U") for j, c in enumerate(m.cols) if c.ub is not None]
-    return out
+def side_violation(a, rhs, key):
+    """How far activity a is beyond the limit rhs of side key."""
+    return max(0.0, a - rhs) if upper(key[0], key[2]) else max(0.0, rhs - a)
 
 
 def repair_point_faults(m, rep, x, slacks):
     """The point against the relaxed model: sides without preference
-    held, kinds kept, active indicators held, the slacks the model gives
-    those of the point; and its weighted violation."""
+    held (rows, the indicator rows on at the point, bounds), kinds kept,
+    the slacks the model gives those of the point; and its weighted
+    violation."""
     relax = {(kind, k, s): w for kind, k, s, w in relaxable_sides(m, rep)}
+    rounded = [round(v) if c.kind in ("I", "B") else v for v, c in zip(x, m.cols)]
+    limits = [((kind, k, s), r.activity(x), r.rhs, check.FEAS * max(1, sum(abs(c) for c in r.lin.values())))
+              for kind, k, r in held_rows(m, rounded) for s in ROW_SIDE_LETTERS[r.sense]]
+    limits += [(("C", j, "L"), x[j], c.lb, check.FEAS) for j, c in enumerate(m.cols) if c.lb is not None]
+    limits += [(("C", j, "U"), x[j], c.ub, check.FEAS) for j, c in enumerate(m.cols) if c.ub is not None]
     faults, total = [], 0.0
-    for side in all_sides(m):
-        v = violation_of(m, x, side)
-        tol = check.FEAS * max(1, sum(abs(c) for c in m.rows[side[1]].lin.values())) \
-            if side[0] == "R" else check.FEAS
-        if side in relax:
-            total += v / relax[side]
+    for key, a, rhs, tol in limits:
+        v = side_violation(a, rhs, key)
+        if key in relax:
+            total += v / relax[key]
         elif v > tol:
-            faults.append("%s broken by %.9g, with no preference to move it" % (side_name(side), v))
+            faults.append("%s broken by %.9g, with no preference to move it" % (side_name(key), v))
     for j, c in enumerate(m.cols):
         if c.kind in ("I", "B") and rep.mip and not check.integral(x[j]):
             faults.append("x(%d) = %.12g not integral" % (j + 1, x[j]))
-    rounded = [round(v) if c.kind in ("I", "B") else v for v, c in zip(x, m.cols)]
-    for k, i in enumerate(m.indicators):
-        if i.active(rounded) and not i.row.holds(x, check.FEAS * 10):
-            faults.append("indicator %d broken: activity %.12g" % (k + 1, i.row.activity(x)))
     for k, r in enumerate(m.rows):
         want = r.rhs - r.activity(x)
         if k in slacks and not check.close(slacks[k] + 1.0, want + 1.0):

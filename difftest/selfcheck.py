@@ -295,6 +295,15 @@ def check_analyses():
             failures.append("repair judge, point %r breaking a bound with no preference passed" % x)
     if abs(infeas.repair_point_faults(m, rep, [1, 2], {})[1] - 2) > 1e-9:
         failures.append("repair judge: the weighted violation of (1, 2) is 2")
+    # one preference per kind moves indicator rows too: x0 = -1, the row
+    # x0 >= 0 on when y = 0, 2 x0 >= 2 (least repair 8 at preference 0.5);
+    # max -5 x0 - 4 y within 12 moves the indicator row by 1 for y = 0 (5)
+    m = Model([Col("C", -1, -1), Col("B", 0, 1)], [Row({0: 2}, ">=", 2)], Objective("max", {0: -5, 1: -4}),
+              indicators=[Indicator(-1, 1, Row({0: 1}, ">=", 0))])
+    for what, indicators, best in (("its rows alone", (0, 0), 1), ("indicator rows too", (0, 0.5), 5)):
+        got = infeas.repair_verdict(m, infeas.Repair([(0, 0.5)], [(0, 0)] * 2, "o", 0.5, True, indicators))
+        if got[:2] != (0, 8) or abs(got[2] - best) > 1e-6:
+            failures.append("repair oracle, preferences of %s: %r, want least 8, best %s" % (what, got, best))
 
 
 def main():
