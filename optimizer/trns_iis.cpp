@@ -94,13 +94,19 @@ static TrnsLimits trns_masked_limits(const TrnsIis *s, int nrows,
   return l;
 }
 
-/* Infeasibility as the warm dual simplex says it is confirmed from the
- * slack basis: after many bound changes the warm start has called
- * feasible systems infeasible, and an IIS resting on such an answer is
- * not infeasible. */
+/* Infeasibility as the dual simplex says it is confirmed by the primal
+ * simplex from the slack basis: the dual one has called feasible systems
+ * with free columns infeasible (warm after many bound changes, and from
+ * the slack basis too), and an IIS resting on such an answer is not
+ * infeasible. */
 static int trns_iis_confirmed(ClpSimplex *lp) {
   lp->allSlackBasis(true);
-  return trns_clp_solve(lp);
+  lp->primal();
+  switch (lp->status()) {
+    case 0: return 0;
+    case 1: return 1;
+    default: return -1;
+  }
 }
 
 /* 1 infeasible, 0 feasible, -1 failure: the system of the masked sides. */

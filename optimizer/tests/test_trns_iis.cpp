@@ -365,9 +365,19 @@ TEST_F(TrnsTest, EveryIisOfSmallMixedSystemsIsIrreducible) {
        {1, inf, 1, 4},
        {1, 0, -1, 3, -1, 0, 2, -1, -1, 0, 0, 3, -2, 0, 0, 2}},
   };
+  /* a MIP: x0 <= 5, x1 binary, x2 integer in 0..1, x3 <= -1 free below (the
+   * dual simplex called a feasible system of its IIS search infeasible, from
+   * the slack basis too) */
+  systems.push_back({4, 5, {'G', 'G', 'G', 'G', 'L'}, {0, 1, 1, 11, 2}, {-1, 0, 4, 2},
+                     {0, 0, 0, -inf}, {5, 1, 1, -1},
+                     {1, 0, 0, -1, -1, 0, 1, 0, 0, 0, -1, 1, 3, -1, -1, 0, -2, -3, 0, 0}});
+  const int entcols[2] = {1, 2};
   for (size_t k = 0; k < systems.size(); ++k) {
     SCOPED_TRACE("system " + std::to_string(k));
-    ASSERT_EQ(systems[k].load(p), 0);
+    if (k == 3)
+      ASSERT_EQ(systems[k].load(p, 2, "BI", entcols), 0);
+    else
+      ASSERT_EQ(systems[k].load(p), 0);
     ASSERT_EQ(TRNSiisall(p), 0);
     ASSERT_GE(intattr(TRNS_NUMIIS), 1);
     for (int num = 1; num <= intattr(TRNS_NUMIIS); ++num) expect_irreducible(p, num);
