@@ -3,7 +3,7 @@ subsets (iis) and infeasibility repair (repair). A case states a small
 LP or MIP, mostly infeasible by construction (rows that contradict each
 other, a row beyond its columns' bounds, a cycle of differences, a row
 no integer point meets, an indicator row that holds only while its
-binary is off), every linear row named R(k), solves it, then asks the
+binary is off; a special ordered set at times), every linear row named R(k), solves it, then asks the
 analysis and prints what it says. The judges here read that and check it
 with glpsol on systems the tester writes itself:
 
@@ -26,7 +26,7 @@ import gen
 import peers
 import twin
 import vrl
-from model import Col, Row, Indicator, Model
+from model import Col, Row, Sos, Indicator, Model
 from peers import num
 
 IIS_MAX = 8             # IIS asked for at most, one after the other
@@ -142,6 +142,7 @@ def state_named(case, m):
         case.arrays["L"] = len(m.indicators)
     case.body += ["L(%d) := indicator(%d, x(%d), %s)" % (k + 1, i.sign, i.b + 1, vrl.row(i.row))
                   for k, i in enumerate(m.indicators)]
+    case.body += ["%s is_sos%d" % (vrl.sos_expr(s), s.kind) for s in m.sos]
     case.solve(m, 0)
 
 
@@ -324,12 +325,23 @@ def judge_iis(case, out):
     return faults
 
 
+def with_set(rng, m):
+    """A special ordered set over two or three columns that may be 0 (the
+    relaxation analysed has no sets: its IIS hold with them too)."""
+    members = [j for j, c in enumerate(m.cols) if c.lb == 0 and c.kind != "B"]
+    if len(members) >= 2:
+        mem = sorted(rng.sample(members, min(len(members), rng.randint(2, 3))))
+        m.sos.append(Sos(rng.choice((1, 2)), list(zip(mem, rng.sample(range(1, 10), len(mem))))))
+
+
 def make_iis(seed):
-    """An LP or MIP (infeasible most of the time) solved, then its IIS
-    asked for one after the other."""
+    """An LP or MIP (infeasible most of the time, a special ordered set at
+    times) solved, then its IIS asked for one after the other."""
     import cases
     case = cases.fresh("iis", seed)
     m = analysis_model(case.rng, case.rng.random() < 0.5)
+    if case.rng.random() < 0.2:
+        with_set(case.rng, m)
     case.params += ANALYSIS_DECLS
     state_named(case, m)
     case.body += iis_statements(len(m.rows))
