@@ -51,7 +51,9 @@ vorla_expected_failure(difftest_found_state_wide_410170
 # beside a free column: the search calls a point 2 below the maximum
 # optimal, its bound there too (the differential tester's model
 # status_wide 700058; the same with the free column bounded below, or the
-# lot-size column an integer, finds the optimum). It waits for the search
+# lot-size column an integer, finds the optimum; so does the search
+# without CBC's probing, or without its Gomory cuts, or without its
+# mixed-integer rounding cuts, any one of the three). It waits for the search
 # over lot-size columns to keep the optimum beside free columns.
 vorla_expected_failure(TrnsLotStarts.ALotSizeColumnBesideAFreeOneKeepsTheOptimum
   "the search over lot-size columns keeping the optimum beside a free column")
