@@ -101,6 +101,7 @@ def judge_case(case, verdict, rc, out, err, work):
         faults += roundtrip.check_files(case, verdict, got, work)
         faults += roundtrip.check_readbacks(case, out)
         faults += roundtrip.check_states(case, verdict, work)
+        faults += [f for judge in case.judges for f in judge(case, out)]
     return faults
 
 

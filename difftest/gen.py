@@ -28,6 +28,7 @@ class Case:
         self.readback = []        # (k, path, model it holds): problem files the optimizer reads back and solves
         self.nocols = []          # k: read back in place of the model's problem, whose columns it has none of
         self.stop = False         # solves may stop early (limits set)
+        self.judges = []          # judges of what else the program prints: (case, output) -> faults
 
     def use(self, module):
         if module not in self.uses:

@@ -117,6 +117,30 @@ TEST_F(TrnsLotStarts, AStoppedMaximisationContinuesToItsOptimum) {
 
 }  // namespace
 
+/* A lot-size column (semi-continuous, semi-integer or partial integer)
+ * in no row beside a free column: max 2 x0 + 3 x3 over integers x0 <= 3,
+ * x1 <= 2, x3 free, x3 = x1 - 4, 3 x0 + x3 <= 2 is -4 at (1, 2, -2); the
+ * search called (0, 2, -2), -6, optimal (the differential tester's model
+ * status_wide 700058). With x3 bounded below, or x2 an integer, it finds
+ * the optimum. */
+TEST_F(TrnsLotStarts, ALotSizeColumnBesideAFreeOneKeepsTheOptimum) {
+  const double inf = 1e20;
+  TrnsDense d{4, 2, {'E', 'L'}, {-4, 2}, {2, 0, 0, 3}, {0, 0, 0, -inf}, {3, 2, 3, inf},
+              {0, -1, 0, 1, 3, 0, 0, 1}};
+  for (const char *kinds : {"IIS", "IIR", "IIP", "III"})
+    for (double low : {-inf, -10.0}) {
+      SCOPED_TRACE(std::string(kinds) + (low < -1e19 ? ", x3 free" : ", x3 >= -10"));
+      d.lb[3] = low;
+      const int cols[3] = {0, 1, 2};
+      const double limits[3] = {0, 0, 2};
+      ASSERT_EQ(d.load(p, 3, kinds, cols, limits), 0);
+      ASSERT_EQ(TRNSchgobjsense(p, -1), 0);
+      ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+      EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+      EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), -4, 1e-6);
+    }
+}
+
 namespace {
 
 /* A maximisation over semi-integer columns started at its optimum: the
