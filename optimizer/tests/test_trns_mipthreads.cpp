@@ -286,14 +286,18 @@ TEST_F(TrnsMipThreads, AWatchedSearchRunsOnTheCallersThread) {
 
 /* Parallel searches end at the optimum the cbc command line proves, and
  * say so (lseu's and fixnet6's race: their trees outlast the racer's
- * start; p0548's and p0033's end first); an interrupt from another thread
- * stops one, which then never reports optimality. */
+ * start; p0548's and p0033's end first; pp08a's racer, on CBC's threads,
+ * walks some 900 nodes against the one-thread search's 4787 and ends
+ * first on four processors, its end put on the driver's model); an
+ * interrupt from another thread stops one, which then never reports
+ * optimality. */
 TEST_F(TrnsMipThreads, ParallelSearchesEndAtTheOptimumOrStop) {
   TRNSsetintcontrol(p, TRNS_OUTPUTLOG, 0);
   TRNSsetintcontrol(p, 8278, 4);
   for (const std::string &f : {lseu, std::string(TRNS_SAMPLES) + "p0548.mps",
                                std::string(TRNS_SAMPLES) + "p0033.mps",
-                               std::string(VORLA_SOURCE_DIR) + "/optimizer/tests/data/fixnet6.mps.gz"}) {
+                               std::string(VORLA_SOURCE_DIR) + "/optimizer/tests/data/fixnet6.mps.gz",
+                               std::string(VORLA_SOURCE_DIR) + "/optimizer/tests/data/pp08a.mps.gz"}) {
     SCOPED_TRACE(f);
     ASSERT_EQ(TRNSreadprob(p, f.c_str(), ""), 0) << lasterror();
     ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
