@@ -6,7 +6,10 @@ a limit.
 """
 import random
 
+import enumsol
 import gen
+import iis
+import repair
 import vrl
 from model import Col, Objective, Row
 
@@ -527,6 +530,7 @@ STEP_CLASSES = {"resolve": make_resolve, "problems": make_problems, "export": ma
                 "unload": make_unload, "algorithms": make_algorithms, "mipstart": make_mipstart, "limits": make_limits,
                 "status_wide": make_status_wide,
                 "stop": make_stop, "state": make_state,
+                "iis": iis.make_iis, "repair": repair.make_repair, "enum": enumsol.make_enum,
                 "resolve_wide": lambda seed: make_resolve(seed, "resolve_wide", WIDE),
                 "problems_wide": lambda seed: make_problems(seed, "problems_wide", WIDE),
                 "stop_wide": lambda seed: make_stop(seed, "stop_wide", WIDE),

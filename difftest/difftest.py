@@ -103,6 +103,8 @@ def judge_case(case, verdict, rc, out, err, work):
         faults += roundtrip.check_files(case, verdict, got, work)
         faults += roundtrip.check_readbacks(case, out)
         faults += roundtrip.check_states(case, verdict, work)
+        faults += [f for judge in case.judges for f in judge(case, out)]
+        # the judges of duals and ranges need the oracle's verdicts
         faults += duals.check_case(case, verdict, out) + ranging.check_case(case, verdict, out)
     return faults
 

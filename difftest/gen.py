@@ -30,6 +30,7 @@ class Case:
         self.stop = False         # solves may stop early (limits set)
         self.duals = {}           # k -> duals.DualSolve: solve k's duals, slacks and reduced costs printed
         self.ranging = {}         # k -> duals.DualSolve: solve k's sensitivity ranges printed
+        self.judges = []          # judges of what else the program prints: (case, output) -> faults
 
     def use(self, module):
         if module not in self.uses:

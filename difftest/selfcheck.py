@@ -260,7 +260,56 @@ def check_read_backs():
         failures.append("read back: the model's status stopped beside the optimizer's verdict not caught")
 
 
+def check_analyses():
+    """The judges of IIS and repairs on answers known by hand: x0 + x1 >= 5
+    with x0, x1 <= 2 is one IIS of the row and both upper bounds (an IIS
+    short of a member, or padded with a row, is caught); its least repair
+    moving only the row (preference 1) is 1, moving the bounds too
+    (preference 2, cost 1/2 a unit) is 0.5, and a point moving a side
+    with no preference, or moving more than the least, is caught."""
+    import iis
+    import repair
+    m = Model([Col("C", 0, 2), Col("C", 0, 2)], [Row({0: 1, 1: 1}, ">=", 5), Row({0: 1, 1: -1}, "<=", 9)],
+              Objective("min", {0: 1}))
+    def listed(rows, cols):
+        d = iis.Iis(sum(1 for c in cols.values() if c), sum(1 for c in rows.values() if c))
+        d.rows = {k: (code > 0, code) for k, code in rows.items()}
+        d.cols = {j: (code > 0, code) for j, code in cols.items()}
+        return d
+    for what, d, right in (("the IIS", listed({0: 1, 1: 0}, {0: 2, 1: 2}), True),
+                           ("short of a bound", listed({0: 1, 1: 0}, {0: 2, 1: 0}), False),
+                           ("padded with a row", listed({0: 1, 1: 2}, {0: 2, 1: 2}), False),
+                           ("the wrong side of the row", listed({0: 2, 1: 0}, {0: 2, 1: 2}), False)):
+        faults, _ = iis.judge_one_iis(m, 1, d)
+        if right == bool(faults):
+            failures.append("IIS judge, %s: %r" % (what, faults))
+    for prefs, least in ((((0, 1), (0, 0)), 1), (((0, 1), (2, 2)), 0.5)):
+        rep = repair.Repair([prefs[0], (0, 0)], [prefs[1]] * 2, "n", 0)
+        got = repair.repair_verdict(m, rep)
+        if got[0] != 0 or abs(got[1] - least) > 1e-9:
+            failures.append("repair oracle, preferences %r: %r, want %s" % (prefs, got, least))
+    rep = repair.Repair([(0, 1), (0, 0)], [(0, 0)] * 2, "n", 0)
+    for x, right in (([2, 2], True), ([2, 3], False), ([1, 2], True)):
+        faults, total = repair.repair_point_faults(m, rep, x, {})
+        if right == bool(faults) and right:
+            failures.append("repair judge, point %r: %r" % (x, faults))
+        if not right and not faults:
+            failures.append("repair judge, point %r breaking a bound with no preference passed" % x)
+    if abs(repair.repair_point_faults(m, rep, [1, 2], {})[1] - 2) > 1e-9:
+        failures.append("repair judge: the weighted violation of (1, 2) is 2")
+    # one preference per kind moves indicator rows too: x0 = -1, the row
+    # x0 >= 0 on when y = 0, 2 x0 >= 2 (least repair 8 at preference 0.5);
+    # max -5 x0 - 4 y within 12 moves the indicator row by 1 for y = 0 (5)
+    m = Model([Col("C", -1, -1), Col("B", 0, 1)], [Row({0: 2}, ">=", 2)], Objective("max", {0: -5, 1: -4}),
+              indicators=[Indicator(-1, 1, Row({0: 1}, ">=", 0))])
+    for what, indicators, best in (("its rows alone", (0, 0), 1), ("indicator rows too", (0, 0.5), 5)):
+        got = repair.repair_verdict(m, repair.Repair([(0, 0.5)], [(0, 0)] * 2, "o", 0.5, True, indicators))
+        if got[:2] != (0, 8) or abs(got[2] - best) > 1e-6:
+            failures.append("repair oracle, preferences of %s: %r, want least 8, best %s" % (what, got, best))
+
+
 def main():
+    check_analyses()
     check_read_backs()
     check_file_reader()
     check_known()

@@ -128,7 +128,7 @@ def twin_lp(m):
     return "\n".join(out) + "\n"
 
 
-def run_glpsol(text, work, name):
+def run_glpsol(text, work, name, options=()):
     """glpsol's report on an LP-format text: ("INF" | "UNB" | "OPT", value)
     or None when glpsol decides nothing (its MIP search stops at an
     unbounded relaxation; its preprocessor asserts on some models)."""
@@ -136,7 +136,8 @@ def run_glpsol(text, work, name):
     out = os.path.join(work, name + ".out")
     with open(path, "w") as f:
         f.write(text)
-    r = subprocess.run(["glpsol", "--lp", path, "-o", out], capture_output=True, text=True, timeout=120)
+    r = subprocess.run(["glpsol", "--lp", path, "-o", out] + list(options), capture_output=True, text=True,
+                       timeout=120)
     t = r.stdout
     if "NO PRIMAL FEASIBLE" in t or "NO INTEGER FEASIBLE" in t or "NO FEASIBLE" in t:
         return ("INF", None)

@@ -2,6 +2,7 @@
  * themselves: the matrix under given limits, and its elastic form whose
  * optimum measures (and whose multipliers prove) infeasibility. */
 #include "trns_analysis.h"
+#include "trns_indic.h"
 
 #include "ClpSimplex.hpp"
 #include "CoinFinite.hpp"
@@ -30,6 +31,14 @@ void trns_limits_of(const TrnsMatrix &m, TrnsLimits *l) {
   for (int j = 0; j < m.ncols; ++j) {
     l->clo[j] = trns_clp_inf(m.lb[j]);
     l->cup[j] = trns_clp_inf(m.ub[j]);
+  }
+}
+
+void trns_relaxation_limits(const TRNSprob p, TrnsLimits *l) {
+  trns_limits_of(p->m, l);
+  for (int r : trns_indic_rows(p)) {
+    l->rlo[r] = -COIN_DBL_MAX;
+    l->rup[r] = COIN_DBL_MAX;
   }
 }
 

@@ -15,6 +15,10 @@ struct TrnsLimits {
   std::vector<double> rlo, rup, clo, cup;
 };
 void trns_limits_of(const TrnsMatrix &m, TrnsLimits *l);
+/* The limits of p's LP relaxation as the analyses see it: the matrix's,
+ * with every indicator row free (it holds only while it is on, so no
+ * infeasibility of the relaxation may rest on it). */
+void trns_relaxation_limits(const TRNSprob p, TrnsLimits *l);
 bool trns_finite(double v);
 
 /* A quiet CLP model holding the matrix with the given limits and objective

@@ -11,7 +11,8 @@
  * members). Removal sets are visited once, breadth first, up to a limit
  * or until TRNSinterrupt asks to stop (a later call goes on from there).
  * The search keeps the bounds it was made with and starts afresh when
- * they have changed since. */
+ * they have changed since. Indicator rows are free in the relaxation
+ * searched (they hold only while on): never members. */
 #include "trns_analysis.h"
 
 #include "ClpSimplex.hpp"
@@ -93,6 +94,21 @@ static TrnsLimits trns_masked_limits(const TrnsIis *s, int nrows,
   return l;
 }
 
+/* Infeasibility as the dual simplex says it is confirmed by the primal
+ * simplex from the slack basis: the dual one has called feasible systems
+ * with free columns infeasible (warm after many bound changes, and from
+ * the slack basis too), and an IIS resting on such an answer is not
+ * infeasible. */
+static int trns_iis_confirmed(ClpSimplex *lp) {
+  lp->allSlackBasis(true);
+  lp->primal();
+  switch (lp->status()) {
+    case 0: return 0;
+    case 1: return 1;
+    default: return -1;
+  }
+}
+
 /* 1 infeasible, 0 feasible, -1 failure: the system of the masked sides. */
 static int trns_iis_infeasible(TRNSprob p, TrnsIis *s, const std::vector<char> &mask) {
   int nrows = p->m.nrows;
@@ -103,6 +119,7 @@ static int trns_iis_infeasible(TRNSprob p, TrnsIis *s, const std::vector<char> &
   for (int r = 0; r < nrows; ++r) lp->setRowBounds(r, l.rlo[r], l.rup[r]);
   for (int j = 0; j < p->m.ncols; ++j) lp->setColumnBounds(j, l.clo[j], l.cup[j]);
   int st = trns_clp_solve(lp);
+  if (st == 1) st = trns_iis_confirmed(lp);
   if (st == 0) return 0;
   if (st == 1) return 1;
   lp->allSlackBasis(true);
@@ -218,7 +235,7 @@ static TrnsIis *trns_iis_start(TRNSprob p) {
   p->iis = s;
   s->lb = p->m.lb;
   s->ub = p->m.ub;
-  trns_limits_of(p->m, &s->lim);
+  trns_relaxation_limits(p, &s->lim);
   int nrows = p->m.nrows, nsides = 2 * (nrows + p->m.ncols);
   s->present.assign(nsides, 0);
   for (int side = 0; side < nsides; ++side)

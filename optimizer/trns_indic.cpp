@@ -68,6 +68,20 @@ int trns_indic_count(const TRNSprob p) {
   return p->indic ? (int)p->indic->rows.size() : 0;
 }
 
+std::vector<int> trns_indic_rows(const TRNSprob p) {
+  std::vector<int> out;
+  if (p->indic)
+    for (const auto &e : p->indic->rows) out.push_back(e.first);
+  return out;
+}
+
+std::vector<int> trns_indic_cols(const TRNSprob p) {
+  std::vector<int> out;
+  if (p->indic)
+    for (const auto &e : p->indic->rows) out.push_back(e.second.first);
+  return out;
+}
+
 void trns_indic_freerows(TRNSprob p, std::vector<char> *rowtype) {
   if (!p->indic) return;
   for (auto &e : p->indic->rows) {

@@ -18,6 +18,9 @@ void trns_indic_replace(TRNSprob p, const std::vector<int> &rows, const std::vec
                         const std::vector<int> &senses);
 /* Number of indicator rows of the problem. */
 int trns_indic_count(const TRNSprob p);
+/* The indicator rows, and the column of each, in row order. */
+std::vector<int> trns_indic_rows(const TRNSprob p);
+std::vector<int> trns_indic_cols(const TRNSprob p);
 /* For a problem file, which has no form for indicator rows: each becomes a
  * free row of *rowtype (a copy of the row types) and is named in a warning,
  * so that the file holds the rest of the problem and says what it lacks. */

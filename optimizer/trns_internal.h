@@ -429,6 +429,13 @@ double trns_qp_bound(TRNSprob p, const ClpSimplex &lp, const double *x);
  * exactly on the bounds and rows it rests on (true when its point moved). */
 std::vector<double> trns_qp_gradient(TRNSprob p, const double *x, int n);
 bool trns_qp_settle(TRNSprob p, ClpSimplex *lp);
+/* The same from the point x (lp's columns) in place of lp's own. */
+bool trns_qp_settle_from(TRNSprob p, ClpSimplex *lp, const double *x);
+/* x, a point of a problem with quadratic rows, settled so over the
+ * problem's linear rows and the bounds lb..ub, the quadratic rows left
+ * out (the caller checks them at the point it gets): true when x moved. */
+bool trns_qp_settle_linear(TRNSprob p, const double *lb, const double *ub,
+                           std::vector<double> *x);
 /* trns_qpwatch.cpp: solve run on lp in a child process, its answer taken
  * back into lp; false, lp unchanged, when the problem's interrupt,
  * TRNS_MAXTIME or deadline seconds came first (the child is ended) or the
@@ -446,6 +453,9 @@ void trns_watched_solves(TRNSprob p, std::vector<TrnsWatchedSolve> &jobs);
 bool trns_watched_solve(TRNSprob p, ClpSimplex *lp, double deadline,
                         const std::function<void(ClpSimplex *)> &solve);
 int trns_run_qpsearch(TRNSprob p);
+/* whether integer column j takes part in nothing (trns_miqp.cpp): the
+ * searches over interior-point relaxations hold it at one value */
+bool trns_idle_integer(const TrnsMatrix &m, int j);
 /* trns_qcqp.cpp: problems with quadratic constraints, solved instead of
  * the LP/QP and the MIP search. */
 bool trns_qcqp_loaded(const TRNSprob p);

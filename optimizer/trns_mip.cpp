@@ -493,17 +493,9 @@ static bool trns_take_driver_results(TRNSprob p, TrnsDriver &d) {
 static bool trns_search_preprocessed(TRNSprob p, TrnsDriver *root) {
   TrnsDriverPtr made;
   root = trns_driver_or_new(p, root, made);
-  /* the search on CBC's threads that races it (trns_mippre.cpp), made
-     when the first begins its branch and bound: from the root LP's basis */
-  TrnsDriverPtr racer;
-  auto makeRacer = [&] {
-    racer = trns_driver_new(p, *trns_fresh_solver(p, true), true);
-    return racer.get();
-  };
   p->miplogCounter = 0;
-  TrnsDriver *won = trns_mippre_search(p, *root, makeRacer);
-  if (!won) return false;
-  return trns_take_driver_results(p, *won);
+  if (!trns_mippre_search(p, *root)) return false;
+  return trns_take_driver_results(p, *root);
 }
 
 /* The search through the driver with its preprocessing, watched by

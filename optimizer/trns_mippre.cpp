@@ -30,6 +30,7 @@
 
 #include "trns_dirs.h"
 #include "trns_enginefix.h"
+#include "trns_racer.h"
 #include "trns_search.h"
 
 #include "CbcHeuristic.hpp"
@@ -118,10 +119,8 @@ static std::string trns_num(double v) {
 }
 
 /* The driver's command words for the controls of p; without
- * preprocessing when preprocess is false; its branch and bound on that
- * many of CBC's threads when threads is above 0 (0: on the calling
- * thread alone). */
-static std::vector<std::string> trns_driver_words(TRNSprob p, bool preprocess, int threads) {
+ * preprocessing when preprocess is false. */
+static std::vector<std::string> trns_driver_words(TRNSprob p, bool preprocess) {
   std::vector<std::string> w = {"trns", "-log", trns_ictl(p, TRNS_OUTPUTLOG) ? "1" : "0"};
   if (!preprocess) w.insert(w.end(), {"-preprocess", "off"});
   double tol = trns_dctl(p, TRNS_MIPTOL);
@@ -136,7 +135,6 @@ static std::vector<std::string> trns_driver_words(TRNSprob p, bool preprocess, i
   if (maxtime > 0) w.insert(w.end(), {"-seconds", std::to_string(maxtime)});
   int maxsol = trns_ictl(p, TRNS_MAXMIPSOL);
   if (maxsol > 0) w.insert(w.end(), {"-maxSolutions", std::to_string(maxsol)});
-  if (threads > 0) w.insert(w.end(), {"-threads", std::to_string(threads)});
   w.insert(w.end(), {"-solve", "-quit"});
   return w;
 }
@@ -235,12 +233,6 @@ static const CbcSolverUsefulData &trns_driver_fresh_data() {
 
 struct TrnsDriver {
   explicit TrnsDriver(const OsiSolverInterface &si) : model(si), data(trns_driver_fresh_data()) {}
-  /* a racer's own search and LP handlers (a message handler keeps the
-     message it builds, so two threads cannot share one), which keep its
-     log until the race is decided; before the model, which outlives them
-     otherwise */
-  TrnsKeptLines kept;
-  std::unique_ptr<CoinMessageHandler> searchHandler, lpHandler;
   CbcModel model;  /* holds its own copy of the solver */
   CbcSolverUsefulData data;
   /* the end of the search model's branch and bound: its best possible
@@ -251,9 +243,8 @@ struct TrnsDriver {
   /* called once, when the driver has solved the root LP (trns_driver_on_root) */
   std::function<bool(CbcModel &)> atRoot;
   int rootIterations = 0;  /* of the driver's root solve */
-  /* set when another search of the same problem has won a race: the
-     driver's search and (for the search on CBC's threads) its LP solves
-     end at their next event */
+  /* set when the racer of a race (trns_mippre_search) has won: the
+     driver's search ends at its next event */
   std::atomic<bool> quit{false};
 };
 
@@ -318,24 +309,16 @@ static ClpSimplex *trns_driver_clp(TrnsDriver &d) {
   return osi ? osi->getModelPtr() : nullptr;
 }
 
-TrnsDriverPtr trns_driver_new(TRNSprob p, const OsiSolverInterface &si, bool ownHandlers) {
+TrnsDriverPtr trns_driver_new(TRNSprob p, const OsiSolverInterface &si) {
   TrnsDriverPtr d(new TrnsDriver(si));
-  TrnsDriver *made = d.get();
   trns_pass_search_handler(p, d->model);
-  if (ownHandlers) {
-    made->searchHandler.reset(trns_new_kept_handler(p, p->searchHandler->logLevel(), &made->kept));
-    made->lpHandler.reset(trns_new_kept_handler(p, p->handler->logLevel(), &made->kept));
-    made->model.passInMessageHandler(made->searchHandler.get());
-    if (OsiSolverInterface *solver = made->model.solver())
-      solver->passInMessageHandler(made->lpHandler.get());
-  }
   d->data.useSignalHandler_ = false;  /* interrupts come through TRNSinterrupt */
   d->data.noPrinting_ = trns_ictl(p, TRNS_OUTPUTLOG) == 0;
   {
     TrnsWordsHeld words;
     CbcMain0(d->model, d->data);
   }
-  trns_attach_mip_events(p, &made->model, &made->quit);
+  trns_attach_mip_events(p, &d->model, &d->quit);
   return d;
 }
 
@@ -401,12 +384,9 @@ bool trns_driver_take_root(TRNSprob p, CbcModel &model, int *iterations) {
 static const int TRNS_DRIVER_PREPROCESS_NO_CUTS = 65536;
 
 /* One run of the driver with the words of p's controls, its branch and
- * bound on the given number of CBC's threads (0: none); its answer. The
- * racer of a race (trns_mippre_search) leaves p's running search to the
- * other side and ends its LP solves when it is told to quit. */
-static int trns_driver_run(TRNSprob p, TrnsDriver &d, bool preprocess, int threads,
-                           bool racer = false) {
-  std::vector<std::string> words = trns_driver_words(p, preprocess, threads);
+ * bound on the calling thread; its answer. */
+static int trns_driver_run(TRNSprob p, TrnsDriver &d, bool preprocess) {
+  std::vector<std::string> words = trns_driver_words(p, preprocess);
   std::vector<const char *> argv;
   for (const std::string &s : words) argv.push_back(s.c_str());
   if (trns_hooks) trns_hooks->driver = &d;
@@ -416,154 +396,156 @@ static int trns_driver_run(TRNSprob p, TrnsDriver &d, bool preprocess, int threa
   int more = d.model.moreSpecialOptions() & ~TRNS_DRIVER_PREPROCESS_NO_CUTS;
   if (preprocess && trns_integers_off_zero(p)) more |= TRNS_DRIVER_PREPROCESS_NO_CUTS;
   d.model.setMoreSpecialOptions(more);
-  if (!racer) p->cbc = &d.model;  /* the LP handler then only watches for stops */
-  if (ClpSimplex *lp = trns_driver_clp(d)) trns_attach_lp_events(p, lp, racer ? &d.quit : nullptr);
+  p->cbc = &d.model;  /* the LP handler then only watches for stops */
+  if (ClpSimplex *lp = trns_driver_clp(d)) trns_attach_lp_events(p, lp);
   TrnsWordsHeld held;
   if (trns_hooks) trns_hooks->words = &held;
-  std::unique_ptr<TrnsSearchThreads> turns;
-  if (threads > 0 && !p->searchThreads) turns.reset(new TrnsSearchThreads(p));
   int rc = d.quit ? 1 : CbcMain1((int)argv.size(), argv.data(), d.model, trns_driver_hook, d.data);
-  turns.reset();
   if (trns_hooks) trns_hooks->words = nullptr;
-  if (!racer) p->cbc = nullptr;
+  p->cbc = nullptr;
   return rc;
 }
 
-/* The seconds the search on the calling thread runs alone before a racer
- * joins it (trns_mippre_search): most problems that end within them end
- * at or near the root, where a racer only slows the search. */
+/* The seconds the search on the calling thread runs alone before the
+ * racer starts (trns_mippre_search): most problems that end within them
+ * end at or near the root, where a racer only slows the search. */
 static const double TRNS_RACE_AFTER = 1.0;
 
-/* Two searches of one problem at once, the first to end its branch and
- * bound the winner: the other is told to quit. */
-struct TrnsRace {
-  TrnsDriver *sides[2] = {nullptr, nullptr};
-  std::atomic<TrnsDriver *> winner{nullptr};
-  void claim(TrnsDriver *d) {
-    TrnsDriver *none = nullptr;
-    if (d->quit || !winner.compare_exchange_strong(none, d)) return;
-    for (TrnsDriver *side : sides)
-      if (side && side != d) side->quit = true;
-  }
-};
+/* The hot start iteration limit (strong branching's) that the driver
+ * gives its search model's solver just after the hook before its branch
+ * and bound, so after the racer's copy was taken: the racer's the same. */
+static void trns_racer_hot_start_as_driver(const TrnsDriver &d, CbcModel &racer) {
+  int hot = d.data.parameters_[whichParam(CBC_PARAM_INT_MAXHOTITS, d.data.parameters_)].intValue();
+  auto *osi = dynamic_cast<OsiClpSolverInterface *>(racer.solver());
+  if (!osi) return;
+  if (hot > 100) osi->setSpecialOptions(osi->specialOptions() & ~32);
+  osi->setIntParam(OsiMaxNumIterationHotStart, hot);
+}
 
-/* One driver run with its preprocessing, on threads of CBC's (0: the
- * calling thread alone), as one side of race when given. A preprocessed
- * model that removed every column or made continuous columns integer may
- * have lost the problem's optimum (trns_enginefix.cpp): it is declined at
- * the hook (and wins no race), and the search runs again without
- * preprocessing. So is one whose preprocessing fixed an integer it lifted
- * off 0, which only the driver's own passes show: the search model holds
- * them from its branch and bound on, so that question is answered when
- * the branch and bound has ended (before, CGL's preprocessing ran again on
- * a copy of the problem to show them, 15 of gen's 120 ms). */
-static bool trns_mippre_side(TRNSprob p, TrnsDriver &d, int threads, TrnsRace *race,
-                             const std::function<void()> &branching = nullptr) {
-  bool declined = false, liftedQuestion = false;
-  std::function<bool(CbcModel &)> before = [&](CbcModel &model) {
-    if (d.quit) {  /* the other side has ended first */
-      trns_driver_model_abandon(model);
+/* The race of the driver's search on the calling thread against its
+ * racer (trns_racer.h) on CBC's threads: the racer is made just before
+ * the driver's branch and bound (a problem its root or preprocessing
+ * decides races nothing) and starts TRNS_RACE_AFTER seconds later; the
+ * first to end its branch and bound wins, the other is told to quit. A
+ * racer that wins puts its end on the driver's model, which the driver
+ * takes back through its postprocessing; one that loses goes on quitting
+ * while the driver postprocesses, and is joined after. Its log is kept,
+ * and printed after the driver's when it wins (only its errors
+ * otherwise). */
+struct TrnsRace {
+  TrnsRace(TRNSprob prob, TrnsDriver &first, int threads) : p(prob), d(first), racerThreads(threads) {}
+  ~TrnsRace() {
+    stop();
+    if (racer) trns_deliver_kept(p, racer->kept, won);
+  }
+  TrnsRace(const TrnsRace &) = delete;
+  TrnsRace &operator=(const TrnsRace &) = delete;
+
+  /* on the driver's thread, at its hook just before its branch and bound */
+  void start(CbcModel &search) {
+    racer = trns_racer_new(p, search);
+    trns_racer_hot_start_as_driver(d, *racer->model);
+    thread = std::thread([this] { run(); });
+  }
+  /* on the driver's thread, once its branch and bound has ended (declined:
+     its model is thrown away); false when the racer won and its end could
+     not be put on the driver's model */
+  bool end(CbcModel &search, bool declined) {
+    if (!racer) return true;
+    if (!declined) claim(0);
+    if (winner.load() != 1 || declined) {
+      racer->quit = true;
       return true;
     }
+    stop();  /* its branch and bound has ended: no wait */
+    won = true;
+    return trns_racer_put_end(*racer, search);
+  }
+
+ private:
+  void run() {
+    auto at = std::chrono::steady_clock::now() + std::chrono::duration<double>(TRNS_RACE_AFTER);
+    while (!racer->quit && std::chrono::steady_clock::now() < at)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!racer->quit && trns_racer_search(*racer, racerThreads)) claim(1);
+  }
+  /* side 0 the driver, 1 the racer */
+  void claim(int side) {
+    std::atomic<bool> &mine = side ? racer->quit : d.quit;
+    std::atomic<bool> &other = side ? d.quit : racer->quit;
+    int none = -1;
+    if (!mine && winner.compare_exchange_strong(none, side)) other = true;
+  }
+  void stop() {
+    if (racer) racer->quit = true;
+    if (thread.joinable()) thread.join();
+  }
+
+  TRNSprob p;
+  TrnsDriver &d;
+  int racerThreads;
+  std::unique_ptr<TrnsRacer> racer;
+  std::thread thread;
+  std::atomic<int> winner{-1};
+  bool won = false;
+};
+
+/* One driver run with its preprocessing, raced when race is given. A
+ * preprocessed model that removed every column or made continuous
+ * columns integer may have lost the problem's optimum
+ * (trns_enginefix.cpp): it is declined at the hook (and races nothing),
+ * and the search runs again without preprocessing. So is one whose
+ * preprocessing fixed an integer it lifted off 0, which only the driver's
+ * own passes show: the search model holds them from its branch and bound
+ * on, so that question is answered when the branch and bound has ended
+ * (before, CGL's preprocessing ran again on a copy of the problem to show
+ * them, 15 of gen's 120 ms). */
+static bool trns_mippre_side(TRNSprob p, TrnsDriver &d, TrnsRace *race) {
+  bool declined = false, liftedQuestion = false, lost = false;
+  std::function<bool(CbcModel &)> before = [&](CbcModel &model) {
     if (trns_preprocessing_declined_at_start(p, model)) {
       trns_driver_model_abandon(model);
       declined = true;
     } else {
       liftedQuestion = trns_lifted_integer_question(p, model);
-      if (branching) branching();
+      if (race) race->start(model);
     }
     return true;
   };
   std::function<void(CbcModel &)> after = [](CbcModel &) {};
   std::function<void(CbcModel &)> ended = [&](CbcModel &model) {
     if (liftedQuestion && trns_driver_fixed_lifted_integer(model)) declined = true;
-    if (race && !declined) race->claim(&d);
+    if (race && !race->end(model, declined)) lost = true;
   };
   TrnsDriverHooks h;
   h.before = &before, h.after = &after, h.ended = &ended;
   TrnsHooksInPlace in_place(h);
-  bool racer = race && &d != race->sides[0];
-  if (trns_driver_run(p, d, true, threads, racer) != 0 || declined) return false;
+  if (trns_driver_run(p, d, true) != 0 || declined || lost) return false;
   if (d.model.bestSolution() && d.model.solver()->getNumCols() != p->m.ncols) return false;
   return true;
 }
-
-/* The racer's side, on a thread of its own, once the first side's branch
- * and bound has run for wait seconds; an exception of the engine loses it
- * the race. */
-static void trns_racer_side(TRNSprob p, TrnsDriver &d, int threads, TrnsRace &race, double wait,
-                            bool &ok) {
-  auto start = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait);
-  while (!d.quit && std::chrono::steady_clock::now() < start)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  try {
-    ok = !d.quit && trns_mippre_side(p, d, threads, &race);
-  } catch (...) {
-    ok = false;
-  }
-}
-
-/* The racer's thread, once started, told to quit and joined however the
- * calling thread's side ends. */
-struct TrnsRacerThread {
-  TrnsDriver &racer;
-  std::thread thread;
-  ~TrnsRacerThread() {
-    racer.quit = true;
-    if (thread.joinable()) thread.join();
-  }
-};
 
 /* Nothing watches this search, so it runs on the threads the controls
  * give (trns_search_threads). CBC's search on several threads leaves out
  * what its search on one thread does between nodes (its dives of fast
  * nodes, the cuts it keeps for the whole tree): it is much faster on some
  * problems and much slower on others (bell5: 1.4 s on one thread, 11 to
- * 160 s on four). So with more than one thread the two race: the search
- * on the calling thread, which walks the cbc command line's tree, and the
- * racer's, on the other threads. The racer is made when the first begins
- * its branch and bound (a problem its root or preprocessing decides races
- * nothing), from the problem's root LP as solved by then, so that its own
- * root takes no iterations, and starts once that branch and bound has run
- * for TRNS_RACE_AFTER seconds, and at least as long as the first side took
- * to reach it: the racer holds the words' lock up to its own branch and
- * bound, which the first side, ending its tree, waits for, and while both
- * run the first side's search is slower (the one on the calling thread
- * of p0282, 0.85 s alone, takes 1.03 s beside a racer on the other three
- * of four processors). The first to end its branch and bound wins and
- * the other quits. The racer's log is kept, and printed after the first
- * side's when the racer wins (only its errors otherwise). CBC's threads
- * share their search's event handler and take copies of its message
- * handler, which take the problem's turns (TrnsSearchThreads), so that
- * the messages and the stop probe reach the caller one at a time. */
-TrnsDriver *trns_mippre_search(TRNSprob p, TrnsDriver &d,
-                               const std::function<TrnsDriver *()> &makeRacer) {
+ * 160 s on four). So with more than one thread the two race (TrnsRace):
+ * the driver's search on the calling thread, which walks the cbc command
+ * line's tree, and the racer's, a copy of the driver's preprocessed model
+ * whose branch and bound runs on the other threads. While both run, the
+ * driver's search is slower (the one on the calling thread of p0282,
+ * 0.85 s alone, takes 1.03 s beside a racer on the other three of four
+ * processors). CBC's threads share their search's event handler and take
+ * copies of its message handler, which take the problem's turns
+ * (TrnsSearchThreads), so that the messages and the stop probe reach the
+ * caller one at a time. */
+bool trns_mippre_search(TRNSprob p, TrnsDriver &d) {
   int threads = trns_search_threads(p) - 1;
-  if (threads < 1) return trns_mippre_side(p, d, 0, nullptr) ? &d : nullptr;
-  TrnsRace race;
-  race.sides[0] = &d;
+  if (threads < 1) return trns_mippre_side(p, d, nullptr);
   TrnsSearchThreads turns(p);
-  TrnsDriver *racer = nullptr;
-  bool racerOk = false, ok = false;
-  auto start = std::chrono::steady_clock::now();
-  {
-    std::unique_ptr<TrnsRacerThread> other;
-    ok = trns_mippre_side(p, d, 0, &race, [&] {
-      if (other) return;
-      racer = makeRacer();
-      race.sides[1] = racer;
-      std::chrono::duration<double> root = std::chrono::steady_clock::now() - start;
-      double wait = std::max(TRNS_RACE_AFTER, root.count());
-      other.reset(new TrnsRacerThread{*racer, std::thread()});
-      other->thread = std::thread(trns_racer_side, p, std::ref(*racer), threads, std::ref(race),
-                                  wait, std::ref(racerOk));
-    });
-  }
-  /* the racer's log when its search is taken, else its errors alone */
-  bool racerWon = racer && race.winner.load() == racer;
-  if (racer) trns_deliver_kept(p, racer->kept, racerWon);
-  if (racerWon) return racerOk ? racer : nullptr;
-  return ok ? &d : nullptr;
+  TrnsRace race(p, d, threads);
+  return trns_mippre_side(p, d, &race);
 }
 
 /* The search callbacks that need the library's own search model, where
@@ -594,7 +576,7 @@ static bool trns_driver_hooked(TRNSprob p, TrnsDriver &d, bool preprocess,
   /* one thread: the bridge follows one search model's nodes, branches and
      candidates in turn, and the callbacks it calls expect the node they
      are told of */
-  return trns_driver_run(p, d, preprocess, 0) == 0;
+  return trns_driver_run(p, d, preprocess) == 0;
 }
 
 bool trns_driver_own_columns(TRNSprob p, TrnsDriver &d,

@@ -48,10 +48,7 @@ TrnsSearchEnd trns_search_end_of(const CbcModel &search);
  * model does not carry it); false when that run searched no tree. */
 bool trns_driver_search_end(const TrnsDriver &d, TrnsSearchEnd *end);
 
-/* ownHandlers: the driver's model and solver print through copies of the
- * problem's handlers of their own (a racer, trns_mippre_search, which
- * prints on another thread than the problem's own searches). */
-TrnsDriverPtr trns_driver_new(TRNSprob p, const OsiSolverInterface &si, bool ownHandlers = false);
+TrnsDriverPtr trns_driver_new(TRNSprob p, const OsiSolverInterface &si);
 CbcModel &trns_driver_model(TrnsDriver &d);
 
 /* Whether the root LP of the next search (flags: those of the MIP solve)
@@ -87,15 +84,11 @@ bool trns_driver_root(TRNSprob p, TrnsDriver &d, int *iterations);
 
 /* Runs the driver's preprocessing, cuts, heuristics and search on the
  * driver's model, and when trns_search_threads gives more than one thread
- * the same search on CBC's threads at the same time, on the model of a
- * racer that makeRacer makes (and its caller keeps) when d's branch and
- * bound begins, the first to end the winner. Afterwards the winner's
- * model holds its result in the problem's own columns; the winner is
- * returned, null when the driver failed (a declined preprocessing
- * included). */
-TrnsDriver *trns_mippre_search(TRNSprob p, TrnsDriver &d,
-                               const std::function<TrnsDriver *()> &makeRacer);
-
+ * races it against a copy of its preprocessed model searched on CBC's
+ * threads (trns_racer.h), the first to end the winner. Afterwards the
+ * driver's model holds the winner's result in the problem's own columns;
+ * false when the driver failed (a declined preprocessing included). */
+bool trns_mippre_search(TRNSprob p, TrnsDriver &d);
 /* Whether a search that cannot run preprocessed may run through the
  * driver without its preprocessing: when it is watched only by MIP log,
  * cut log and user-solution callbacks, or starts from given solutions or

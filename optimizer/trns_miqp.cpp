@@ -590,6 +590,30 @@ relaxed top_rounds(search &s, node &n, ClpSimplex &lp) {
   return r_solved;
 }
 
+/* The bounds lo..hi of entity column j narrowed to hold it where a point
+ * whose entities hold has it at v: integers fixed, S and R columns and
+ * set members at 0 kept there and the others above the limit, P columns
+ * below the limit fixed. */
+void hold_entity(const search &s, int j, double v, double *lo, double *hi) {
+  double L = limit(s, j);
+  char t = kind(s, j);
+  if (t == 'I' || t == 'B' || t == 'R' || std::fabs(v) <= s.inttol ||
+      (t == 'P' && v < L - s.inttol))
+    *lo = *hi = v;
+  else if ((t == 'S' || t == 'P') && L > 0)
+    *lo = std::max(*lo, L);
+}
+
+/* The entity values of point that a solve with them held gives back only
+ * within its tolerance, put back exactly into out. */
+void keep_entity_values(const search &s, const std::vector<double> &point,
+                        std::vector<double> *out) {
+  for (int j : s.cols) {
+    char t = kind(s, j);
+    if (t == 'I' || t == 'B' || t == 'R' || std::fabs(point[j]) <= s.inttol) (*out)[j] = point[j];
+  }
+}
+
 bool resolve_fixed(search &s, const std::vector<double> &point, std::vector<double> *out);
 
 /* Whether the rows, and the bounds of the continuous columns, hold at x
@@ -705,6 +729,34 @@ double proven_bound(const search &s, const node &n, const ClpSimplex &lp, const 
   return std::max(n.bound, std::min(obj, least));
 }
 
+/* A node's candidate x made exact: the node's QP with the entities held
+ * at x's values, settled on its active set from x (trns_qp_settle). The
+ * QP methods end a node up to their tolerance outside the rows, where the
+ * objective lies below the optimum by that much times its slope (a point
+ * 4.5e-7 outside two rows came back 8.6e-6 below the optimum 6, and was
+ * called optimal with no gap allowed). The exact point is taken when it
+ * holds the rows and bounds; the node's bound is then proven again from
+ * it, the linearisation at a point of the rows being the tighter. */
+void exact_candidate(search &s, const node &n, const ClpSimplex &lp, std::vector<double> *x,
+                     double *bound) {
+  ClpSimplex held(lp);
+  for (int j : s.cols) {
+    double lo = held.columnLower()[j], hi = held.columnUpper()[j];
+    hold_entity(s, j, (*x)[j], &lo, &hi);
+    held.setColumnLower(j, lo);
+    held.setColumnUpper(j, hi);
+  }
+  if (!trns_qp_settle_from(s.p, &held, x->data())) return;
+  const double *sol = held.primalColumnSolution();
+  std::vector<double> exact(sol, sol + s.p->m.ncols);
+  keep_entity_values(s, *x, &exact);
+  if (!trns_solution_feasible(s.p, exact.data()) || !rows_hold(s, exact.data())) return;
+  x->swap(exact);
+  double least = trns_qp_bound(s.p, lp, x->data());
+  if (std::isfinite(least)) *bound = std::max(*bound, std::min(least, minimised(s, x->data())));
+  s.curbound = std::max(s.curbound, *bound);
+}
+
 /* One node: solve, report, and branch or take its point. */
 void process(search &s, node n) {
   TRNSprob p = s.p;
@@ -747,6 +799,7 @@ void process(search &s, node n) {
     if (!narrow_free(s, n, relaxation, bound)) node_infeasible(s);
     return;
   }
+  exact_candidate(s, n, lp, &x, &bound);
   candidate(s, x, 0);
   if (!closes(s, bound, minimised(s, x.data()))) narrow(s, n, x, bound);
 }
@@ -795,13 +848,8 @@ bool resolve_fixed(search &s, const std::vector<double> &point, std::vector<doub
   node fixed;
   for (int j : s.cols) {
     int k = s.place[j];
-    double v = point[j], lo = s.rootlb[k], hi = s.rootub[k], L = limit(s, j);
-    char t = kind(s, j);
-    if (t == 'I' || t == 'B' || t == 'R' || std::fabs(v) <= s.inttol ||
-        (t == 'P' && v < L - s.inttol))
-      lo = hi = v;
-    else if ((t == 'S' || t == 'P') && L > 0)
-      lo = std::max(lo, L);
+    double lo = s.rootlb[k], hi = s.rootub[k];
+    hold_entity(s, j, point[j], &lo, &hi);
     fixed.lb.push_back(lo);
     fixed.ub.push_back(hi);
   }
@@ -810,10 +858,7 @@ bool resolve_fixed(search &s, const std::vector<double> &point, std::vector<doub
   trns_qp_settle(s.p, &lp); /* the answer's continuous part, exact at its bounds and rows */
   const double *sol = lp.primalColumnSolution();
   out->assign(sol, sol + s.p->m.ncols);
-  for (int j : s.cols) {
-    char t = kind(s, j);
-    if (t == 'I' || t == 'B' || t == 'R' || std::fabs(point[j]) <= s.inttol) (*out)[j] = point[j];
-  }
+  keep_entity_values(s, point, out);
   return true;
 }
 
@@ -833,23 +878,6 @@ void polish(search &s) {
     s.p->mipx = x;
     s.p->mipobj = trns_objective_of(s.p, x.data());
   }
-}
-
-/* Whether integer column j is in no row but free ones, no set and no
- * term of the objective: any of its values is optimal, and the node QPs'
- * interior points put it between its integers (a binary at 0.5), so the
- * search branched on every such column (a file exported beside logical
- * constraints holds one for each binary of their left-out rows, in free
- * rows where writeprob wrote the indicator rows). */
-bool idle_integer(const TrnsMatrix &m, int j) {
-  if (!strchr("IB", m.coltype[j]) || m.obj[j] != 0) return false;
-  for (int k = m.start[j]; k < m.start[j + 1]; ++k)
-    if (m.rowtype[m.index[k]] != 'N') return false;
-  for (size_t k = 0; k < m.qval.size(); ++k)
-    if (m.qcol1[k] == j || m.qcol2[k] == j) return false;
-  for (int c : m.setcol)
-    if (c == j) return false;
-  return true;
 }
 
 /* The root: every entity column and set member with its bounds, those
@@ -875,7 +903,7 @@ node root_node(search &s) {
     if ((t == 'S' || t == 'R') && m.collimit[j] > 0) lo = std::max(lo, 0.0);
     if (t == 'I' || t == 'B' || t == 'R' || t == 'P') lo = std::ceil(lo - s.inttol);
     if (t == 'I' || t == 'B' || (t == 'R' && up < TRNS_INF)) up = std::floor(up + s.inttol);
-    if (idle_integer(m, j) && lo <= up) lo = up = std::min(std::max(0.0, lo), up);
+    if (trns_idle_integer(m, j) && lo <= up) lo = up = std::min(std::max(0.0, lo), up);
     root.lb.push_back(lo);
     root.ub.push_back(up);
   }
@@ -925,6 +953,26 @@ class scope {
 };
 
 }  // namespace
+
+/* Whether integer column j is in no row but free ones, no set and no
+ * term of the objective or a quadratic row: any of its values is optimal,
+ * and the node relaxations' interior points (the QPs', Ipopt's) put it between its integers (a binary at 0.5), so the
+ * search branched on every such column (a file exported beside logical
+ * constraints holds one for each binary of their left-out rows, in free
+ * rows where writeprob wrote the indicator rows). */
+bool trns_idle_integer(const TrnsMatrix &m, int j) {
+  if (!strchr("IB", m.coltype[j]) || m.obj[j] != 0) return false;
+  for (int k = m.start[j]; k < m.start[j + 1]; ++k)
+    if (m.rowtype[m.index[k]] != 'N') return false;
+  for (size_t k = 0; k < m.qval.size(); ++k)
+    if (m.qcol1[k] == j || m.qcol2[k] == j) return false;
+  for (size_t k = 0; k < m.qcval.size(); ++k)
+    if (m.qccol1[k] == j || m.qccol2[k] == j) return false;
+  for (int c : m.setcol)
+    if (c == j) return false;
+  return true;
+}
+
 
 int trns_qpsearch_offer(TRNSprob p, const double *x) {
   search *s = p->qpsearch;

@@ -13,7 +13,9 @@
  * range row no quadratic part at all; a
  * problem that fails ends with the status "not convex" and no solution,
  * never with a local point called optimal. Points Ipopt reports optimal
- * are checked against the rows and bounds before they are taken; every
+ * are checked against the rows and bounds before they are taken, and
+ * answers and incumbents settled exactly on the bounds and linear rows
+ * they rest on (trns_qpsettle.cpp); every
  * other answer is decided by the proofs of trns_qcverdict.cpp, and a node
  * of the search that they leave without a verdict is split or kept in the
  * search's bound, never dropped. */
@@ -622,13 +624,19 @@ void split_unsolved(tree &t, const node &n, const relax &r) {
   split(t, n, j, v, n.bound, n.start);
 }
 
+/* The node's bounds with its integer columns fixed at x's values. */
+void integers_fixed(const TrnsMatrix &m, const node &n, const std::vector<double> &x,
+                    std::vector<double> *lb, std::vector<double> *ub) {
+  *lb = n.lb, *ub = n.ub;
+  for (int k = 0; k < m.ncols; ++k)
+    if (is_int(m.coltype[(size_t)k])) (*lb)[(size_t)k] = (*ub)[(size_t)k] = x[(size_t)k];
+}
+
 /* The node's relaxation with its integer columns fixed at x's values, the
  * continuous ones solved again. */
 relax fixed_relaxation(tree &t, const node &n, const std::vector<double> &x) {
-  const TrnsMatrix &m = t.p->m;
-  std::vector<double> lb = n.lb, ub = n.ub;
-  for (int k = 0; k < m.ncols; ++k)
-    if (is_int(m.coltype[(size_t)k])) lb[(size_t)k] = ub[(size_t)k] = x[(size_t)k];
+  std::vector<double> lb, ub;
+  integers_fixed(t.p->m, n, x, &lb, &ub);
   return solve_relaxation(t.p, t.q, lb, ub, &x);
 }
 
@@ -684,6 +692,22 @@ bool candidate_holds(const TrnsMatrix &m, const std::vector<double> &x,
   return true;
 }
 
+/* Ipopt's point x at bounds lb..ub made exact where the bounds and linear
+ * rows it rests on pin it: Ipopt ends up to its tolerance outside them,
+ * where the objective lies below the optimum by that much times its slope
+ * (5.9e-7 below the optimum 6 at a binary and two columns held at their
+ * bounds by two rows). The objective's QP over the linear rows, settled
+ * on its active set from x (trns_qp_settle_linear), gives the point,
+ * taken when it holds every row, quadratic ones included: proven optimal
+ * without the quadratic rows it is optimal with them, and else it is no
+ * worse. */
+void exact_answer(TRNSprob p, const std::vector<double> &lb, const std::vector<double> &ub,
+                  std::vector<double> *x) {
+  std::vector<double> y = *x;
+  if (trns_qp_settle_linear(p, lb.data(), ub.data(), &y) && candidate_holds(p->m, y, lb, ub))
+    x->swap(y);
+}
+
 /* A relaxation's point with its integers rounded, taken as the incumbent
  * only where it holds the rows and bounds (candidate_holds): rounding
  * moves each integer by up to the integer tolerance, which a row's
@@ -702,9 +726,14 @@ void take_integral(tree &t, const node &n, const relax &r, double val) {
       return;
     }
     x = fixed.x;
-    val = t.q.feasibility ? 0 : t.p->sense * fixed.obj;
-    if (val >= t.best - 1e-9 * (1 + std::fabs(t.best))) return;
   }
+  if (!t.q.feasibility) {
+    std::vector<double> lb, ub;
+    integers_fixed(m, n, x, &lb, &ub);
+    exact_answer(t.p, lb, ub, &x);
+    val = t.p->sense * trns_objective_of(t.p, x.data());
+  }
+  if (val >= t.best - 1e-9 * (1 + std::fabs(t.best))) return;
   t.best = val;
   t.incumbent = x;
   t.sols++;
@@ -790,6 +819,9 @@ int search(TRNSprob p, const nlp &q) {
     if (is_int(m.coltype[(size_t)j])) {
       lb[(size_t)j] = std::ceil(lb[(size_t)j] - kIntTol);
       ub[(size_t)j] = std::floor(ub[(size_t)j] + kIntTol);
+      /* held at the value of its range nearest 0 */
+      if (trns_idle_integer(m, j) && lb[(size_t)j] <= ub[(size_t)j])
+        lb[(size_t)j] = ub[(size_t)j] = std::min(std::max(0.0, lb[(size_t)j]), ub[(size_t)j]);
     }
   relax root = solve_relaxation(p, q, lb, ub, nullptr);
   take_lp(p, root);
@@ -880,6 +912,10 @@ int trns_qcqp_run_lp(TRNSprob p) {
   build_nlp(p, p->sense, &q);
   std::vector<double> lb = p->m.lb, ub = p->m.ub;
   relax r = solve_relaxation(p, q, lb, ub, nullptr);
+  if (r.status == TRNS_LP_OPTIMAL && !q.feasibility) {
+    exact_answer(p, lb, ub, &r.x);
+    r.obj = trns_objective_of(p, r.x.data());
+  }
   take_lp(p, r);
   if (r.status == TRNS_LP_UNFINISHED && (trns_stop_requested(p) || past(q.deadline)))
     trns_note_stop(p, TRNS_STOP_TIMELIMIT);

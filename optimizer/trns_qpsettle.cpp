@@ -11,9 +11,10 @@
  * the multipliers' active set gives no proven point, the point's own
  * bounds and limits name it once more. The
  * exact point replaces the answer when it holds every row and bound and
- * either its multipliers prove it optimal or its objective is no worse.
- * Used for every answer of a QP of its own and for the incumbents of the
- * MIQP search. */
+ * either its multipliers prove it optimal (the system's, or on a
+ * degenerate active set the linearisation's) or its objective is no
+ * worse. Used for every answer of a QP of its own and for the candidates
+ * and incumbents of the MIQP search. */
 #include "trns_internal.h"
 
 #include "ClpSimplex.hpp"
@@ -309,6 +310,19 @@ std::vector<double> trns_qp_gradient(TRNSprob p, const double *x, int n) {
 
 namespace {
 
+/* Whether x, which holds the rows and bounds, is the QP's optimum by the
+ * objective's linearisation there (trns_qp_bound) within the gap a QP of
+ * its own is proven to. Where the active set is degenerate (more bounds
+ * and rows hold at x than it has columns, some rows dependent on others)
+ * the system's multipliers are one choice among many and can have the
+ * wrong signs at an optimum (rows dropped as dependent leave their part
+ * to the bounds' reduced costs); the linearisation's LP finds multipliers
+ * of the right signs whenever there are any. */
+bool linearisation_proves(TRNSprob p, const ClpSimplex &lp, const std::vector<double> &x) {
+  double f = p->sense * trns_objective_of(p, x.data()), least = trns_qp_bound(p, lp, x.data());
+  return least > -INFINITY && f - least <= 1e-8 * (1 + std::fabs(f));
+}
+
 /* The settled point by one active set: the columns and rows at a bound or
  * limit, and by_duals those the multipliers push to one; false when
  * neither its exact optimum nor its held columns alone hold the rows. */
@@ -322,14 +336,52 @@ bool settled_point(TRNSprob p, const ClpSimplex &lp, bool by_duals, std::vector<
   hold_undetermined(lp, h, &a);
   drop_dependent_rows(lp, &a);
   *proven = false;
-  if (exact_point(p, lp, a, h, x, proven) && holds(lp, *x)) return true;
-  /* the held columns alone, at their bounds, when the rows still hold */
-  *x = a.x;
-  *proven = false;
-  return holds(lp, *x);
+  bool found = exact_point(p, lp, a, h, x, proven) && holds(lp, *x);
+  if (!found) {
+    /* the held columns alone, at their bounds, when the rows still hold
+     * (every column held: a vertex the bounds and rows pin down) */
+    *x = a.x;
+    *proven = false;
+    found = holds(lp, *x);
+  }
+  if (found && !*proven) *proven = linearisation_proves(p, lp, *x);
+  return found;
 }
 
 }  // namespace
+
+bool trns_qp_settle_from(TRNSprob p, ClpSimplex *lp, const double *x) {
+  int n = lp->numberColumns();
+  if (lp->status() != 0 || n == 0 || !lp->primalColumnSolution()) return false;
+  std::copy(x, x + n, lp->primalColumnSolution());
+  std::vector<double> act = activities(*lp, std::vector<double>(x, x + n));
+  std::copy(act.begin(), act.end(), lp->primalRowSolution());
+  return trns_qp_settle(p, lp);
+}
+
+bool trns_qp_settle_linear(TRNSprob p, const double *lb, const double *ub,
+                           std::vector<double> *x) {
+  const TrnsMatrix &m = p->m;
+  const ClpSimplex *base = p->lp;
+  if (!base || base->numberRows() != m.nrows || base->numberColumns() != m.ncols ||
+      (int)x->size() != m.ncols)
+    return false;
+  ClpSimplex lp(*base);
+  lp.setLogLevel(0);
+  for (int j = 0; j < m.ncols; ++j) {
+    lp.setColumnLower(j, lb[j] <= -TRNS_INF ? -COIN_DBL_MAX : lb[j]);
+    lp.setColumnUpper(j, ub[j] >= TRNS_INF ? COIN_DBL_MAX : ub[j]);
+  }
+  for (int r : m.qcrow) lp.setRowBounds(r, -COIN_DBL_MAX, COIN_DBL_MAX);
+  /* no multipliers of an earlier solve name the active set: x's own
+   * bounds and limits do */
+  std::fill(lp.dualRowSolution(), lp.dualRowSolution() + m.nrows, 0.0);
+  std::fill(lp.dualColumnSolution(), lp.dualColumnSolution() + m.ncols, 0.0);
+  lp.setProblemStatus(0);
+  if (!trns_qp_settle_from(p, &lp, x->data())) return false;
+  x->assign(lp.primalColumnSolution(), lp.primalColumnSolution() + m.ncols);
+  return true;
+}
 
 bool trns_qp_settle(TRNSprob p, ClpSimplex *lp) {
   int n = lp->numberColumns();

@@ -13,8 +13,10 @@
  * Repair status: 0 repaired, 1 the preferences allow no repair, 2 the
  * second phase is unbounded (the first phase's solution is kept), 3 a
  * solve stopped or failed. Bounds of semi-continuous and partial-integer
- * columns are never relaxed. */
+ * columns are never relaxed, nor those of an indicator row's binary; the
+ * relaxed copy keeps the indicator rows, which hold only while on. */
 #include "trns_analysis.h"
+#include "trns_indic.h"
 #include "trns_revise.h"
 
 #include <cmath>
@@ -78,14 +80,16 @@ static bool trns_bound_relaxable(char coltype) {
 }
 
 /* Rows of the bounds that may move, before any elastic column exists. */
-static void trns_relax_bounds(TrnsRelaxed &rx, const TrnsRepairPrefs &w,
+static void trns_relax_bounds(const TRNSprob p, TrnsRelaxed &rx, const TrnsRepairPrefs &w,
                               std::vector<int> *lorow, std::vector<int> *uprow) {
   TrnsMatrix &m = rx.m;
   int n = m.ncols;
   lorow->assign(n, -1);
   uprow->assign(n, -1);
+  std::vector<char> indicator(n, 0);
+  for (int j : trns_indic_cols(p)) indicator[j] = 1;
   for (int j = 0; j < n; ++j) {
-    if (!trns_bound_relaxable(m.coltype[j])) continue;
+    if (!trns_bound_relaxable(m.coltype[j]) || indicator[j]) continue;
     if (m.lb[j] > -TRNS_INF && trns_pref(w, w.lbp, w.clbp, j) > 0) {
       (*lorow)[j] = trns_add_bound_row(m, j, 'G', m.lb[j]);
       m.lb[j] = -TRNS_INF;
@@ -112,7 +116,7 @@ static void trns_relax_build(const TRNSprob p, const TrnsRepairPrefs &w, TrnsRel
   int nrows0 = m.nrows;
   if ((int)m.range.size() != m.nrows) m.range.resize(m.nrows, 0.0);
   std::vector<int> lorow, uprow;
-  trns_relax_bounds(*rx, w, &lorow, &uprow);
+  trns_relax_bounds(p, *rx, w, &lorow, &uprow);
   rx->cost.assign(rx->ncols0, 0.0);
   for (int r = 0; r < nrows0; ++r) {
     char t = m.rowtype[r];
@@ -132,7 +136,8 @@ static void trns_relax_build(const TRNSprob p, const TrnsRepairPrefs &w, TrnsRel
   }
 }
 
-/* A quiet problem of its own holding the matrix, with p's controls. */
+/* A quiet problem of its own holding the matrix, with p's controls and
+ * indicator rows (the relaxed copy's rows and columns begin with p's). */
 static TRNSprob trns_repair_prob(TRNSprob p, TrnsMatrix m, int sense) {
   TRNSprob q = nullptr;
   if (TRNScreateprob(&q)) return nullptr;
@@ -142,6 +147,7 @@ static TRNSprob trns_repair_prob(TRNSprob p, TrnsMatrix m, int sense) {
     TRNSdestroyprob(q);
     return nullptr;
   }
+  trns_indic_copy(q, p);
   return q;
 }
 

@@ -80,7 +80,7 @@ struct TrnsBridge {
      or found to have no map (declined: the bridge shows nothing). */
   bool mapped = false, pending = false, declined = false;
   TrnsColumnMap map;
-  std::vector<std::vector<double>> queued; /* checked solutions for the next node event */
+  std::vector<std::vector<double>> queued; /* checked solutions for the next pause between nodes */
   /* The node being processed. */
   int node = 1, parent = 0, depth = 1, branchvar = -1, created = 1;
   bool firstRound = true, killed = false, nodeDone = false;
@@ -345,8 +345,8 @@ int trns_search_offer(TRNSprob p, const double *x) {
   if (!b->running) {
     if (trns_preintsol(b, x, 1)) return 3;
     /* a maximisation given its first solution here ended its search at
-     * once, that solution called optimal: it waits for the first node
-     * event, as a solution offered during the search does */
+     * once, that solution called optimal: it waits for the first pause
+     * between nodes, as a solution offered during the search does */
     if (p->sense < 0) {
       b->queued.emplace_back(x, x + p->m.ncols);
       return 0;
@@ -357,7 +357,7 @@ int trns_search_offer(TRNSprob p, const double *x) {
     if (model->getSolutionCount() <= before) b->solsSeen = model->getSolutionCount() - 1;
   } else {
     /* CBC may be amid its own acceptance of a solution: the checked
-     * solution waits for the next node event. */
+     * solution waits for the next pause between nodes. */
     if (trns_preintsol(b, x, 1)) return 3;
     b->queued.emplace_back(x, x + p->m.ncols);
     return 0;
@@ -658,8 +658,10 @@ int trns_search_event(TRNSprob p, CbcModel *model, int event) {
     case CbcEventHandler::beforeSolution2: return trns_check_candidate(b);
     case CbcEventHandler::solution:
     case CbcEventHandler::heuristicSolution: trns_new_incumbent(b); break;
+    /* between nodes: CBC requires the node it is processing to stay
+       within the cutoff it started with, which a new incumbent lowers */
+    case CbcEventHandler::treeStatus: trns_inject_queued(b, false); break;
     case CbcEventHandler::node:
-      trns_inject_queued(b, false);
       trns_node_done(b);
       trns_gap_check(b);
       break;

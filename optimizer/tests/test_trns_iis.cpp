@@ -298,3 +298,88 @@ TEST_F(TrnsTest, InfeasibleEntriesOfASolution) {
   EXPECT_EQ(pc, 1);
   EXPECT_EQ(pr, 0);
 }
+
+namespace {
+
+/* Columns x0, x1 in 0..3 and a binary y; row 0 the indicator row x0 + x1
+ * (sense given) 10, which no point within the bounds meets, on when y is
+ * `on`; row 1 x0 - x1 <= 1; row 2 x0 + x1 >= rhs2 (7: infeasible, 0:
+ * feasible). */
+void load_indicator_fixture(TRNSprob p, char sense, int on, double rhs2) {
+  TrnsDense d;
+  d.ncol = 3; d.nrow = 3;
+  d.type = {sense, 'L', 'G'};
+  d.rhs = {10, 1, rhs2};
+  d.obj = {1, 1, 1};
+  d.lb = {0, 0, 0};
+  d.ub = {3, 3, 1};
+  d.a = {1, 1, 0,
+         1, -1, 0,
+         1, 1, 0};
+  int ent = 2;
+  ASSERT_EQ(d.load(p, 1, "B", &ent), 0);
+  int row = 0, col = 2, s = on ? 1 : -1;
+  ASSERT_EQ(TRNSsetindicators(p, 1, &row, &col, &s), 0);
+}
+
+}  // namespace
+
+/* An indicator row holds only while it is on: the relaxation analysed
+ * leaves it free, so it is never a member, and a problem that is
+ * infeasible only with it held has no IIS. */
+TEST_F(TrnsTest, IndicatorRowsAreNoMembersOfAnIis) {
+  for (char sense : {'G', 'E'})
+    for (int on : {0, 1}) {
+      SCOPED_TRACE(std::string("sense ") + sense + ", on when y = " + std::to_string(on));
+      load_indicator_fixture(p, sense, on, 0);
+      int st = -1;
+      ASSERT_EQ(TRNSiisfirst(p, 1, &st), 0);
+      EXPECT_EQ(st, TRNS_IIS_NOMORE);
+      EXPECT_EQ(intattr(TRNS_NUMIIS), 0);
+      load_indicator_fixture(p, sense, on, 7);
+      ASSERT_EQ(TRNSiisall(p), 0);
+      ASSERT_GE(intattr(TRNS_NUMIIS), 1);
+      for (int num = 0; num <= intattr(TRNS_NUMIIS); ++num) {
+        IisEntries e = get_iis(p, num);
+        EXPECT_EQ(std::count(e.rows.begin(), e.rows.end(), 0), 0) << "IIS " << num;
+        if (num > 0) expect_irreducible(p, num);
+      }
+    }
+}
+
+/* Small systems with rows of every sense and bounds of every kind (fixed,
+ * free, only above, boxed) that have many IIS: each one the search lists
+ * is infeasible and each one-smaller subset feasible. */
+TEST_F(TrnsTest, EveryIisOfSmallMixedSystemsIsIrreducible) {
+  const double inf = 1e20;
+  std::vector<TrnsDense> systems = {
+      /* x0 = 3, -2 <= x1 <= 2: 3x0 + 2x1 = -1, -3x0 + x1 <= -10, -2x0 + x1 >= -3 */
+      {2, 3, {'E', 'L', 'G'}, {-1, -10, -3}, {-4, -2}, {3, -2}, {3, 2},
+       {3, 2, -3, 1, -2, 1}},
+      /* x0 <= -1 free below, x1 >= 0, x2 free */
+      {3, 5, {'L', 'L', 'G', 'G', 'G'}, {-2, 4, 1, 0, 0}, {-2, -1, 4}, {-inf, 0, -inf},
+       {-1, inf, inf},
+       {0, -1, -2, -3, -3, 1, 1, -1, 0, 0, 1, -1, -1, 0, 1}},
+      /* -2 <= x0 <= 1, x1 free, x2 = 1, -1 <= x3 <= 4 */
+      {4, 4, {'L', 'L', 'G', 'G'}, {1, 0, 2, 13}, {0, -5, 5, -2}, {-2, -inf, 1, -1},
+       {1, inf, 1, 4},
+       {1, 0, -1, 3, -1, 0, 2, -1, -1, 0, 0, 3, -2, 0, 0, 2}},
+  };
+  /* a MIP: x0 <= 5, x1 binary, x2 integer in 0..1, x3 <= -1 free below (the
+   * dual simplex called a feasible system of its IIS search infeasible, from
+   * the slack basis too) */
+  systems.push_back({4, 5, {'G', 'G', 'G', 'G', 'L'}, {0, 1, 1, 11, 2}, {-1, 0, 4, 2},
+                     {0, 0, 0, -inf}, {5, 1, 1, -1},
+                     {1, 0, 0, -1, -1, 0, 1, 0, 0, 0, -1, 1, 3, -1, -1, 0, -2, -3, 0, 0}});
+  const int entcols[2] = {1, 2};
+  for (size_t k = 0; k < systems.size(); ++k) {
+    SCOPED_TRACE("system " + std::to_string(k));
+    if (k == 3)
+      ASSERT_EQ(systems[k].load(p, 2, "BI", entcols), 0);
+    else
+      ASSERT_EQ(systems[k].load(p), 0);
+    ASSERT_EQ(TRNSiisall(p), 0);
+    ASSERT_GE(intattr(TRNS_NUMIIS), 1);
+    for (int num = 1; num <= intattr(TRNS_NUMIIS); ++num) expect_irreducible(p, num);
+  }
+}

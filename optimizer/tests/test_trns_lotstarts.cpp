@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,84 @@ TEST_F(TrnsLotStarts, AStoppedMaximisationContinuesToItsOptimum) {
     EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
     EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), *kinds == 0 ? 5 : 4, 1e-9);
   }
+}
+
+}  // namespace
+
+/* A lot-size column (semi-continuous, semi-integer or partial integer)
+ * in no row beside a free column: max 2 x0 + 3 x3 over integers x0 <= 3,
+ * x1 <= 2, x3 free, x3 = x1 - 4, 3 x0 + x3 <= 2 is -4 at (1, 2, -2); the
+ * search called (0, 2, -2), -6, optimal (the differential tester's model
+ * status_wide 700058). With x3 bounded below, or x2 an integer, it finds
+ * the optimum. */
+TEST_F(TrnsLotStarts, ALotSizeColumnBesideAFreeOneKeepsTheOptimum) {
+  const double inf = 1e20;
+  TrnsDense d{4, 2, {'E', 'L'}, {-4, 2}, {2, 0, 0, 3}, {0, 0, 0, -inf}, {3, 2, 3, inf},
+              {0, -1, 0, 1, 3, 0, 0, 1}};
+  for (const char *kinds : {"IIS", "IIR", "IIP", "III"})
+    for (double low : {-inf, -10.0}) {
+      SCOPED_TRACE(std::string(kinds) + (low < -1e19 ? ", x3 free" : ", x3 >= -10"));
+      d.lb[3] = low;
+      const int cols[3] = {0, 1, 2};
+      const double limits[3] = {0, 0, 2};
+      ASSERT_EQ(d.load(p, 3, kinds, cols, limits), 0);
+      ASSERT_EQ(TRNSchgobjsense(p, -1), 0);
+      ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+      EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+      EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), -4, 1e-6);
+    }
+}
+
+namespace {
+
+/* A maximisation over semi-integer columns started at its optimum: the
+ * start reached CBC at a node event, after the node in hand was solved,
+ * and its cutoff then lay below that node's objective; CBC asserted
+ * ("newNode->objectiveValue() <= getCutoff()"), ending the process. The
+ * problem the differential tester found first, then random ones: each is
+ * searched without a start, then again from the point found, in both
+ * senses, and ends in the same optimum. */
+std::string semiint_problem(bool maximise, const std::vector<int> &c, const std::vector<int> &a, int b,
+                            const std::vector<int> &ub, int semilower) {
+  double s = maximise ? 1 : -1;
+  std::string text = maximise ? "Maximize\n" : "Minimize\n";
+  for (int j = 0; j < 3; ++j) text += lot_term(c[j] * s, ("x" + std::to_string(j + 1)).c_str());
+  text += "\nSubject To\n r1:";
+  for (int j = 0; j < 3; ++j) text += lot_term(a[j], ("x" + std::to_string(j + 1)).c_str());
+  text += " <= " + std::to_string(b) + "\nBounds\n";
+  for (int j = 0; j < 3; ++j) text += " x" + std::to_string(j + 1) + " <= " + std::to_string(ub[j]) + "\n";
+  return text + "Generals\n x1 x3\nSemi Integers\n x2 > " + std::to_string(semilower) + "\nEnd\n";
+}
+
+TEST_F(TrnsLotStarts, AMaximisationOverSemiIntegersStartedAtItsOptimumEndsThere) {
+  struct Case {
+    std::vector<int> c, a;
+    int b;
+    std::vector<int> ub;
+    int semilower;
+  };
+  std::vector<Case> cases = {{{4, 5, 3}, {1, 3, 2}, 14, {2, 3, 4}, 3}};
+  std::mt19937 rng(20270101);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int k = 0; k < 40; ++k) {
+    int hi = pick(2, 5);
+    cases.push_back({{pick(1, 6), pick(1, 6), pick(1, 6)}, {pick(1, 4), pick(1, 4), pick(1, 4)}, pick(5, 20),
+                     {pick(1, 4), hi, pick(1, 5)}, pick(1, hi)});
+  }
+  for (size_t k = 0; k < cases.size(); ++k)
+    for (bool maximise : {true, false}) {
+      const Case &c = cases[k];
+      std::string text = semiint_problem(maximise, c.c, c.a, c.b, c.ub, c.semilower);
+      SCOPED_TRACE("case " + std::to_string(k) + (maximise ? ", maximised" : ", minimised negated") + "\n" + text);
+      load(text);
+      double best = optimum();
+      std::vector<double> x(3);
+      ASSERT_EQ(TRNSgetmipsol(p, x.data(), nullptr), 0) << lasterror();
+      load(text);
+      int status = -1;
+      ASSERT_EQ(TRNSloadmipsol(p, x.data(), &status), 0) << lasterror();
+      EXPECT_NEAR(optimum(), best, 1e-9);
+    }
 }
 
 }  // namespace

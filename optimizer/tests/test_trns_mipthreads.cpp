@@ -202,9 +202,9 @@ TEST_F(TrnsMipThreads, CoresDetectedAreTheProcessorsOfTheMask) {
  * whatever the detected cores (here the calling thread's mask narrowed to
  * two processors). Each search is stopped by its probe once the threads
  * counted have called it (TrnsThreadsSeenStop): it reports the stop, and
- * the point it holds is no better than the optimum. A search on one
- * thread runs bell5, whose tree never ends before the stop; a raced one
- * lseu, whose racer gives CBC's threads nodes soonest. */
+ * the point it holds is no better than the optimum. Each runs bell5,
+ * whose tree never ends before the stop (lseu's, raced, ended before:
+ * its racer, starting from the preprocessed model, proves it sooner). */
 TEST_F(TrnsMipThreads, TheControlsGiveTheSearchItsThreads) {
   TrnsAffinity all;
   ASSERT_GE(all.count(), 2) << "the cases narrow the processors to two";
@@ -216,8 +216,7 @@ TEST_F(TrnsMipThreads, TheControlsGiveTheSearchItsThreads) {
   for (const Case &c : cases) {
     SCOPED_TRACE(::testing::Message() << "MIPTHREADS " << c.mipthreads << ", THREADS " << c.threads
                                       << ", cores " << c.cores);
-    bool raced = c.used > 1;
-    ASSERT_EQ(TRNSreadprob(p, (raced ? lseu : bell5()).c_str(), ""), 0) << lasterror();
+    ASSERT_EQ(TRNSreadprob(p, bell5().c_str(), ""), 0) << lasterror();
     TrnsAffinity mask(c.cores);
     if (c.cores) {
       ASSERT_EQ(intattr(1260), c.cores);
@@ -236,7 +235,7 @@ TEST_F(TrnsMipThreads, TheControlsGiveTheSearchItsThreads) {
     int st = intattr(TRNS_MIPSTATUS);
     EXPECT_TRUE(st == TRNS_MIP_SOLUTION || st == TRNS_MIP_NO_SOL_FOUND) << st;
     if (st == TRNS_MIP_SOLUTION) {
-      EXPECT_GE(dblattr(TRNS_MIPOBJVAL), (raced ? lseu_optimum : bell5_optimum) - 1e-6);
+      EXPECT_GE(dblattr(TRNS_MIPOBJVAL), bell5_optimum - 1e-6);
     }
   }
 }
@@ -287,14 +286,18 @@ TEST_F(TrnsMipThreads, AWatchedSearchRunsOnTheCallersThread) {
 
 /* Parallel searches end at the optimum the cbc command line proves, and
  * say so (lseu's and fixnet6's race: their trees outlast the racer's
- * start; p0548's and p0033's end first); an interrupt from another thread
- * stops one, which then never reports optimality. */
+ * start; p0548's and p0033's end first; pp08a's racer, on CBC's threads,
+ * walks some 900 nodes against the one-thread search's 4787 and ends
+ * first on four processors, its end put on the driver's model); an
+ * interrupt from another thread stops one, which then never reports
+ * optimality. */
 TEST_F(TrnsMipThreads, ParallelSearchesEndAtTheOptimumOrStop) {
   TRNSsetintcontrol(p, TRNS_OUTPUTLOG, 0);
   TRNSsetintcontrol(p, 8278, 4);
   for (const std::string &f : {lseu, std::string(TRNS_SAMPLES) + "p0548.mps",
                                std::string(TRNS_SAMPLES) + "p0033.mps",
-                               std::string(VORLA_SOURCE_DIR) + "/optimizer/tests/data/fixnet6.mps.gz"}) {
+                               std::string(VORLA_SOURCE_DIR) + "/optimizer/tests/data/fixnet6.mps.gz",
+                               std::string(VORLA_SOURCE_DIR) + "/optimizer/tests/data/pp08a.mps.gz"}) {
     SCOPED_TRACE(f);
     ASSERT_EQ(TRNSreadprob(p, f.c_str(), ""), 0) << lasterror();
     ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();

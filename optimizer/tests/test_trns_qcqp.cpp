@@ -474,3 +474,54 @@ TEST_F(TrnsQcqp, QuadraticObjectiveCoefficientsSet) {
   ASSERT_EQ(nz, 1);
   EXPECT_EQ(tv[0], 2);
 }
+
+namespace {
+
+/* Binaries in no row and not in the objective beside a quadratic row, as
+ * a problem file exported beside logical constraints holds: Ipopt's
+ * interior point put each at 0.5 and the search branched on every one
+ * (a tiny problem with eleven took a minute to be called infeasible).
+ * Any value is optimal for them; the search stays small. The file's
+ * problem is infeasible at every integer point though its relaxation is
+ * not; with the quadratic row's right-hand side at 4, its maximum is
+ * -16.8333 at x3 = 1. */
+TEST(TrnsQcqpIdle, IntegersInNoRowLeaveTheSearchSmall) {
+  for (double rhs : {1.0, 4.0})
+    for (bool free_row : {false, true}) {
+      SCOPED_TRACE("right-hand side " + std::to_string(rhs) + (free_row ? ", the binaries in a free row" : ""));
+      std::string binaries, row = " f:";
+      for (int k = 0; k < 8; ++k) {
+        binaries += " b" + std::to_string(k);
+        row += " + b" + std::to_string(k);
+      }
+      std::string text = "Maximize\n -3 x1 - 5 x2 - 4 x3 + x4\nSubject To\n r1: -3 x2 + 3 x3 - 3 x4 <= -2\n"
+                         " r2: 2 x1 + 3 x3 - x4 = 8\n q1: 2 x2 + [ 2 x2^2 - 2 x2 * x3 + 2 x3^2 ] <= " +
+                         std::to_string(rhs) + "\n" + (free_row ? row + " >= -infinity\n" : "") +
+                         "Bounds\n x1 <= 4\n x4 <= 1\nBinaries\n x2 x3" + binaries + "\nEnd\n";
+      TRNSprob p = nullptr;
+      ASSERT_EQ(TRNSinit(nullptr), 0);
+      ASSERT_EQ(TRNScreateprob(&p), 0);
+      std::string file = trns_tempdir() + "/idle.lp";
+      std::ofstream(file) << text;
+      ASSERT_EQ(TRNSreadprob(p, file.c_str(), ""), 0);
+      TRNSsetdblcontrol(p, TRNS_MIPRELSTOP, 0);
+      TRNSsetdblcontrol(p, TRNS_MIPABSSTOP, 0);
+      ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+      int status = -1, nodes = -1;
+      double obj = 0;
+      TRNSgetintattrib(p, TRNS_MIPSTATUS, &status);
+      TRNSgetintattrib(p, TRNS_NODES, &nodes);
+      TRNSgetdblattrib(p, TRNS_MIPOBJVAL, &obj);
+      if (rhs == 1) {
+        EXPECT_EQ(status, TRNS_MIP_INFEAS);
+      } else {
+        EXPECT_EQ(status, TRNS_MIP_OPTIMAL);
+        EXPECT_NEAR(obj, -16.5 - 1.0 / 3, 1e-5);
+      }
+      EXPECT_LE(nodes, 16);
+      TRNSdestroyprob(p);
+      TRNSfree();
+    }
+}
+
+}  // namespace

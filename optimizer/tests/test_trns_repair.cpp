@@ -269,3 +269,75 @@ TEST_F(TrnsTest, RepairCallbackSeesTheRelaxedProblemAroundItsSolve) {
                                              'r', 0.0, "", refuse, nullptr), 0);
   EXPECT_EQ(st, 3);
 }
+
+/* Columns x0, x1 in 0..3 and a binary y; row 0 the indicator row
+ * x0 + x1 >= 10, on when y = 1; row 1 x0 + x1 >= 8 (infeasible: the
+ * least repair moves it by 2); the objective rewards y. The repair keeps
+ * the indicator row an indicator row (held only while y = 1) and y a
+ * binary, whatever its preferences. */
+TEST_F(TrnsTest, RepairKeepsIndicatorRowsAndTheirBinaries) {
+  TrnsDense d;
+  d.ncol = 3; d.nrow = 2;
+  d.type = {'G', 'G'};
+  d.rhs = {10, 8};
+  d.obj = {0, 0, -1};
+  d.lb = {0, 0, 0};
+  d.ub = {3, 3, 1};
+  d.a = {1, 1, 0,
+         1, 1, 0};
+  const std::vector<double> none(2, 0.0), rows{1, 1}, cols{1, 1, 1};
+  for (char letter : {'n', 'o'}) {
+    SCOPED_TRACE(std::string("letter ") + letter);
+    int ent = 2, row = 0, col = 2, on = 1;
+    ASSERT_EQ(d.load(p, 1, "B", &ent), 0);
+    ASSERT_EQ(TRNSsetindicators(p, 1, &row, &col, &on), 0);
+    int st = -1;
+    ASSERT_EQ(TRNSrepairweightedinfeas(p, &st, none.data(), rows.data(), cols.data(),
+                                       cols.data(), letter, 0.0, ""), 0);
+    ASSERT_EQ(st, 0);
+    std::vector<double> x(3), slack(2);
+    ASSERT_EQ(TRNSgetmipsol(p, x.data(), slack.data()), 0);
+    double violation = std::max(0.0, 8 - (x[0] + x[1]));
+    for (int j = 0; j < 3; ++j) violation += std::max(0.0, x[j] - d.ub[j]) + std::max(0.0, -x[j]);
+    EXPECT_NEAR(violation, 2, 1e-6);
+    EXPECT_NEAR(x[2], 0, 1e-9);  /* on, the indicator row would cost 4 more */
+  }
+}
+
+/* The second phase keeps the indicator rows too: x0 = -1 fixed, a binary
+ * y, the indicator row x0 >= 0 on when y = 0 (so y must be 1), the row
+ * 2 x0 >= 2 broken by 4 (preference 0.5: cost 8), -5 x0 - 4 y maximised
+ * within the budget 12. With preference 0 on the indicator row y stays 1;
+ * with one preference for every >= row (the constant form) the indicator
+ * row may move too, and moving it by 1 (cost 2) for y = 0 is the best. */
+TEST_F(TrnsTest, RepairSecondPhaseHoldsIndicatorRows) {
+  TrnsDense d;
+  d.ncol = 2; d.nrow = 2;
+  d.type = {'G', 'G'};
+  d.rhs = {0, 2};
+  d.obj = {-5, -4};
+  d.lb = {-1, 0};
+  d.ub = {-1, 1};
+  d.a = {1, 0,
+         2, 0};
+  const std::vector<double> lrp(2, 0.0), grp{0, 0.5}, cols(2, 0.0);
+  struct Case { bool constants; char letter; double y; } cases[] = {
+      {false, 'n', 1}, {false, 'o', 1}, {true, 'n', 1}, {true, 'o', 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.constants ? "constant form, letter " : "vectors, letter ") + c.letter);
+    int ent = 1, row = 0, col = 1, on = -1;
+    ASSERT_EQ(d.load(p, 1, "B", &ent), 0);
+    ASSERT_EQ(TRNSsetindicators(p, 1, &row, &col, &on), 0);
+    ASSERT_EQ(TRNSchgobjsense(p, -1), 0);
+    int st = -1;
+    if (c.constants)
+      ASSERT_EQ(TRNSrepairinfeas(p, &st, 'c', c.letter, 'g', 0, 0.5, 0, 0, 0.5), 0);
+    else
+      ASSERT_EQ(TRNSrepairweightedinfeas(p, &st, lrp.data(), grp.data(), cols.data(),
+                                         cols.data(), c.letter, 0.5, ""), 0);
+    ASSERT_EQ(st, 0);
+    std::vector<double> x(2);
+    ASSERT_EQ(TRNSgetmipsol(p, x.data(), nullptr), 0);
+    EXPECT_NEAR(x[1], c.y, 1e-9);
+  }
+}

@@ -192,7 +192,7 @@ bool accepts(TSLPprob p, const merit &b, const merit &n) {
     if (0.98 * std::fabs(b.A) > std::fabs(n.A)) return true;
     if (std::fabs(n.A) > 1.02 * std::fabs(b.A)) return false;
   }
-  return 0.98 * s * b.O > s * n.O;
+  return slp_objective_improves(s, b.O, n.O) != 0;
 }
 
 /* Preset 6: the best of a series of draws; x holds the first on entry

@@ -120,6 +120,8 @@ struct slp_loop {
   int display = 0;                  /* formula of the "Display" array, 0 none */
   double prev_objective = 0;
   std::vector<double> ls_base;      /* line-search base point, from entry 1 */
+  /* the points of the last two linearizations, from entry 1 (the valley step) */
+  std::vector<double> valley_before, valley_last;
   double iter_start = 0;            /* seconds at the start of the iterations */
   double wall = 0;                  /* wall-clock seconds of step 6 */
   bool restart = false;             /* a stage asked to restart at the restart point */
@@ -181,6 +183,7 @@ int UpdateStepBounds(TSLPprob p);
 int slp_linesearch_evaluate_point(TSLPprob p, const double *x, double *sumabs,
                                   double *sumscaled, double *maxabs, int *maxrow, double *obj);
 int slp_linesearch_run(TSLPprob p, const double *base, slp_iterlog_entry *entry);
+int slp_valley_step(TSLPprob p, const double *before, int *moved);
 int slp_observer_report_iteration(TSLPprob p, int fixedcopy, int point, int a, int b);
 int slp_getsol(TSLPprob p);
 int slp_coef_fetch_solution(TSLPprob p, int mode);
@@ -263,6 +266,7 @@ struct slp_solve_routes {
   int (*kkt_validate)(TSLPprob, int, int, int, double, int, int *);
   int (*save_iteration)(TSLPprob, int);
   int (*kkt_descent)(TSLPprob, double *);
+  int (*valley_step)(TSLPprob, const double *, int *);
 };
 extern slp_solve_routes slp_solve_route;
 /* the table with every entry on its owner's routine */
@@ -317,6 +321,9 @@ int slp_loop_finish(TSLPprob p, slp_loop &L);     /* NLP status, postsolve */
 int slp_write_delayed_updates(TSLPprob p, slp_loop &L, double value);
 /* one iteration step (solve_iter.cpp) */
 int slp_iter(TSLPprob p, int flags);
+/* slp_iter with after_bounds(p, ctx) run once the step bounds are updated,
+ * before the point is linearized; its non-zero result ends the step. */
+int slp_iter_then(TSLPprob p, int flags, int (*after_bounds)(TSLPprob, void *), void *ctx);
 int slp_iter_regular(TSLPprob p);
 int slp_iter_after_restore(TSLPprob p);
 /* a user callback of a slot: its answer, 0 when none is set */

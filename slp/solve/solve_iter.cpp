@@ -92,7 +92,7 @@ static int write_bounds(TSLPprob p, std::vector<char> &types) {
   return rc;
 }
 
-int slp_iter(TSLPprob p, int flags) {
+int slp_iter_then(TSLPprob p, int flags, int (*after_bounds)(TSLPprob, void *), void *ctx) {
   if (int rc = slp_check_problem(p)) return rc;
   slp_sync_dimensions(p);
   slp_profile_start(p, 132, 1);
@@ -100,6 +100,7 @@ int slp_iter(TSLPprob p, int flags) {
   std::vector<char> types;
   int rc = autosave(p);
   if (!rc && !(flags & 0x1)) slp_solve_route.update_step_bounds(p);
+  if (!rc && after_bounds) rc = after_bounds(p, ctx);
   if (!rc) rc = evaluation(p, flags);
   if (!rc) rc = write_placeholders(p);
   if (!rc) rc = write_rhs(p);
@@ -110,6 +111,7 @@ int slp_iter(TSLPprob p, int flags) {
   return rc;
 }
 
+int slp_iter(TSLPprob p, int flags) { return slp_iter_then(p, flags, nullptr, nullptr); }
 int slp_iter_regular(TSLPprob p) { return slp_iter(p, 0); }
 int slp_iter_after_restore(TSLPprob p) { return slp_iter(p, 0x1); }
 

@@ -134,6 +134,14 @@ static void line_search(TSLPprob p, slp_loop &L) {
   slp_solve_route.report_iteration(p, 0, 3, 0, 1);
 }
 
+/* The column values, from entry 1. */
+static void keep_point(TSLPprob p, std::vector<double> &x) {
+  int n = slp_ncols(p);
+  x.assign((size_t)n + 1, 0.0);
+  slp_col *c = slp_items<slp_col>(p, A_COLS);
+  for (int j = 1; c && j <= n && (unsigned)j <= p->dims[D_COLS].used; ++j) x[(size_t)j] = c[j].value;
+}
+
 static bool line_search_on(TSLPprob p) {
   return slp_ic(p, SV_LSPATTERNLIMIT) >= 1 || slp_ic(p, SV_LSITERLIMIT) >= 1;
 }
@@ -150,13 +158,27 @@ static int use_previous_solution(TSLPprob p, slp_loop &L) {
       slp_solve_route.report_iteration(p, 0, 2, 0, 1);
     }
   }
-  if (line_search_on(p)) {
-    int n = slp_ncols(p);
-    L.ls_base.assign((size_t)n + 1, 0.0);
-    slp_col *c = slp_items<slp_col>(p, A_COLS);
-    for (int j = 1; c && j <= n && (unsigned)j <= p->dims[D_COLS].used; ++j) L.ls_base[(size_t)j] = c[j].value;
-  }
+  if (line_search_on(p)) keep_point(p, L.ls_base);
   return SLP_STAGE_GO;
+}
+
+/* After the step bounds of iteration k are updated: the valley step from
+ * the point linearized at iteration k - 1, then the point to be linearized
+ * now becomes the last one kept. A point that moved is cascaded again and
+ * is the next line search's base. */
+static int valley_stage(TSLPprob p, void *ctx) {
+  slp_loop &L = *static_cast<slp_loop *>(ctx);
+  int moved = 0;
+  if (!L.valley_before.empty() && L.valley_before.size() == (size_t)slp_ncols(p) + 1)
+    if (int rc = slp_solve_route.valley_step(p, L.valley_before.data(), &moved)) return rc;
+  if (moved) {
+    if (slp_ic(p, SV_CASCADE))
+      if (int rc = slp_solve_route.cascade(p)) return rc;
+    if (line_search_on(p)) keep_point(p, L.ls_base);
+  }
+  L.valley_before.swap(L.valley_last);
+  keep_point(p, L.valley_last);
+  return 0;
 }
 
 static void print_time(TSLPprob p) {
@@ -195,7 +217,9 @@ static int before_solve(TSLPprob p, slp_loop &L) {
     slp_counted_TRNSgetintcontrol(p, o, SV_O_KEEPBASIS, &keep);
     if (L.k <= slp_ic(p, SV_BARLIMIT) || L.barrierlike) keep = 0;
     slp_counted_TRNSsetintcontrol(p, o, SV_O_KEEPBASIS, keep);
-    if ((L.result = slp_iter_regular(p))) return SLP_STAGE_EXIT;
+    if ((L.result = slp_iter_then(p, 0, valley_stage, &L))) return SLP_STAGE_EXIT;
+  } else {
+    keep_point(p, L.valley_last);
   }
   slp_counted_TRNSgetintcontrol(p, o, SV_O_PRESOLVE, &L.c8011);
   if ((L.result = delayed_updates(p, L))) return SLP_STAGE_EXIT;

@@ -61,6 +61,7 @@ slp_solve_routes slp_solve_default_routes() {
   r.kkt_validate = slp_kkt_validate;
   r.kkt_descent = slp_kkt_descent_check;
   r.save_iteration = slp_observer_save_iteration;
+  r.valley_step = slp_valley_step;
   return r;
 }
 

@@ -9,7 +9,7 @@
  * a clear change (2 %) of the scaled sum decides while either scaled sum
  * is above its tolerance, then likewise the absolute sum while the old one
  * is above its tolerance, and last the objective must improve by 2 % of
- * its old signed value. */
+ * its old value's size. */
 int slp_merit_accepts(TSLPprob p, double a0, double s0, double f0, double a1, double s1,
                       double f1) {
   double lambda = slp_dc(p, SLP_V_MERITLAMBDA), sense = slp_dc(p, SLP_V_OBJSENSE);
@@ -24,5 +24,13 @@ int slp_merit_accepts(TSLPprob p, double a0, double s0, double f0, double a1, do
     if (0.98 * fabs(a0) > fabs(a1)) return 1;
     if (fabs(a1) > 1.02 * fabs(a0)) return 0;
   }
-  return sense * f1 < 0.98 * sense * f0;
+  return slp_objective_improves(sense, f0, f1);
+}
+
+/* The margin is taken of the objective's size: 2 % of its signed value
+ * (sense * f1 < 0.98 * sense * f0) would take a point 2 % worse for
+ * better where the objective is below 0 (-9.9 after -10, minimising), and
+ * keep it as the best point. */
+int slp_objective_improves(double sense, double f0, double f1) {
+  return sense * f1 < sense * f0 - 0.02 * fabs(f0);
 }

@@ -56,6 +56,15 @@ int slp_linesearch_evaluate_point(TSLPprob p, const double *x, double *sumabs,
  * infeasibilities, sum of scaled ones, objective) is better than the old. */
 int slp_merit_accepts(TSLPprob p, double a0, double s0, double f0, double a1, double s1,
                       double f1);
+/* whether the objective f1 improves on f0 in the sense given (1 minimise,
+ * -1 maximise) by 2 % of f0's size */
+int slp_objective_improves(double sense, double f0, double f1);
+
+/* slp_valley_step.cpp: the current point moved further along its
+ * displacement from before (n + 1 doubles, column values by column number
+ * from 1, the point linearized two iterations ago) while that improves
+ * it; *moved is 1 when the column values changed. */
+int slp_valley_step(TSLPprob p, const double *before, int *moved);
 
 /* slp_linesearch.cpp: the step from base (n + 1 doubles, element 0 unused)
  * towards the current column values; log is the iteration's record or

@@ -14,6 +14,7 @@
 
 #include "deploy_codegen.h"
 #include "selfrun_writer.h"
+#include "shell/wx/text_control_menu.h"
 #include "shell/wx/tool_dialogs.h"
 #include "shell/wx/wx_text.h"
 #include "dialogs.h"
@@ -125,6 +126,7 @@ public:
     auto *top = new wxBoxSizer(wxVERTICAL);
     editor_ = new wxStyledTextCtrl(this, wxID_ANY);
     editor_->SetName("DeployCode");
+    useTextControlMenu(*editor_);
     editor_->SetMarginWidth(1, 0);
     editor_->StyleSetFont(wxSTC_STYLE_DEFAULT, wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE)));
     editor_->StyleClearAll();

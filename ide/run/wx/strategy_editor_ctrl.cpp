@@ -9,6 +9,7 @@
 #include <wx/dnd.h>
 
 #include "strategy_editor.h"
+#include "shell/wx/text_control_menu.h"
 #include "shell/wx/wx_text.h"
 
 namespace qen {
@@ -53,7 +54,7 @@ StrategyEditorCtrl::StrategyEditorCtrl(wxWindow *parent, wxWindowID id, const st
   SetUseVerticalScrollBar(true);
   SetTabWidth(8);
   SetEOLMode(wxSTC_EOL_CRLF);
-  UsePopUp(wxSTC_POPUP_ALL);
+  useTextControlMenu(*this);
   SetMouseDwellTime(500);
   SetText(wxs(text));
   EmptyUndoBuffer();

@@ -28,6 +28,7 @@
 #include "ids.h"
 #include "wizards/wx/wizard_dialogs.h"
 #include "preview_file_dialog.h"
+#include "text_control_menu.h"
 #include "main_frame.h"
 #include "run/wx/run_driver.h"
 #include "run/wx/matrix_optimise_dialog.h"
@@ -311,6 +312,7 @@ std::string TestProbe::state() {
   o << "waitshown=" << waits_ << "\n";
   o << "goto=" << (f->gotoDialogOpen() ? 1 : 0) << "\n";
   o << "menuopen=" << (f->menuOpen() ? 1 : 0) << "\n";
+  o << "textmenus=" << textMenusOpen() << "\n";
   o << "layout=" << oneLine(toWx(f->layoutText())) << "\n";
   o << "help=" << f->helpBooks().state() << "\n";
   o << "popup=";

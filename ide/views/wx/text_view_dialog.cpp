@@ -23,6 +23,7 @@
 #include "run_context.h"
 #include "value_text.h"
 #include "vlintrospect.h"
+#include "shell/wx/text_control_menu.h"
 #include "shell/wx/wx_text.h"
 #include "dialogs.h"
 
@@ -233,8 +234,8 @@ TextViewDialog::TextViewDialog(wxWindow *parent, RunContext &rc)
     bool sel = text_->GetSelectionStart() != text_->GetSelectionEnd();
     m.Enable(wxID_CUT, sel);
     m.Enable(wxID_COPY, sel);
-    m.Enable(wxID_PASTE, text_->CanPaste());
-    switch (GetPopupMenuSelectionFromUser(m)) {
+    m.Enable(wxID_PASTE, canPasteInto(*text_));
+    switch (popupTextMenu(*this, m)) {
     case wxID_CUT: text_->Cut(); break;
     case wxID_COPY: text_->Copy(); break;
     case wxID_PASTE: text_->Paste(); break;

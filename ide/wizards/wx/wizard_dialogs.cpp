@@ -38,6 +38,7 @@
 #include "shell/wx/ids.h"
 #include "shell/wx/main_frame.h"
 #include "shell/wx/pictures.h"
+#include "shell/wx/text_control_menu.h"
 #include "shell/wx/wx_drops.h"
 #include "views/wx/user_graph_window.h"
 #include "model_analysis.h"
@@ -374,6 +375,7 @@ public:
     top->Add(bottom, 0);
     preview_ = new wxStyledTextCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 200));
     preview_->SetName("wiz.preview");
+    useTextControlMenu(*preview_);
     /* coloured as the editor views colour model text */
     attachVorlaColouring(preview_, frame_ ? frame_->vorlaLexer() : nullptr);
     preview_->SetEOLMode(wxSTC_EOL_CRLF);

@@ -49,10 +49,11 @@ extern const int hs_problem_count;
 /* the entry of that name, or null */
 const hs_problem *hs_find(const char *name);
 
-/* 1 for the unconstrained valley problems whose optimum the SLP method does
- * not reach from their starts (HS001, ROSENBROCK, POWELLSING, WOOD; their
- * cases in the HS tests are expected failures), else 0. Suites that need
- * the SLP method's optimum leave these out. */
+/* 1 for the unconstrained valley problems (HS001, ROSENBROCK, POWELLSING,
+ * WOOD), else 0. The SLP method reaches their optima only through its
+ * valley step, and Powell's and Wood's only with the step acceptance of
+ * the HS tests (tests/hs/README.md): suites that need the SLP method's
+ * optimum under their own settings leave these out. */
 int hs_slp_method_stalls(const hs_problem *pb);
 
 #ifdef __cplusplus

@@ -34,6 +34,9 @@ class Event(ctypes.Union):
 SELECTION_REQUEST, SELECTION_NOTIFY = 30, 31
 XA_ATOM, XA_STRING = 4, 31
 PROP_MODE_REPLACE = 0
+# an X error (a requestor's window gone before its late answer) is ignored:
+# Xlib's own handler would end the owner
+ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, error: 0)
 
 
 def xlib():
@@ -55,6 +58,8 @@ def xlib():
                                   ctypes.c_void_p, ctypes.c_int]
     x.XSendEvent.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)]
     x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+    x.XSetErrorHandler(ctypes.cast(ERROR_HANDLER, ctypes.c_void_p))
     return x
 
 

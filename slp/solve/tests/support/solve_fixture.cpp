@@ -146,6 +146,7 @@ int jobs(TSLPprob) { return 0; }
 int kkt(TSLPprob, int, int, int, double, int, int *result) { return *result = 0, J("kkt"), 0; }
 int save(TSLPprob, int) { return 0; }
 int descent(TSLPprob, double *estimate) { return *estimate = 0, 0; }
+int valley(TSLPprob, const double *, int *moved) { return *moved = 0, 0; }
 }  // namespace journal
 
 void SolveTest::journal_stages() {
@@ -154,5 +155,5 @@ void SolveTest::journal_stages() {
                                      knitro, nlpstatus, construct, analyse, order, cascade, drcols,
                                      banner, header, line, limit, ecf, stepbounds, lspoint, lsrun,
                                      report, evaluate, pinit, papply, choose, solve, after, end,
-                                     final, pool, jobs, kkt, save, descent};
+                                     final, pool, jobs, kkt, save, descent, valley};
 }

@@ -183,10 +183,10 @@ TEST_P(HsProblem, SlpReachesThePublishedOptimum) {
 
 /* The SLP method's solves keep the objective transfer row: the default
  * presolve's reformulation would hand the convex QPs to the optimizer
- * alone. HS006 also runs without the default presolve's bound tightening:
- * it derives the sound bound x2 >= 0 from x2 = x1^2, each linearization
- * x2 = 2 a x1 - a^2 then lets x1 go only to a / 2, and the iterates
- * settle at the degenerate point (0, 0), objective 1. */
+ * alone. HS006 runs with the default presolve's bound tightening, which
+ * derives the sound bound x2 >= 0 from x2 = x1^2: each linearization
+ * x2 = 2 a x1 - a^2 then lets x1 go only to a / 2, and the valley step
+ * carries the point past the halving towards (1, 1). */
 const hs_problem *slp_method_problem = nullptr;
 
 /* The unconstrained curved valleys: the step acceptance a user sets for
@@ -215,8 +215,6 @@ void curved_valley_controls(TSLPprob p) {
 
 void slp_method_controls(void *p) {
   TSLPsetintcontrol((TSLPprob)p, 12392 /* TSLP_REFORMULATE */, 0);
-  if (std::strcmp(slp_method_problem->name, "HS006") == 0)
-    TSLPsetintcontrol((TSLPprob)p, 12393 /* TSLP_PRESOLVEOPS */, 56 & ~0x8);
   if (in_curved_valley(slp_method_problem->name)) curved_valley_controls((TSLPprob)p);
 }
 
@@ -364,25 +362,71 @@ TEST(HsSet, AFailedSolveClaimsNoSolution) {
   }
 }
 
-/* HS001 forced onto the SLP method stalls in Rosenbrock's valley far from
- * the optimum while its variables count as converged on extended
- * criteria; its own first-order check finds the point far from
- * stationary, so the solve is not reported converged (nor optimal) and the
- * point is what the oracle says it is: not the optimum. */
-TEST(HsSet, SlpMethodStalledInTheValleyIsNotReportedConverged) {
-  const hs_problem *pb = hs_find("HS001");
+/* The curved valleys by the SLP method from their standard starts and
+ * from starts around them, under the defaults and with the step
+ * acceptance of curved_valley_controls: every end is the published
+ * optimum (the oracle's code evaluates the objective there) with NLP
+ * status 1, or the NLP status says the solve has not converged. From the
+ * standard starts of HS001 and of Rosenbrock's function the defaults reach
+ * the optimum: the valley step carries the point along the floor. So it
+ * does for HS006 under the presolve's derived bound x2 >= 0, where each
+ * linearization halves x1's distance to 0 and the point crept to the
+ * degenerate point (0, 0). */
+namespace {
+struct valley_start {
+  const char *name;
+  bool curved_controls;
+  double x0[4];
+  bool must_reach;
+};
+
+const valley_start *valley_run = nullptr;
+void valley_start_controls(void *p) {
+  if (valley_run->curved_controls) curved_valley_controls((TSLPprob)p);
+}
+}  // namespace
+
+TEST(HsSet, SlpMethodFollowsTheValleysFromStartsAroundTheStandardOnes) {
+  static const valley_start starts[] = {
+      {"HS001", false, {-2, 1}, true},           {"HS001", false, {-2.5, 1.5}, false},
+      {"HS001", false, {-1.5, 0.5}, false},      {"HS001", false, {-1, 1.5}, false},
+      {"HS001", false, {2, -1}, false},          {"HS001", true, {-2, 1}, true},
+      {"HS001", true, {-3, 2}, false},           {"ROSENBROCK", false, {-1.2, 1}, true},
+      {"ROSENBROCK", false, {-1.5, 1.5}, false}, {"ROSENBROCK", false, {-0.8, 1.2}, false},
+      {"ROSENBROCK", true, {-1, 0.5}, false},    {"ROSENBROCK", true, {1.5, 2.5}, false},
+      {"ROSENBROCK", true, {-2, -1}, false},     {"POWELLSING", false, {3, -1, 0, 1}, false},
+      {"POWELLSING", false, {2, -1, 1, 2}, false}, {"POWELLSING", true, {2.5, -0.5, 0.5, 1.5}, false},
+      {"POWELLSING", true, {3.5, -1.5, -0.5, 0.5}, false}, {"WOOD", false, {-3, -1, -3, -1}, false},
+      {"WOOD", false, {-2, 0, -2, 0}, false},    {"WOOD", true, {-2.5, -1.5, -3.5, -0.5}, false},
+      {"WOOD", true, {-3.5, -0.5, -2.5, -1.5}, false}, {"HS006", false, {-1.2, 1}, true},
+      {"HS006", false, {-0.8571, 0.7279}, true}, {"HS006", false, {-1.4561, 0.7707}, true},
+      {"HS006", false, {-1.3379, 1.1897}, true}};
   SolverChoice slp(0);
-  auto r = std::make_unique<hs_result>();
-  ASSERT_EQ(hs_solve(pb, nullptr, r.get()), 0) << r->log;
-  const hs_funcs *fn = hs_funcs_find(pb->name);
-  ASSERT_NE(fn, nullptr);
-  hs_d2 f, g[HS_MAXM];
-  hs_funcs_eval(fn, pb->n, r->x, &f, g, pb->m);
-  ASSERT_FALSE(near_optimum(f.v, pb->fstar)) << f.v;
-  EXPECT_GT(r->kkt, 1e-2 * std::max(1.0, std::fabs(r->objval)));
-  EXPECT_EQ(r->nlpstatus, 6) << "status word " << std::hex << r->status;
-  EXPECT_TRUE(r->status & 0x2000000) << std::hex << r->status;
-  EXPECT_NE(strstr(r->log, "First order optimality not reached"), nullptr);
+  for (const valley_start &v : starts) {
+    const hs_problem *pb0 = hs_find(v.name);
+    ASSERT_NE(pb0, nullptr) << v.name;
+    hs_problem pb = *pb0;
+    for (int j = 0; j < pb.n; ++j) pb.x0[j] = v.x0[j];
+    SCOPED_TRACE(std::string(v.name) + (v.curved_controls ? " (curved-valley controls)" : "") +
+                 " from " + std::to_string(v.x0[0]) + ", " + std::to_string(v.x0[1]));
+    valley_run = &v;
+    hs_before_solve = valley_start_controls;
+    auto r = std::make_unique<hs_result>();
+    int rc = hs_solve(&pb, nullptr, r.get());
+    hs_before_solve = nullptr;
+    ASSERT_EQ(rc, 0) << r->log;
+    hs_d2 f, g[HS_MAXM];
+    hs_funcs_eval(hs_funcs_find(pb.name), pb.n, r->x, &f, g, pb.m);
+    bool at_optimum = near_optimum(f.v, pb.fstar);
+    if (v.must_reach) {
+      EXPECT_TRUE(at_optimum) << f.v << "\n" << r->log;
+    }
+    if (r->nlpstatus == 1 || r->nlpstatus == 2) {
+      EXPECT_TRUE(at_optimum) << "claimed at objective " << f.v << "\n" << r->log;
+    } else {
+      EXPECT_EQ(r->nlpstatus, 6) << r->log;
+    }
+  }
 }
 
 /* The four problems of the curved valleys on the SLP method from their
@@ -474,26 +518,22 @@ TEST(HsSet, LineSearchTakesTheObjectiveThroughTheTransferRow) {
       << r->log;
 }
 
-/* Why HS001 stalls by the SLP method: its linearizations have no bounded
- * step without step bounds, so the first one is unbounded and the step
- * bounds are forced; every variable then gets the default step bound 16
- * and each LP steps to a corner of the step-bound box. Until the start
+/* HS001's first iterations by the SLP method: its linearizations have no
+ * bounded step without step bounds, so the first one is unbounded and the
+ * step bounds are forced; every variable then gets the default step bound
+ * 16 and each LP steps to a corner of the step-bound box. Until the start
  * iteration (8) an estimate raises a halved bound back to 16 before the
  * reversal halves it again (never below what it was before the
- * estimate); from then on every reversal halves it. The point is thrown
- * into the far arm of the valley, at x1 near -5, where the step bounds
- * keep halving while the variables reverse: the crawl that the iteration
- * log shows. The table is worked out by hand from those rules: for the LP
+ * estimate). The table is worked out by hand from those rules: for the LP
  * of each iteration the linearization point, the LP's point and the step
- * bound of x1, then of x2. */
-TEST(HsSet, SlpMethodStepBoundsThrowHs001IntoTheFarValley) {
+ * bound of x1, then of x2, up to the first valley step, which the log
+ * shows before the LP of iteration 7 (from there the linearization points
+ * are the valley step's). */
+TEST(HsSet, SlpMethodStepBoundsOfHs001UpToTheFirstValleyStep) {
   static const double want[][7] = {
       /* iteration, x1 from, x1 to, x1 bound, x2 from, x2 to, x2 bound */
-      {2, -2, 14, 16, 1, 17, 16},   {3, 14, -2, 16, 17, 33, 16}, {4, -2, -10, 8, 33, 17, 16},
-      {5, -10, 6, 16, 17, 25, 8},   {6, 6, -2, 8, 25, 33, 8},    {7, -2, -10, 8, 33, 17, 16},
-      {8, -10, 6, 16, 17, 25, 8},   {9, 6, -2, 8, 25, 33, 8},    {10, -2, -6, 4, 33, 25, 8},
-      {11, -6, -2, 4, 25, 29, 4},   {12, -2, -4, 2, 29, 27, 2},  {13, -4, -5, 1, 27, 26, 1},
-      {14, -5, -6, 1, 26, 25, 1}};
+      {2, -2, 14, 16, 1, 17, 16}, {3, 14, -2, 16, 17, 33, 16}, {4, -2, -10, 8, 33, 17, 16},
+      {5, -10, 6, 16, 17, 25, 8}, {6, 6, -2, 8, 25, 33, 8}};
   static const hs_control controls[] = {{12316 /* TSLP_LOG */, 2},
                                         {12315 /* TSLP_ITERLIMIT */, 14},
                                         {0, 0}};
@@ -501,7 +541,11 @@ TEST(HsSet, SlpMethodStepBoundsThrowHs001IntoTheFarValley) {
   std::vector<std::string> x1 = log_lines(r->log, "x1 "), x2 = log_lines(r->log, "x2 ");
   ASSERT_EQ(x1.size(), 13u) << r->log;
   ASSERT_EQ(x2.size(), 13u) << r->log;
-  for (size_t i = 0; i < 13; ++i) {
+  const char *first_valley = strstr(r->log, "Valley step");
+  ASSERT_NE(first_valley, nullptr) << r->log;
+  EXPECT_LT(strstr(r->log, " SLP iteration 7,"), first_valley) << r->log;
+  EXPECT_GT(strstr(r->log, " SLP iteration 8,"), first_valley) << r->log;
+  for (size_t i = 0; i < sizeof want / sizeof want[0]; ++i) {
     SCOPED_TRACE("iteration " + std::to_string((int)want[i][0]));
     double a[4], b[4];
     ASSERT_EQ(sscanf(x1[i].c_str(), "x1 %lf %lf %lf <S> %lf", &a[0], &a[1], &a[2], &a[3]), 4) << x1[i];
