@@ -179,6 +179,20 @@ static bool trns_superbasic(ClpSimplex *lp) {
   return basic != lp->numberRows();
 }
 
+/* A solve that stopped on errors gives no verdict: the primal simplex's
+ * values pass from the point an infeasible barrier solve left (one
+ * algorithm after another), and the barrier itself on some infeasible
+ * LPs (the relaxation of a part of the tester's model algorithms 605168,
+ * its sets split). The simplex from the slack basis gives it (the dual
+ * one after the barrier); whether it ran. */
+static bool trns_verdict_from_slack_basis(ClpSimplex *lp, char alg) {
+  if (lp->status() != 4 && lp->status() >= 0) return false;
+  lp->allSlackBasis(true);
+  if (alg == 'p') lp->primal(0);
+  else lp->dual(0);
+  return true;
+}
+
 /* The nonbasic status of an entry at its other bound. */
 static ClpSimplex::Status trns_settled(ClpSimplex::Status s, double v, double lo, double up) {
   double tol = 1e-7 * std::max(1.0, std::fabs(v));
@@ -285,14 +299,7 @@ int trns_run_lp(TRNSprob p, const char *flags) {
      * loop) does not have them freed and made anew at every solve. */
     if (alg == 'p') lp->primal(1, 1);
     else lp->dual(0, 1);
-    /* a warm start that stopped on errors (the primal simplex's values
-     * pass from the point an infeasible barrier solve left) gives no
-     * verdict: the slack basis does */
-    if (lp->status() == 4) {
-      lp->allSlackBasis(true);
-      if (alg == 'p') lp->primal(0);
-      else lp->dual(0);
-    }
+    trns_verdict_from_slack_basis(lp, alg);
   } else {
     ClpSolve opts;
     /* CROSSOVER (8044) 0 leaves the barrier's interior point as it is. */
@@ -304,6 +311,7 @@ int trns_run_lp(TRNSprob p, const char *flags) {
                                                      : ClpSolve::presolveOff);
     lp->initialSolve(opts);
     if (alg == 'b') trns_keep_barrier_iterate(p, lp->numberIterations());
+    if (trns_verdict_from_slack_basis(lp, alg)) nocross = false;
     interior = nocross;
   }
   if (alg != 'q' && !interior) {

@@ -412,20 +412,28 @@ TEST_F(TrnsEngineFix, TheBarrierOnAColumnInNoRowEndsWithTheStatus) {
  * between its bounds, and the primal simplex after the barrier and the
  * dual simplex ended "optimal" at 0 from such a basis (the tester's model
  * algorithms 30). Each answer is unbounded. */
-TEST_F(TrnsEngineFix, AnswersOnABasisThatIsNoneAreSolvedAgain) {
-  const char *lp = "minimize\n obj: - x1 + 3 x2\nsubject to\n r1: - x1 + x2 <= 2\nbounds\n x2 = 0\nend\n";
-  const std::vector<std::vector<const char *>> runs = {
-      {"b"}, {"b", "d", "p"}, {"d", "p", "b"}, {"p", "b", ""}};
+/* Each run of algorithms on the LP, one after another from where the last
+ * left it, ends every solve with the LP status given. */
+void expect_every_solve(TRNSprob p, const std::string &file,
+                        const std::vector<std::vector<const char *>> &runs, int lpstatus) {
   for (const std::vector<const char *> &run : runs) {
-    ASSERT_EQ(TRNSreadprob(p, writeLp(lp).c_str(), ""), 0) << lasterror();
+    ASSERT_EQ(TRNSreadprob(p, file.c_str(), ""), 0);
     std::string order;
     for (const char *alg : run) {
       order += std::string("[") + alg + "]";
       SCOPED_TRACE(order);
-      ASSERT_EQ(TRNSlpoptimize(p, alg), 0) << lasterror();
-      EXPECT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_UNBOUNDED);
+      ASSERT_EQ(TRNSlpoptimize(p, alg), 0);
+      int st = -1;
+      TRNSgetintattrib(p, TRNS_LPSTATUS, &st);
+      EXPECT_EQ(st, lpstatus);
     }
   }
+}
+
+TEST_F(TrnsEngineFix, AnswersOnABasisThatIsNoneAreSolvedAgain) {
+  const char *lp = "minimize\n obj: - x1 + 3 x2\nsubject to\n r1: - x1 + x2 <= 2\nbounds\n x2 = 0\nend\n";
+  expect_every_solve(p, writeLp(lp), {{"b"}, {"b", "d", "p"}, {"d", "p", "b"}, {"p", "b", ""}},
+                     TRNS_LP_UNBOUNDED);
 }
 
 /* An infeasible LP (-x2 - x3 = 6 over x2, x3 >= 0) solved by one
@@ -435,17 +443,59 @@ TEST_F(TrnsEngineFix, AnInfeasibleLpStaysInfeasibleWhateverTheAlgorithmBefore) {
   const char *lp = "maximize\n obj: 5 x1 - 2 x2 + 4 x3\nsubject to\n r1: - 3 x1 + 3 x2 + x3 >= -4\n"
                    " r2: - 2 x1 - 3 x2 - x3 <= -7\n r3: - x2 - x3 = 6\nbounds\n"
                    " x1 <= 2\n x2 <= 6\n x3 <= 4\nend\n";
-  const std::vector<std::vector<const char *>> runs = {{"", "d", "b", "", "p"}, {"b", "p"}, {"b", "d"}};
-  for (const std::vector<const char *> &run : runs) {
-    ASSERT_EQ(TRNSreadprob(p, writeLp(lp).c_str(), ""), 0) << lasterror();
-    std::string order;
-    for (const char *alg : run) {
-      order += std::string("[") + alg + "]";
-      SCOPED_TRACE(order);
-      ASSERT_EQ(TRNSlpoptimize(p, alg), 0) << lasterror();
-      EXPECT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_INFEAS);
-    }
-  }
+  expect_every_solve(p, writeLp(lp), {{"", "d", "b", "", "p"}, {"b", "p"}, {"b", "d"}}, TRNS_LP_INFEAS);
+}
+
+/* The LP relaxation of a part of the tester's model algorithms 605168
+ * (its sets split, an indicator's rows among them), infeasible: CLP's
+ * barrier stopped on it "on errors", without a verdict, and the search of
+ * the model asked for with the barrier stopped so too. Every algorithm
+ * gives the verdict. */
+TEST_F(TrnsEngineFix, AnInfeasibleLpTheBarrierStoppedOnIsDecided) {
+  const char *lp =
+      "Minimize\n"
+      " obj: - 4 C1 + 4 C2 - 1 C4 - 2 C5 + 2\n"
+      "Subject To\n"
+      " R1: 1 C6 = 1\n"
+      " R2: 1 C6 + 1 C7 = 1\n"
+      " R3: 1 C7 + 1 C8 + 1 C9 <= 2\n"
+      " R4: 1 C7 - 1 C8 + 1 C9 >= -0\n"
+      " R5: 1 C7 + 1 C8 - 1 C9 >= -0\n"
+      " R6: 1 C7 - 1 C8 - 1 C9 <= -0\n"
+      " R7: - 3 C3 + 1 C4 <= 4.9999900000000004\n"
+      " R8: - 3 C3 + 1 C4 - 9 C10 >= -3\n"
+      " R9: 1 C9 + 1 C10 + 1 C11 >= 1\n"
+      " R10: - 3 C3 + 1 C4 <= 5\n"
+      " R11: - 3 C3 + 1 C4 - 8 C9 >= -3\n"
+      " R12: 3 C3 - 2 C4 + 7 C8 >= 3\n"
+      " R13: 3 C3 - 2 C4 + 1 C8 <= 3\n"
+      " R14: 1 C2 + 1 C12 >= -0\n"
+      " R15: 1 C2 + 1 C13 >= -4\n"
+      " R16: - 1 C1 + 3 C3 + 1 C5 >= -2\n"
+      " R17: - 2 C1 - 1 C3 - 2 C5 >= 4\n"
+      " R18: 2 C1 + 2 C2 + 2 C3 <= -4\n"
+      "Bounds\n"
+      " -1 <= C1 <= 4\n"
+      " -infinity <= C2 <= 5\n"
+      " 0 <= C4 <= 2\n"
+      " C5 free\n"
+      " C12 = 0\n"
+      " C13 >= 0\n"
+      "Generals\n"
+      " C4\n"
+      "Binaries\n"
+      " C3\n"
+      " C6\n"
+      " C7\n"
+      " C8\n"
+      " C9\n"
+      " C10\n"
+      " C11\n"
+      "SOS\n"
+      " S1: S1 :: C12 : 1 C3 : 2\n"
+      " S2: S1 :: C13 : 1 C3 : 2\n"
+      "End\n";
+  expect_every_solve(p, writeLp(lp), {{"b"}, {""}, {"d"}, {"p"}}, TRNS_LP_INFEAS);
 }
 
 /* The set model on which CBC's set object asserted (ending the process):
