@@ -1,4 +1,5 @@
-/* Start solutions of searches. Over partial-integer and semi-continuous
+/* Searches over lot-size columns: their start solutions, and their cuts
+ * beside a free column. Over partial-integer and semi-continuous
  * columns the search checked a start by fixing its integer columns and
  * solving the LP over the rest, which left a partial integer between its
  * integers (0.5 where it takes 0, 1 or [2, 2]): CBC's lot-size object
@@ -118,27 +119,63 @@ TEST_F(TrnsLotStarts, AStoppedMaximisationContinuesToItsOptimum) {
 }  // namespace
 
 /* A lot-size column (semi-continuous, semi-integer or partial integer)
- * in no row beside a free column: max 2 x0 + 3 x3 over integers x0 <= 3,
+ * beside a free column: max 2 x0 + 3 x3 over integers x0 <= 3,
  * x1 <= 2, x3 free, x3 = x1 - 4, 3 x0 + x3 <= 2 is -4 at (1, 2, -2); the
  * search called (0, 2, -2), -6, optimal (the differential tester's model
- * status_wide 700058). With x3 bounded below, or x2 an integer, it finds
- * the optimum. */
+ * status_wide 700058). The lot-size column only sent the problem to the
+ * search without preprocessing, whose probing gave the free column the
+ * bounds -1e20 and 1e20; the rounding cuts took them for bounds and cut
+ * off the optimum. Each lot-size kind, and integer and continuous columns
+ * in its place, searched without preprocessing too; x3 free or bounded
+ * below; both senses; x2 in no row or in a row of its own with x0. */
 TEST_F(TrnsLotStarts, ALotSizeColumnBesideAFreeOneKeepsTheOptimum) {
   const double inf = 1e20;
-  TrnsDense d{4, 2, {'E', 'L'}, {-4, 2}, {2, 0, 0, 3}, {0, 0, 0, -inf}, {3, 2, 3, inf},
-              {0, -1, 0, 1, 3, 0, 0, 1}};
-  for (const char *kinds : {"IIS", "IIR", "IIP", "III"})
-    for (double low : {-inf, -10.0}) {
-      SCOPED_TRACE(std::string(kinds) + (low < -1e19 ? ", x3 free" : ", x3 >= -10"));
-      d.lb[3] = low;
-      const int cols[3] = {0, 1, 2};
-      const double limits[3] = {0, 0, 2};
-      ASSERT_EQ(d.load(p, 3, kinds, cols, limits), 0);
-      ASSERT_EQ(TRNSchgobjsense(p, -1), 0);
-      ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
-      EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
-      EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), -4, 1e-6);
-    }
+  for (const char *kinds : {"IIS", "IIR", "IIP", "III", "IIC"})
+    for (double low : {-inf, -10.0})
+      for (double sense : {-1.0, 1.0})
+        for (bool inRow : {false, true}) {
+          SCOPED_TRACE(std::string(kinds) + (low < -1e19 ? ", x3 free" : ", x3 >= -10") +
+                       (sense < 0 ? ", maximised" : ", minimised negated") +
+                       (inRow ? ", x2 in a row" : ", x2 in no row"));
+          TrnsDense d{4, 3, {'E', 'L', 'L'}, {-4, 2, 5}, {2, 0, 0, 3}, {0, 0, 0, low}, {3, 2, 3, inf},
+                      {0, -1, 0, 1, 3, 0, 0, 1, 1, 0, inRow ? 1.0 : 0.0, 0}};
+          for (double &c : d.obj) c *= -sense;
+          const int cols[3] = {0, 1, 2};
+          const double limits[3] = {0, 0, 2};
+          int n = kinds[2] == 'C' ? 2 : 3;
+          ASSERT_EQ(d.load(p, n, kinds, cols, limits), 0) << lasterror();
+          ASSERT_EQ(TRNSchgobjsense(p, sense), 0);
+          for (int presolve : {1, 0}) {
+            TRNSsetintcontrol(p, TRNS_PRESOLVE, presolve);
+            ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+            EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL) << "presolve " << presolve;
+            EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), 4 * sense, 1e-6) << "presolve " << presolve;
+          }
+        }
+}
+
+/* The same search reached by a set instead (a set of type 1 over two
+ * continuous columns in no row, x2 and x4 at most 3), with x0 and x1
+ * integer: the set sends the problem to the search without
+ * preprocessing as well. */
+TEST_F(TrnsLotStarts, ASetBesideAFreeColumnKeepsTheOptimum) {
+  const double inf = 1e20;
+  TrnsDense d{5, 2, {'E', 'L'}, {-4, 2}, {2, 0, 0, 3, 0}, {0, 0, 0, -inf, 0}, {3, 2, 3, inf, 3},
+              {0, -1, 0, 1, 0, 3, 0, 0, 1, 0}};
+  std::vector<int> start, idx;
+  std::vector<double> val;
+  d.columns(start, idx, val);
+  const int ents[2] = {0, 1}, setstart[2] = {0, 2}, setcols[2] = {2, 4};
+  const double refs[2] = {1, 2};
+  ASSERT_EQ(TRNSloadglobal(p, "set", d.ncol, d.nrow, d.type.data(), d.rhs.data(), nullptr,
+                           d.obj.data(), start.data(), nullptr, idx.data(), val.data(), d.lb.data(),
+                           d.ub.data(), 2, 1, "II", ents, nullptr, "1", setstart, setcols, refs),
+            0)
+      << lasterror();
+  ASSERT_EQ(TRNSchgobjsense(p, -1), 0);
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+  EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+  EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), -4, 1e-6);
 }
 
 namespace {
