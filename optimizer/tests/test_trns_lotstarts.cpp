@@ -12,6 +12,8 @@
  * plain integer and continuous columns in their place. */
 #include "trns_test_util.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -177,6 +179,117 @@ TEST_F(TrnsLotStarts, ASetBesideAFreeColumnKeepsTheOptimum) {
   EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
   EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), -4, 1e-6);
 }
+
+namespace {
+
+/* Random problems of that kind: two or three integers x0.. in 0..ub, a
+ * free column f in every row, two or three rows of each sense, a
+ * semi-continuous column s in no row, either sense; searched without
+ * presolve (CoinUtils' presolve of implied free columns leaks two blocks
+ * of its own on some of them), on the problem itself as s sends it. The oracle tries every
+ * integer point: the rows leave f an interval there, the objective takes
+ * its better end. Problems that are unbounded or infeasible are left
+ * out. */
+struct FreeColumnProblem {
+  int nint;
+  std::vector<int> ub, obj; /* obj over x0.., then f */
+  std::vector<std::vector<int>> rows; /* coefficients over x0.., then f, then the limit */
+  std::string senses;
+  bool maximise;
+
+  std::string text() const {
+    std::string t = maximise ? "Maximize\n" : "Minimize\n";
+    for (int j = 0; j <= nint; ++j) t += lot_term(obj[j], j < nint ? ("x" + std::to_string(j)).c_str() : "f");
+    t += " + 0 s\nSubject To\n";
+    for (size_t r = 0; r < rows.size(); ++r) {
+      t += " r" + std::to_string(r) + ":";
+      for (int j = 0; j <= nint; ++j) t += lot_term(rows[r][j], j < nint ? ("x" + std::to_string(j)).c_str() : "f");
+      t += std::string(" ") + (senses[r] == 'L' ? "<=" : senses[r] == 'G' ? ">=" : "=") + " " +
+           std::to_string(rows[r][nint + 1]) + "\n";
+    }
+    t += "Bounds\n";
+    for (int j = 0; j < nint; ++j) t += " x" + std::to_string(j) + " <= " + std::to_string(ub[j]) + "\n";
+    t += " f free\n s <= 3\nGenerals\n";
+    for (int j = 0; j < nint; ++j) t += " x" + std::to_string(j);
+    return t + "\nSemi Continuous\n s > 2\nEnd\n";
+  }
+
+  /* The best objective over f at the integer point x, false where the
+   * rows leave no f; *open when the objective improves without end. */
+  bool best_at(const std::vector<int> &x, double *best, bool *open) const {
+    double lo = -1e30, hi = 1e30;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      double rest = rows[r][nint + 1], a = rows[r][nint];
+      for (int j = 0; j < nint; ++j) rest -= rows[r][j] * x[j];
+      double v = rest / a;
+      bool upper = (senses[r] == 'L') == (a > 0);
+      if (senses[r] == 'E' || upper) hi = std::min(hi, v);
+      if (senses[r] == 'E' || !upper) lo = std::max(lo, v);
+    }
+    if (lo > hi + 1e-9) return false;
+    double base = 0, c = obj[nint] * (maximise ? 1 : -1);
+    for (int j = 0; j < nint; ++j) base += obj[j] * x[j];
+    double end = c > 0 ? hi : lo;
+    *open = c != 0 && std::fabs(end) >= 1e30;
+    *best = base + (c == 0 ? 0 : obj[nint] * end);
+    return true;
+  }
+
+  /* The optimum by enumeration; false when there is none to compare. */
+  bool optimum(double *best) const {
+    bool found = false;
+    std::vector<int> x(nint, 0);
+    for (;;) {
+      double v;
+      bool open;
+      if (best_at(x, &v, &open)) {
+        if (open) return false;
+        if (!found || (maximise ? v > *best : v < *best)) *best = v;
+        found = true;
+      }
+      int j = 0;
+      while (j < nint && ++x[j] > ub[j]) x[j++] = 0;
+      if (j == nint) return found;
+    }
+  }
+};
+
+FreeColumnProblem random_free_column_problem(std::mt19937 &rng) {
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  FreeColumnProblem q;
+  q.nint = pick(2, 3);
+  q.maximise = pick(0, 1) == 1;
+  for (int j = 0; j < q.nint; ++j) q.ub.push_back(pick(1, 4));
+  for (int j = 0; j <= q.nint; ++j) q.obj.push_back(pick(-5, 5));
+  const int fcoefs[] = {1, -1, 2, 3};
+  for (int r = pick(2, 3); r > 0; --r) {
+    std::vector<int> row;
+    for (int j = 0; j < q.nint; ++j) row.push_back(pick(-4, 4));
+    row.push_back(fcoefs[pick(0, 3)]);
+    row.push_back(pick(-8, 8));
+    q.rows.push_back(row);
+    q.senses += "LGE"[pick(0, 2)];
+  }
+  return q;
+}
+
+TEST_F(TrnsLotStarts, RandomProblemsWithAFreeColumnKeepTheirOptimum) {
+  std::mt19937 rng(20270102);
+  int compared = 0;
+  for (int k = 0; k < 400; ++k) {
+    FreeColumnProblem q = random_free_column_problem(rng);
+    double best = 0;
+    if (!q.optimum(&best)) continue;
+    ++compared;
+    SCOPED_TRACE("case " + std::to_string(k) + "\n" + q.text());
+    load(q.text());
+    TRNSsetintcontrol(p, TRNS_PRESOLVE, 0);
+    EXPECT_NEAR(optimum(), best, 1e-6);
+  }
+  EXPECT_GT(compared, 100);
+}
+
+}  // namespace
 
 namespace {
 
