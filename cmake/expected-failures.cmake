@@ -28,16 +28,3 @@ vorla_expected_failure(SolveReal.Hs001FromItsStartingPoint
 # linearization is meaningful, not only representable.
 vorla_expected_failure(All/PresolveSolve.SameOptimumAndSoundBounds/PX16_exponentials
   "a first linearization that stays inside the range where exp is finite")
-
-# A semi-continuous, semi-integer or partial-integer column in no row
-# beside a free column: the search calls a point 2 below the maximum
-# optimal, its bound there too (the differential tester's model
-# status_wide 700058; the same with the free column bounded below, or the
-# lot-size column an integer, finds the optimum; so does the search
-# without CBC's probing, or without its Gomory cuts, or without its
-# mixed-integer rounding cuts, any one of the three). It waits for the search
-# over lot-size columns to keep the optimum beside free columns.
-vorla_expected_failure(TrnsLotStarts.ALotSizeColumnBesideAFreeOneKeepsTheOptimum
-  "the search over lot-size columns keeping the optimum beside a free column")
-vorla_expected_failure(difftest_found_status_wide_700058
-  "the search over lot-size columns keeping the optimum beside a free column")

@@ -70,6 +70,15 @@
  *   bound (trns_search_asserts_on); a larger problem that the driver's
  *   preprocessing reduces to that shape is searched without it (its
  *   preprocessed model is declined).
+ * - CBC's probing gives a column without a bound on a side the bound
+ *   1e20 there (its own infinity), which the search's solver then holds
+ *   as a real bound; the mixed-integer rounding cuts substitute it, lose
+ *   every other term to rounding and cut off the optimum, and Gomory cuts
+ *   built on them go on from there (max 2 x0 + 3 x3 over integers
+ *   x0 <= 3, x1 <= 2, x3 free, x3 = x1 - 4, 3 x0 + x3 <= 2: -6 instead
+ *   of -4). The search of a problem with such a column probes through a
+ *   generator that hands on no bound of 1e20 or beyond
+ *   (trns_add_probing_generator).
  * - CBC's search of a problem with sets loses optima when its probing
  *   gives row cuts: the set branching then keeps arms that miss the
  *   optimum's support. With sets the search's probing tightens bounds
@@ -81,8 +90,10 @@
 #include "CbcModel.hpp"
 #include "CbcSOS.hpp"
 #include "CglPreProcess.hpp"
+#include "CglProbing.hpp"
 #include "ClpSimplex.hpp"
 #include "OsiClpSolverInterface.hpp"
+#include "OsiCuts.hpp"
 #include "OsiSolverInterface.hpp"
 
 #include <cmath>
@@ -480,6 +491,61 @@ int trns_unbounded_relaxation_status(TRNSprob p) {
   }
   TRNSdestroyprob(q);
   return status;
+}
+
+/* Probing whose column cuts keep no bound at 1e20 or beyond: such a
+ * bound is the probing's infinity, no bound of the column. It is not a
+ * CglProbing to CBC, which then calls its plain cut generation (CBC's
+ * own way with a CglProbing takes the tightened bounds from it
+ * directly). */
+class TrnsProbingWithinBounds : public CglCutGenerator {
+ public:
+  explicit TrnsProbingWithinBounds(const CglProbing &probing) : probing_(probing) {}
+  CglCutGenerator *clone() const override { return new TrnsProbingWithinBounds(*this); }
+  void refreshSolver(OsiSolverInterface *solver) override { probing_.refreshSolver(solver); }
+  bool mayGenerateRowCutsInTree() const override { return probing_.mayGenerateRowCutsInTree(); }
+  void generateCuts(const OsiSolverInterface &si, OsiCuts &cs,
+                    const CglTreeInfo info = CglTreeInfo()) override;
+
+ private:
+  CglProbing probing_;
+};
+
+/* The entries of v that are bounds: above -1e20 for lower ones, below
+ * 1e20 for upper ones. */
+static CoinPackedVector trns_real_bounds(const CoinPackedVector &v, bool lower) {
+  CoinPackedVector kept;
+  for (int k = 0; k < v.getNumElements(); ++k) {
+    double b = v.getElements()[k];
+    if (lower ? b > -TRNS_INF : b < TRNS_INF) kept.insert(v.getIndices()[k], b);
+  }
+  return kept;
+}
+
+void TrnsProbingWithinBounds::generateCuts(const OsiSolverInterface &si, OsiCuts &cs,
+                                           const CglTreeInfo info) {
+  OsiCuts found;
+  probing_.generateCuts(si, found, info);
+  for (int i = 0; i < found.sizeRowCuts(); ++i) cs.insert(found.rowCut(i));
+  for (int i = 0; i < found.sizeColCuts(); ++i) {
+    OsiColCut cut = found.colCut(i);
+    cut.setLbs(trns_real_bounds(cut.lbs(), true));
+    cut.setUbs(trns_real_bounds(cut.ubs(), false));
+    if (cut.lbs().getNumElements() + cut.ubs().getNumElements() > 0) cs.insert(cut);
+  }
+}
+
+static bool trns_solver_column_without_bound(const OsiSolverInterface &si) {
+  for (int j = 0; j < si.getNumCols(); ++j)
+    if (si.getColLower()[j] <= -TRNS_INF || si.getColUpper()[j] >= TRNS_INF) return true;
+  return false;
+}
+
+void trns_add_probing_generator(CbcModel &model, CglProbing &probing, int howOften) {
+  if (!trns_solver_column_without_bound(*model.solver()))
+    return model.addCutGenerator(&probing, howOften, "Probing");
+  TrnsProbingWithinBounds within(probing);
+  model.addCutGenerator(&within, howOften, "Probing");
 }
 
 /* Two rows, the first over one column alone. */

@@ -1,6 +1,7 @@
 /* trns_enginefix.h: how the library drives CBC and CLP around faults of
  * the engines themselves (trns_enginefix.cpp): the set and lot-size
- * objects that never assert on a member's or a column's bounds, the driver's preprocessed models that made
+ * objects that never assert on a member's or a column's bounds, the
+ * probing that gives no bound where a column has none, the driver's preprocessed models that made
  * continuous columns integer or fixed integers they lifted off 0, the
  * problems whose preprocessing runs
  * without its probing, and the checks of an LP's infeasibility and of an
@@ -12,6 +13,7 @@
 
 class CbcModel;
 class CbcObject;
+class CglProbing;
 class ClpSimplex;
 
 /* A special ordered set of the search (type 1 or 2) over members with
@@ -22,6 +24,13 @@ CbcObject *trns_sos_object(CbcModel *model, int n, const int *cols, const double
 /* A lot-size column of the search: its allowed ranges as nranges pairs of
  * ends, its branches kept within the column's bounds when taken. */
 CbcObject *trns_lotsize_object(CbcModel *model, int column, int nranges, const double *ranges);
+
+/* The search's probing generator, added to the model as CBC's cut
+ * generator "Probing" with the frequency given; where a column of the
+ * model's solver lacks a bound, through a generator that hands on no
+ * column bound of 1e20 or beyond (the probing's infinity, which the
+ * rounding cuts took for a bound of the column). */
+void trns_add_probing_generator(CbcModel &model, CglProbing &probing, int howOften);
 
 /* Whether a preprocessed search model of the driver is declined, the
  * search running again without preprocessing: when the preprocessing

@@ -63,7 +63,8 @@ static const int TRNS_CUTS_IFMOVE = -98;
 static const int TRNS_CUTS_ROOT = -99;
 
 /* With sets, probing tightens bounds only: its row cuts make CBC's set
- * branching lose optima (trns_enginefix.cpp). */
+ * branching lose optima; where a column lacks a bound, it gives that
+ * column none (trns_enginefix.cpp). */
 static void trns_add_probing(CbcModel &model, bool sets) {
   CglProbing probing;
   probing.setUsingObjective(1);
@@ -76,7 +77,7 @@ static void trns_add_probing(CbcModel &model, bool sets) {
   probing.setMaxElements(200);
   probing.setMaxElementsRoot(300);
   probing.setRowCuts(sets ? 0 : 3);
-  model.addCutGenerator(&probing, TRNS_CUTS_IFMOVE, "Probing");
+  trns_add_probing_generator(model, probing, TRNS_CUTS_IFMOVE);
 }
 
 static void trns_add_cuts(CbcModel &model, bool sets) {

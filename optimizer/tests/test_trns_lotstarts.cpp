@@ -1,4 +1,5 @@
-/* Start solutions of searches. Over partial-integer and semi-continuous
+/* Searches over lot-size columns: their start solutions, and their cuts
+ * beside a free column. Over partial-integer and semi-continuous
  * columns the search checked a start by fixing its integer columns and
  * solving the LP over the rest, which left a partial integer between its
  * integers (0.5 where it takes 0, 1 or [2, 2]): CBC's lot-size object
@@ -11,6 +12,8 @@
  * plain integer and continuous columns in their place. */
 #include "trns_test_util.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -118,28 +121,175 @@ TEST_F(TrnsLotStarts, AStoppedMaximisationContinuesToItsOptimum) {
 }  // namespace
 
 /* A lot-size column (semi-continuous, semi-integer or partial integer)
- * in no row beside a free column: max 2 x0 + 3 x3 over integers x0 <= 3,
+ * beside a free column: max 2 x0 + 3 x3 over integers x0 <= 3,
  * x1 <= 2, x3 free, x3 = x1 - 4, 3 x0 + x3 <= 2 is -4 at (1, 2, -2); the
  * search called (0, 2, -2), -6, optimal (the differential tester's model
- * status_wide 700058). With x3 bounded below, or x2 an integer, it finds
- * the optimum. */
+ * status_wide 700058). The lot-size column only sent the problem to the
+ * search without preprocessing, whose probing gave the free column the
+ * bounds -1e20 and 1e20; the rounding cuts took them for bounds and cut
+ * off the optimum. Each lot-size kind, and integer and continuous columns
+ * in its place, searched without preprocessing too; x3 free or bounded
+ * below; both senses; x2 in no row or in a row of its own with x0. */
 TEST_F(TrnsLotStarts, ALotSizeColumnBesideAFreeOneKeepsTheOptimum) {
   const double inf = 1e20;
-  TrnsDense d{4, 2, {'E', 'L'}, {-4, 2}, {2, 0, 0, 3}, {0, 0, 0, -inf}, {3, 2, 3, inf},
-              {0, -1, 0, 1, 3, 0, 0, 1}};
-  for (const char *kinds : {"IIS", "IIR", "IIP", "III"})
-    for (double low : {-inf, -10.0}) {
-      SCOPED_TRACE(std::string(kinds) + (low < -1e19 ? ", x3 free" : ", x3 >= -10"));
-      d.lb[3] = low;
-      const int cols[3] = {0, 1, 2};
-      const double limits[3] = {0, 0, 2};
-      ASSERT_EQ(d.load(p, 3, kinds, cols, limits), 0);
-      ASSERT_EQ(TRNSchgobjsense(p, -1), 0);
-      ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
-      EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
-      EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), -4, 1e-6);
-    }
+  for (const char *kinds : {"IIS", "IIR", "IIP", "III", "IIC"})
+    for (double low : {-inf, -10.0})
+      for (double sense : {-1.0, 1.0})
+        for (bool inRow : {false, true}) {
+          SCOPED_TRACE(std::string(kinds) + (low < -1e19 ? ", x3 free" : ", x3 >= -10") +
+                       (sense < 0 ? ", maximised" : ", minimised negated") +
+                       (inRow ? ", x2 in a row" : ", x2 in no row"));
+          TrnsDense d{4, 3, {'E', 'L', 'L'}, {-4, 2, 5}, {2, 0, 0, 3}, {0, 0, 0, low}, {3, 2, 3, inf},
+                      {0, -1, 0, 1, 3, 0, 0, 1, 1, 0, inRow ? 1.0 : 0.0, 0}};
+          for (double &c : d.obj) c *= -sense;
+          const int cols[3] = {0, 1, 2};
+          const double limits[3] = {0, 0, 2};
+          int n = kinds[2] == 'C' ? 2 : 3;
+          ASSERT_EQ(d.load(p, n, kinds, cols, limits), 0) << lasterror();
+          ASSERT_EQ(TRNSchgobjsense(p, sense), 0);
+          for (int presolve : {1, 0}) {
+            TRNSsetintcontrol(p, TRNS_PRESOLVE, presolve);
+            ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+            EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL) << "presolve " << presolve;
+            EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), 4 * sense, 1e-6) << "presolve " << presolve;
+          }
+        }
 }
+
+/* The same search reached by a set instead (a set of type 1 over two
+ * continuous columns in no row, x2 and x4 at most 3), with x0 and x1
+ * integer: the set sends the problem to the search without
+ * preprocessing as well. */
+TEST_F(TrnsLotStarts, ASetBesideAFreeColumnKeepsTheOptimum) {
+  const double inf = 1e20;
+  TrnsDense d{5, 2, {'E', 'L'}, {-4, 2}, {2, 0, 0, 3, 0}, {0, 0, 0, -inf, 0}, {3, 2, 3, inf, 3},
+              {0, -1, 0, 1, 0, 3, 0, 0, 1, 0}};
+  std::vector<int> start, idx;
+  std::vector<double> val;
+  d.columns(start, idx, val);
+  const int ents[2] = {0, 1}, setstart[2] = {0, 2}, setcols[2] = {2, 4};
+  const double refs[2] = {1, 2};
+  ASSERT_EQ(TRNSloadglobal(p, "set", d.ncol, d.nrow, d.type.data(), d.rhs.data(), nullptr,
+                           d.obj.data(), start.data(), nullptr, idx.data(), val.data(), d.lb.data(),
+                           d.ub.data(), 2, 1, "II", ents, nullptr, "1", setstart, setcols, refs),
+            0)
+      << lasterror();
+  ASSERT_EQ(TRNSchgobjsense(p, -1), 0);
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+  EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+  EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), -4, 1e-6);
+}
+
+namespace {
+
+/* Random problems of that kind: two or three integers x0.. in 0..ub, a
+ * free column f in every row, two or three rows of each sense, a
+ * semi-continuous column s in no row, either sense; searched without
+ * presolve (CoinUtils' presolve of implied free columns leaks two blocks
+ * of its own on some of them), on the problem itself as s sends it. The oracle tries every
+ * integer point: the rows leave f an interval there, the objective takes
+ * its better end. Problems that are unbounded or infeasible are left
+ * out. */
+struct FreeColumnProblem {
+  int nint;
+  std::vector<int> ub, obj; /* obj over x0.., then f */
+  std::vector<std::vector<int>> rows; /* coefficients over x0.., then f, then the limit */
+  std::string senses;
+  bool maximise;
+
+  std::string text() const {
+    std::string t = maximise ? "Maximize\n" : "Minimize\n";
+    for (int j = 0; j <= nint; ++j) t += lot_term(obj[j], j < nint ? ("x" + std::to_string(j)).c_str() : "f");
+    t += " + 0 s\nSubject To\n";
+    for (size_t r = 0; r < rows.size(); ++r) {
+      t += " r" + std::to_string(r) + ":";
+      for (int j = 0; j <= nint; ++j) t += lot_term(rows[r][j], j < nint ? ("x" + std::to_string(j)).c_str() : "f");
+      t += std::string(" ") + (senses[r] == 'L' ? "<=" : senses[r] == 'G' ? ">=" : "=") + " " +
+           std::to_string(rows[r][nint + 1]) + "\n";
+    }
+    t += "Bounds\n";
+    for (int j = 0; j < nint; ++j) t += " x" + std::to_string(j) + " <= " + std::to_string(ub[j]) + "\n";
+    t += " f free\n s <= 3\nGenerals\n";
+    for (int j = 0; j < nint; ++j) t += " x" + std::to_string(j);
+    return t + "\nSemi Continuous\n s > 2\nEnd\n";
+  }
+
+  /* The best objective over f at the integer point x, false where the
+   * rows leave no f; *open when the objective improves without end. */
+  bool best_at(const std::vector<int> &x, double *best, bool *open) const {
+    double lo = -1e30, hi = 1e30;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      double rest = rows[r][nint + 1], a = rows[r][nint];
+      for (int j = 0; j < nint; ++j) rest -= rows[r][j] * x[j];
+      double v = rest / a;
+      bool upper = (senses[r] == 'L') == (a > 0);
+      if (senses[r] == 'E' || upper) hi = std::min(hi, v);
+      if (senses[r] == 'E' || !upper) lo = std::max(lo, v);
+    }
+    if (lo > hi + 1e-9) return false;
+    double base = 0, c = obj[nint] * (maximise ? 1 : -1);
+    for (int j = 0; j < nint; ++j) base += obj[j] * x[j];
+    double end = c > 0 ? hi : lo;
+    *open = c != 0 && std::fabs(end) >= 1e30;
+    *best = base + (c == 0 ? 0 : obj[nint] * end);
+    return true;
+  }
+
+  /* The optimum by enumeration; false when there is none to compare. */
+  bool optimum(double *best) const {
+    bool found = false;
+    std::vector<int> x(nint, 0);
+    for (;;) {
+      double v;
+      bool open;
+      if (best_at(x, &v, &open)) {
+        if (open) return false;
+        if (!found || (maximise ? v > *best : v < *best)) *best = v;
+        found = true;
+      }
+      int j = 0;
+      while (j < nint && ++x[j] > ub[j]) x[j++] = 0;
+      if (j == nint) return found;
+    }
+  }
+};
+
+FreeColumnProblem random_free_column_problem(std::mt19937 &rng) {
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  FreeColumnProblem q;
+  q.nint = pick(2, 3);
+  q.maximise = pick(0, 1) == 1;
+  for (int j = 0; j < q.nint; ++j) q.ub.push_back(pick(1, 4));
+  for (int j = 0; j <= q.nint; ++j) q.obj.push_back(pick(-5, 5));
+  const int fcoefs[] = {1, -1, 2, 3};
+  for (int r = pick(2, 3); r > 0; --r) {
+    std::vector<int> row;
+    for (int j = 0; j < q.nint; ++j) row.push_back(pick(-4, 4));
+    row.push_back(fcoefs[pick(0, 3)]);
+    row.push_back(pick(-8, 8));
+    q.rows.push_back(row);
+    q.senses += "LGE"[pick(0, 2)];
+  }
+  return q;
+}
+
+TEST_F(TrnsLotStarts, RandomProblemsWithAFreeColumnKeepTheirOptimum) {
+  std::mt19937 rng(20270102);
+  int compared = 0;
+  for (int k = 0; k < 400; ++k) {
+    FreeColumnProblem q = random_free_column_problem(rng);
+    double best = 0;
+    if (!q.optimum(&best)) continue;
+    ++compared;
+    SCOPED_TRACE("case " + std::to_string(k) + "\n" + q.text());
+    load(q.text());
+    TRNSsetintcontrol(p, TRNS_PRESOLVE, 0);
+    EXPECT_NEAR(optimum(), best, 1e-6);
+  }
+  EXPECT_GT(compared, 100);
+}
+
+}  // namespace
 
 namespace {
 
