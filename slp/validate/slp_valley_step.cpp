@@ -32,7 +32,7 @@ struct figures {
   bool ok = false;
 };
 
-figures evaluate(TSLPprob p, const std::vector<double> &x) {
+figures valley_point_figures(TSLPprob p, const std::vector<double> &x) {
   figures q;
   int rc = slp_linesearch_evaluate_point(p, x.data(), &q.a, &q.s, nullptr, nullptr, &q.f);
   q.ok = rc == 0 && std::isfinite(q.a) && std::isfinite(q.f);
@@ -104,7 +104,7 @@ struct trial_point {
 figures try_at(TSLPprob p, const valley &w, const std::vector<double> &base, std::vector<double> &x,
                double t) {
   place(w, base, t, x);
-  return evaluate(p, x);
+  return valley_point_figures(p, x);
 }
 
 double parabola_vertex(const trial_point &a, const trial_point &b, const trial_point &c) {
@@ -114,7 +114,7 @@ double parabola_vertex(const trial_point &a, const trial_point &b, const trial_p
   return b.t - 0.5 * ((b.t - a.t) * u - (b.t - c.t) * v) / den;
 }
 
-double search(TSLPprob p, const valley &w, const std::vector<double> &base, std::vector<double> &x,
+double valley_search(TSLPprob p, const valley &w, const std::vector<double> &base, std::vector<double> &x,
               figures &at, double sense) {
   trial_point lo{0, at}, best{0, at}, hi;
   hi.t = 1;
@@ -173,9 +173,9 @@ int slp_valley_step(TSLPprob p, const double *before, int *moved) {
     return -1;
   }
   double sense = slp_dc(p, TSLP_OBJSENSE) < 0 ? -1.0 : 1.0;
-  figures at = evaluate(p, base);
+  figures at = valley_point_figures(p, base);
   if (!at.ok) return 0;
-  double chosen = search(p, w, base, trial, at, sense);
+  double chosen = valley_search(p, w, base, trial, at, sense);
   if (chosen == 0) return 0;
   place(w, base, chosen, trial);
   for (int j : w.cols) c[j].value = trial[(size_t)j];
