@@ -71,9 +71,8 @@ def open_file(q, path, more=1, field_key=True):
         q.focus(FRAME, small=False)
         q.key("alt+f")
         q.key("o")
-        shown = time.time() + 1
-        while time.time() < shown and not q.windows("^Open$"):
-            time.sleep(0.1)
+        if q.appears("^Open$", timeout=1):
+            break
     file_dialog_path(q, "Open", path, field_key=field_key)
     return q.wait("%s opened" % path, lambda s: int(s["docs"]) == docs + more and s["active"] == path)
 

@@ -118,10 +118,7 @@ def body(exe, source, artifacts, started):
     q.wait("the model in an editor view", lambda s: s["docs"] == "1")
     q.command("neos")
     title = "Submit model to NEOS"
-    end = time.time() + TIMEOUT
-    while time.time() < end and not q.windows(title):
-        time.sleep(0.2)
-    check(q.windows(title), "no dialog %r" % title)
+    check(q.appears(title), "no dialog %r" % title)
     time.sleep(0.8)
     q.shot("neos-dialog")
     # Submit, then Yes to both confirmations (each a box of the same title)

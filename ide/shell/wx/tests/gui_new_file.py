@@ -4,7 +4,6 @@ procedure skeleton replaces the model's "end-model" and the caret goes to
 it; asking again for the same procedure only moves the caret; a model
 without "end-model" gets the message and no change."""
 import os
-import time
 
 from qen_driver import FRAME, check, Failure, file_dialog_path, main, Qen, quit_cleanly, scratch
 
@@ -27,10 +26,7 @@ def body(exe, source, artifacts, started):
     for _ in range(3):
         q.focus(FRAME, small=False)
         q.key("ctrl+n")
-        end = time.time() + 10
-        while time.time() < end and not q.windows("Name the file to be created"):
-            time.sleep(0.2)
-        if q.windows("Name the file to be created"):
+        if q.appears("Name the file to be created", timeout=10):
             break
         if q.proc.poll() is not None:
             raise Failure("qen ended")

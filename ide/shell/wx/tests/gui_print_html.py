@@ -66,7 +66,7 @@ def close_dialog(q, name):
     """Escape until the dialog is gone: the file chooser's first Escape may
     only end its search or a popup list."""
     for _ in range(6):
-        if not q.windows(name):
+        if not q.shown(name):
             return
         q.key("Escape")
         time.sleep(0.7)

@@ -223,7 +223,7 @@ def transport_views(exe, source, artifacts, config, work, started):
                timeout=1)
     q.shot("row-click")
     # the text goes to the text and table view dialog
-    check(q.windows("^View/Edit/Explore$"), "the row's text in the text and table view dialog")
+    check(q.appears("^View/Edit/Explore$"), "the row's text in the text and table view dialog")
     q.press_until("^View/Edit/Explore$", "Escape", "the text view closed", lambda s: s.get("matrixtextview", "x") == "")
     # the constraint array's table: activity, slack and dual as its text view lists them
     s = q.wait("the tree's Supply", lambda s: entity_rect(s, "....Supply") is not None)

@@ -287,10 +287,7 @@ def body(exe, source, artifacts, started):
     for _ in range(3):
         q.focus("^Produce a Vorla module")
         q.key("alt+a")
-        end = time.time() + 10
-        while time.time() < end and not q.windows("^Save As$"):
-            time.sleep(0.2)
-        if q.windows("^Save As$"):
+        if q.appears("^Save As$", timeout=10):
             break
     target = os.path.join(work, "guimod.c")
     file_dialog_path(q, "Save As", target)

@@ -231,6 +231,18 @@ class Qen:
         time.sleep(0.3)
         return bool(self.windows(name))
 
+    def appears(self, name, timeout=TIMEOUT):
+        """Whether a window of that name shows within the timeout. One search
+        that finds it decides: a search after it can miss the window (see
+        shown)."""
+        end = time.time() + timeout
+        while True:
+            if self.windows(name):
+                return True
+            if time.time() >= end:
+                return False
+            time.sleep(0.2)
+
     def focus(self, name, small=None):
         """Gives the keyboard focus to the shown window of that name (small: only a
         window narrower than 1200 pixels, a dialog rather than the main frame)."""
