@@ -29,6 +29,26 @@ def wait_window(q, name, present=True, timeout=TIMEOUT):
     raise Failure("window %r %s" % (name, "never shown" if present else "still shown"))
 
 
+CODE_TITLE = "Compile and run Vorla model from C"
+
+
+def open_code_view(q):
+    """From the deployment's options: the model's C radio, then Next >; the
+    code view of the C program shown."""
+    for attempt in range(4):
+        q.focus("^Deployment$")
+        q.key("alt+c")
+        q.key("space")
+        time.sleep(0.3)
+        q.key("alt+e")
+        try:
+            wait_window(q, CODE_TITLE, timeout=TIMEOUT / 4)
+            break
+        except Failure:
+            pass
+    wait_window(q, CODE_TITLE, timeout=1)
+
+
 def run(args):
     r = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
     return r.returncode, r.stdout.decode(errors="replace"), r.stderr.decode(errors="replace")
@@ -168,19 +188,8 @@ def body(exe, source, artifacts, started):
     check(r.returncode == 4, "vorla without the key ended with %d" % r.returncode)
 
     # the model's C radio, then Next >: the code view of the C program
-    code_title = "Compile and run Vorla model from C"
-    for attempt in range(4):
-        q.focus("^Deployment$")
-        q.key("alt+c")
-        q.key("space")
-        time.sleep(0.3)
-        q.key("alt+e")
-        try:
-            wait_window(q, code_title, timeout=TIMEOUT / 4)
-            break
-        except Failure:
-            pass
-    wait_window(q, code_title, timeout=1)
+    code_title = CODE_TITLE
+    open_code_view(q)
     time.sleep(0.8)
     png = q.shot("deploy-code-view")
     # "< Back" shows the options again with C still ticked; "Done." ends the wizard

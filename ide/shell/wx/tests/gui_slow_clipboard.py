@@ -14,6 +14,7 @@ import subprocess
 import sys
 import time
 
+from gui_deploy import CODE_TITLE, open_code_view
 from gui_text_view import open_text_view, text_page
 from qen_driver import FRAME, check, Failure, main, Qen, quit_cleanly, rect, run_key, scratch
 
@@ -60,15 +61,8 @@ def text_view_menu(q):
 def code_view_menu(q):
     """Deploy > Deploy..., C and Next: the code view's menu by its key."""
     q.menu_until_window(("alt+d", "d"), "^Deployment$")
-    code_title = "Compile and run Vorla model from C"
-    for _ in range(4):
-        q.focus("^Deployment$")
-        q.key("alt+c", "space")
-        time.sleep(0.3)
-        q.key("alt+e")
-        if q.shown(code_title):
-            break
-        time.sleep(2)
+    code_title = CODE_TITLE
+    open_code_view(q)
     q.focus(code_title)
     q.key("shift+F10")
     try:
